@@ -1,0 +1,81 @@
+#include "base/utf.h"
+
+#include <utf8.h>
+
+#include <iterator>
+
+namespace zvxpp {
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::string valid;
+  if (!utf8::is_valid(utf8.begin(), utf8.end())) {
+    utf8::replace_invalid(utf8.begin(), utf8.end(), std::back_inserter(valid));
+    utf8 = valid;
+  }
+  std::u16string out;
+  out.reserve(utf8.size());
+  utf8::unchecked::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(out));
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::span<const uint8_t> bytes) {
+  return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    uint32_t cp = utf16[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00u);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // lone surrogate
+    }
+    utf8::unchecked::append(cp, std::back_inserter(out));
+  }
+  return out;
+}
+
+std::u16string Utf16LeToString(std::span<const uint8_t> bytes) {
+  std::u16string out(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  return out;
+}
+
+std::string StringToUtf16Le(std::u16string_view text) {
+  std::string out(text.size() * 2, '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    out[2 * i] = static_cast<char>(text[i] & 0xFF);
+    out[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::span<const uint8_t> bytes) {
+  return utf8::is_valid(bytes.begin(), bytes.end());
+}
+
+char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+std::u16string AsciiToLower(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out) c = AsciiLower(c);
+  return out;
+}
+
+std::u16string AsciiToUtf16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+}  // namespace zvxpp

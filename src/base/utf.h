@@ -1,0 +1,32 @@
+// UTF-8 and UTF-16 conversions. Invalid input never fails: malformed
+// sequences decode to U+FFFD.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zvxpp {
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::u16string Utf8ToUtf16(std::span<const uint8_t> bytes);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Decodes UTF-16 little-endian bytes; an odd trailing byte is ignored.
+std::u16string Utf16LeToString(std::span<const uint8_t> bytes);
+// Encodes as UTF-16 little-endian bytes without terminator or byte-order mark.
+std::string StringToUtf16Le(std::u16string_view text);
+
+// True when `bytes` is well-formed UTF-8.
+bool IsValidUtf8(std::span<const uint8_t> bytes);
+
+// ASCII-only case folding, as used for keys, codes and switches.
+char16_t AsciiLower(char16_t c);
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
+std::u16string AsciiToLower(std::u16string_view text);
+
+// Convenience for literals and numbers in logs.
+std::u16string AsciiToUtf16(std::string_view ascii);
+
+}  // namespace zvxpp

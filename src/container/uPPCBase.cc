@@ -1,0 +1,144 @@
+#include "container/uPPCBase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/coding.h"
+#include "base/utf.h"
+
+namespace zvxpp {
+
+// ---- TPPCDataBase ------------------------------------------------------------
+
+std::u16string TPPCDataBase::GetString() const { return Utf8ToUtf16(std::span<const uint8_t>(data)); }
+
+std::u16string TPPCDataBase::GetUnicodeString() const { return Utf16LeToString(data); }
+
+void TPPCDataBase::ToBytes(std::u16string_view _text, uint32_t _flag) {
+  std::string utf8 = Utf16ToUtf8(_text);
+  data.assign(utf8.begin(), utf8.end());
+  flag = _flag;
+}
+
+void TPPCDataBase::ToUnicodeBytes(std::u16string_view _text, uint32_t _flag) {
+  std::string bytes = StringToUtf16Le(_text);
+  data.assign(bytes.begin(), bytes.end());
+  flag = _flag;
+}
+
+void TPPCDataBase::WriteBytes(const uint8_t* pBytes, uint32_t _len, uint32_t sPos) {
+  if (sPos >= data.size() || pBytes == nullptr) return;
+  size_t count = std::min<size_t>(_len, data.size() - sPos);
+  std::memcpy(data.data() + sPos, pBytes, count);
+}
+
+uint16_t TPPCDataBase::GetWord(uint32_t sPos) const {
+  return static_cast<uint16_t>(GetByte(sPos) | (GetByte(sPos + 1) << 8));
+}
+
+uint32_t TPPCDataBase::GetDWORD(uint32_t sPos) const {
+  return static_cast<uint32_t>(GetByte(sPos)) | (static_cast<uint32_t>(GetByte(sPos + 1)) << 8) |
+         (static_cast<uint32_t>(GetByte(sPos + 2)) << 16) | (static_cast<uint32_t>(GetByte(sPos + 3)) << 24);
+}
+
+// ---- reading -------------------------------------------------------------------
+
+std::unique_ptr<TPPCDataBase> ReadBlock(ReadStream& stream, int nFlagSize, int nLenSize) {
+  uint32_t flag = nFlagSize > 0 ? stream.ReadNumber(static_cast<size_t>(nFlagSize)) : 0;
+  uint32_t len = stream.ReadNumber(static_cast<size_t>(nLenSize));
+  size_t remaining = stream.Remaining();
+  if (len > remaining && len - remaining > TPPCBase::kMaxUnsuppliedBlockBytes) {
+    // The data cannot supply this length: cap what is allocated for it.
+    len = static_cast<uint32_t>(remaining + TPPCBase::kMaxUnsuppliedBlockBytes);
+  }
+  auto block = std::make_unique<TPPCDataBase>(len, flag);
+  stream.Read(block->data.data(), len);
+  return block;
+}
+
+uint32_t TPPCBase::ReadNumber(int nSize) { return FStream->ReadNumber(static_cast<size_t>(nSize)); }
+
+void TPPCBase::ReadData(uint8_t* pBuf, size_t nSize) { FStream->Read(pBuf, nSize); }
+
+std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(int nFlagSize, int nLenSize) {
+  return ReadBlock(*FStream, nFlagSize, nLenSize);
+}
+
+void TPPCBase::ReadDataList(IndexedBlockList& list, int nCountSize, int nFlagSize, int nLenSize) {
+  uint32_t count = ReadNumber(nCountSize);
+  uint32_t past_end = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (FStream->AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
+    list.push_back(ReadDataBase(nFlagSize, nLenSize));
+  }
+}
+
+void TPPCBase::ReadDataStrList(KeyedBlockList& sList, int nCountSize, int nFlagSize, int nLenSize) {
+  uint32_t count = ReadNumber(nCountSize);
+  uint32_t past_end = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (FStream->AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
+    sList.Append(ReadDataBase(nFlagSize, nLenSize));
+  }
+}
+
+std::u16string TPPCBase::GetUTF8Text(const uint8_t* pBytes, size_t nSize) {
+  return Utf8ToUtf16(std::span<const uint8_t>(pBytes, nSize));
+}
+
+// ---- lookups -------------------------------------------------------------------
+
+TPPCDataBase* TPPCBase::GetFlagData(KeyedBlockList& sList, uint32_t nFlag, bool isCreate, uint32_t nLen) {
+  if (TPPCDataBase* found = sList.Find(nFlag)) return found;
+  if (!isCreate) return nullptr;
+  return &sList.Append(std::make_unique<TPPCDataBase>(nLen, nFlag));
+}
+
+TPPCDataBase* TPPCBase::GetIndexData(IndexedBlockList& list, int64_t nIndex, bool isCreate, uint32_t nLen) {
+  if (nIndex >= 0 && static_cast<uint64_t>(nIndex) < list.size()) return list[static_cast<size_t>(nIndex)].get();
+  if (!isCreate) return nullptr;
+  list.push_back(std::make_unique<TPPCDataBase>(nLen, 0));
+  return list.back().get();
+}
+
+// ---- writing -------------------------------------------------------------------
+
+uint32_t MaxForWidth(int width) {
+  return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+}
+
+// A count or length that does not fit its field is cut to the largest value
+// that does, and only that many blocks or bytes are written, so the stream
+// stays readable.
+void TPPCBase::WriteDataBase(WriteStream& stream, const TPPCDataBase& pData, int nFlagSize, int nLenSize) {
+  if (nFlagSize > 0) stream.WriteNumber(pData.flag, static_cast<size_t>(nFlagSize));
+  uint32_t len = std::min(pData.len(), MaxForWidth(nLenSize));
+  stream.WriteNumber(len, static_cast<size_t>(nLenSize));
+  stream.Write(pData.data.data(), len);
+}
+
+void TPPCBase::WriteDataList(WriteStream& stream, const IndexedBlockList& list, int nCountSize, int nFlagSize,
+                             int nLenSize) {
+  uint32_t count = static_cast<uint32_t>(std::min<size_t>(list.size(), MaxForWidth(nCountSize)));
+  stream.WriteNumber(count, static_cast<size_t>(nCountSize));
+  for (uint32_t i = 0; i < count; ++i) WriteDataBase(stream, *list[i], nFlagSize, nLenSize);
+}
+
+void TPPCBase::WriteDataStrList(WriteStream& stream, const KeyedBlockList& sList, int nCountSize, int nFlagSize,
+                                int nLenSize) {
+  uint32_t count = static_cast<uint32_t>(std::min<size_t>(sList.size(), MaxForWidth(nCountSize)));
+  stream.WriteNumber(count, static_cast<size_t>(nCountSize));
+  for (uint32_t i = 0; i < count; ++i) WriteDataBase(stream, sList[i], nFlagSize, nLenSize);
+}
+
+// ---- copying -------------------------------------------------------------------
+
+void TPPCBase::CopyDataList(const IndexedBlockList& sList, IndexedBlockList& dList) {
+  for (const auto& block : sList) dList.push_back(std::make_unique<TPPCDataBase>(*block));
+}
+
+void TPPCBase::CopyDataStrList(const KeyedBlockList& sList, KeyedBlockList& dList) {
+  for (const auto& block : sList) dList.Append(std::make_unique<TPPCDataBase>(*block));
+}
+
+}  // namespace zvxpp

@@ -1,0 +1,123 @@
+// Tagged data blocks, block lists and the base of every container object.
+//
+// A block in the file:   flag: F bytes (absent when F is 0)
+//                        len:  L bytes
+//                        data: len bytes
+// A block list:          count: C bytes, then count blocks of one (F, L).
+// All numbers are unsigned little-endian.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "container/byte_stream.h"
+#include "container/keyed_list.h"
+
+namespace zvxpp {
+
+// One block in memory. Bytes allocated without content are 0xFF, so an
+// unset byte reads 255 and an unset 16-bit field 65,535.
+class TPPCDataBase {
+ public:
+  TPPCDataBase() = default;
+  // A block of `_len` bytes of 0xFF with flag `_flag`.
+  TPPCDataBase(uint32_t _len, uint32_t _flag) : flag(_flag), data(_len, 0xFF) {}
+
+  uint32_t len() const { return static_cast<uint32_t>(data.size()); }
+
+  void Assign(const TPPCDataBase& Source) { *this = Source; }
+
+  // The bytes decoded as UTF-8 (malformed sequences become U+FFFD).
+  std::u16string GetString() const;
+  // The bytes decoded as UTF-16LE; an odd trailing byte is ignored.
+  std::u16string GetUnicodeString() const;
+  // Replaces the content by the UTF-8 bytes of `_text` and sets the flag.
+  void ToBytes(std::u16string_view _text, uint32_t _flag);
+  // Replaces the content by the UTF-16LE bytes of `_text` and sets the flag.
+  void ToUnicodeBytes(std::u16string_view _text, uint32_t _flag);
+  // Copies `_len` bytes to position `sPos`; the part that would fall past
+  // `len()` is dropped.
+  void WriteBytes(const uint8_t* pBytes, uint32_t _len, uint32_t sPos);
+  // Little-endian reads; bytes past `len()` read as 0xFF (unset).
+  uint8_t GetByte(uint32_t sPos) const { return sPos < data.size() ? data[sPos] : 0xFF; }
+  uint16_t GetWord(uint32_t sPos) const;
+  uint32_t GetDWORD(uint32_t sPos) const;
+  // Replaces the buffer by `_len` bytes of 0xFF.
+  void ReGetMemory(uint32_t _len) { data.assign(_len, 0xFF); }
+
+  uint32_t flag = 0;
+  std::vector<uint8_t> data;  // exactly len() bytes
+};
+
+struct BlockFlag {
+  uint32_t operator()(const TPPCDataBase& block) const { return block.flag; }
+};
+
+// Blocks addressed by position.
+using IndexedBlockList = std::vector<std::unique_ptr<TPPCDataBase>>;
+// Blocks in file order, reachable by flag (first match).
+using KeyedBlockList = KeyedList<TPPCDataBase, BlockFlag>;
+
+// Base of every container object read from a configuration stream.
+class TPPCBase {
+ public:
+  // Most blocks a list reads once the data has run out: the rest of a stated
+  // count that the data cannot supply is not materialised.
+  static constexpr uint32_t kMaxBlocksPastEnd = 65535;
+  // Most bytes a block allocates beyond what the data still holds. Lengths
+  // of up to 2 bytes are always honoured in full.
+  static constexpr uint32_t kMaxUnsuppliedBlockBytes = 65535;
+
+  explicit TPPCBase(ReadStream* _stream = nullptr) : FStream(_stream) {}
+  virtual ~TPPCBase() = default;
+  TPPCBase(const TPPCBase&) = delete;
+  TPPCBase& operator=(const TPPCBase&) = delete;
+
+  // The stream that reading uses; cleared once parsing is over.
+  void SetStream(ReadStream* _stream) { FStream = _stream; }
+
+  // ---- lookups ------------------------------------------------------------
+  static TPPCDataBase* GetDataBase(const KeyedBlockList& sList, uint32_t nFlag) { return sList.Find(nFlag); }
+  static TPPCDataBase* GetFlagData(KeyedBlockList& sList, uint32_t nFlag, bool isCreate, uint32_t nLen);
+  static TPPCDataBase* GetIndexData(IndexedBlockList& list, int64_t nIndex, bool isCreate, uint32_t nLen);
+  static void DelFlagData(KeyedBlockList& sList, uint32_t nFlag) { sList.RemoveFirst(nFlag); }
+
+  // ---- writing ------------------------------------------------------------
+  static void WriteDataBase(WriteStream& stream, const TPPCDataBase& pData, int nFlagSize, int nLenSize);
+  static void WriteDataList(WriteStream& stream, const IndexedBlockList& list, int nCountSize, int nFlagSize,
+                            int nLenSize);
+  static void WriteDataStrList(WriteStream& stream, const KeyedBlockList& sList, int nCountSize, int nFlagSize,
+                               int nLenSize);
+
+  // ---- copying and releasing ------------------------------------------------
+  static void CopyDataList(const IndexedBlockList& sList, IndexedBlockList& dList);
+  static void CopyDataStrList(const KeyedBlockList& sList, KeyedBlockList& dList);
+  static void FreeDataList(IndexedBlockList& list) { list.clear(); }
+  static void FreeDataStrList(KeyedBlockList& sList) { sList.clear(); }
+
+  static std::u16string GetUTF8Text(const uint8_t* pBytes, size_t nSize);
+
+ protected:
+  // ---- reading (advance the stream; never fail) ---------------------------
+  uint32_t ReadNumber(int nSize);
+  // Reads up to `nSize` bytes; bytes the data cannot supply are left as they are.
+  void ReadData(uint8_t* pBuf, size_t nSize);
+  std::unique_ptr<TPPCDataBase> ReadDataBase(int nFlagSize, int nLenSize);
+  void ReadDataList(IndexedBlockList& list, int nCountSize, int nFlagSize, int nLenSize);
+  void ReadDataStrList(KeyedBlockList& sList, int nCountSize, int nFlagSize, int nLenSize);
+
+  // The stream being parsed; only valid while parsing.
+  ReadStream* FStream;
+};
+
+// The largest number a field of `width` bytes (1 to 4) holds.
+uint32_t MaxForWidth(int width);
+
+// Reads one block from `stream` (see TPPCBase::ReadDataBase).
+std::unique_ptr<TPPCDataBase> ReadBlock(ReadStream& stream, int nFlagSize, int nLenSize);
+
+}  // namespace zvxpp

@@ -1,0 +1,32 @@
+// The HD engine: icon, banner and new-banner slots.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "container/uPPCFileParse.h"
+#include "engine/engine_common.h"
+#include "engine/product_info.h"
+
+namespace zvxpp {
+
+class THdPromParse final : public PromParseBase {
+ public:
+  THdPromParse();
+  ~THdPromParse() override;
+
+  void SetProductInfo(const THdProductInfo& info);
+  // Logs "[ZVXPP.dll] --- " + msg.
+  void WriteLog(std::u16string_view msg) const override;
+
+  bool FIconFirst = false;
+  bool FBannerFirst = false;
+  bool FNewBannerFirst = false;
+  int32_t Fn_State = 0;
+  std::array<char16_t, 260> FArr_Char{};
+};
+
+}  // namespace zvxpp

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "container/uPPCFileParse.h"
+#include "support/config_builder.h"
+#include "support/log_capture.h"
+
+namespace zvxpp {
+namespace {
+
+using testing::BuildConfigFile;
+using testing::HeaderFields;
+using testing::LogCapture;
+
+TEST(FrameTest, HeaderFieldsAreReadAtTheirOffsets) {
+  HeaderFields header;
+  header.num1 = 0xA1A2;
+  header.add1 = 40000;
+  header.num2 = 0xB1B2;
+  header.add2 = 30000;  // the sum exceeds 16 bits and lives in 3 bytes
+  header.num3 = 0xC1;
+  header.num4 = 0xD1D2D3D4;
+  auto bytes = BuildConfigFile({}, testing::kCurrentMarker, header);
+  auto config = ParseConfig(bytes);
+  EXPECT_TRUE(config->IsChecked());
+  const TPPCEncode& e = config->FEncode;
+  EXPECT_EQ(e.Fn_Size, 56u);
+  EXPECT_EQ(e.Fn_Num1, 0xA1A2);
+  EXPECT_EQ(e.Fn_Add1, 40000);
+  EXPECT_EQ(e.Fn_Num2, 0xB1B2);
+  EXPECT_EQ(e.Fn_Add2, 30000);
+  EXPECT_EQ(e.Fn_Num3, 0xC1);
+  EXPECT_EQ(e.Fn_Sum, 70000);
+  EXPECT_EQ(static_cast<uint32_t>(e.Fn_Num4), 0xD1D2D3D4u);
+}
+
+TEST(FrameTest, MarkerSetsTheEarlierRevisionFlag) {
+  ParseConfig(BuildConfigFile({}, "0f0e0d0c-0b0a-0908-0706-050403020100"));
+  EXPECT_TRUE(IsEarlierRevision());
+  auto config = ParseConfig(BuildConfigFile({}));
+  EXPECT_FALSE(IsEarlierRevision());
+  EXPECT_EQ(config->FormatMarker(), u"9c02ec63-6bed-40a8-b782-603d46484666");
+  ParseConfig(BuildConfigFile({}, "9C02EC63-6BED-40A8-B782-603D46484666"));  // case matters
+  EXPECT_TRUE(IsEarlierRevision());
+}
+
+TEST(FrameTest, EmptyDataPassesTheCheckAsAnEarlierRevision) {
+  SetEarlierRevision(false);
+  auto config = ParseConfig({});
+  EXPECT_TRUE(config->IsChecked());
+  EXPECT_TRUE(IsEarlierRevision());
+}
+
+TEST(FrameTest, FailedChecksLeaveTheContainerEmptyAndLogWhy) {
+  LogCapture log;
+  struct Case {
+    HeaderFields header;
+    std::u16string line;
+  } cases[] = {
+      {{.size = 57, .sum = {}}, u"[File Error] FileSize"},
+      {{.size = 55, .sum = 1}, u"[File Error] FileSize"},  // size is tested before the sum
+      {{.size = {}, .sum = 2999}, u"[File Error] Add"},
+  };
+  for (const auto& c : cases) {
+    SetEarlierRevision(false);
+    auto config = ParseConfig(BuildConfigFile({}, "another-marker", c.header));
+    EXPECT_FALSE(config->IsChecked());
+    EXPECT_FALSE(IsEarlierRevision()) << "a rejected file does not touch the flag";
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().back(), c.line);
+  }
+  EXPECT_EQ(log.Lines().size(), 3u);
+}
+
+TEST(FrameTest, EveryTruncationIsHandled) {
+  auto bytes = BuildConfigFile({1, 2, 3, 4, 5, 6, 7, 8});
+  for (size_t n = 0; n <= bytes.size(); ++n) {
+    std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    auto config = ParseConfig(prefix);
+    EXPECT_EQ(config->IsChecked(), n == 0 || n == bytes.size()) << n;
+  }
+}
+
+TEST(OpenConfigFileTest, MissingFileGivesAnEmptyContainer) {
+  testing::TempDir dir;
+  auto config = OpenConfigFile(dir.File("missing.upt"));
+  ASSERT_NE(config, nullptr);
+  EXPECT_TRUE(config->IsChecked());  // an empty buffer passes the check
+}
+
+TEST(OpenConfigFileTest, ReadsTheWholeFile) {
+  testing::TempDir dir;
+  auto bytes = BuildConfigFile(std::vector<uint8_t>(100000, 7));
+  testing::WriteFileBytes(dir.path() / "popconfig.upt", bytes);
+  auto config = OpenConfigFile(dir.File("popconfig.upt"));
+  EXPECT_TRUE(config->IsChecked());
+  EXPECT_EQ(config->FEncode.Fn_Size, bytes.size());
+}
+
+}  // namespace
+}  // namespace zvxpp

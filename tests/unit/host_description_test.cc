@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "base/numbers.h"
+#include "engine/engine_common.h"
+#include "interface/host_description.h"
+#include "interface/name_value_list.h"
+
+namespace zvxpp {
+namespace {
+
+std::u16string Address(const std::u16string& text) {
+  auto value = reinterpret_cast<intptr_t>(text.c_str());
+  std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+TEST(NameValueListTest, FirstMatchAnyCaseAndTheResultLineRule) {
+  NameValueList list;
+  list.lines = {u"Alpha=1", u"noequals", u"alpha=2", u"beta="};
+  EXPECT_EQ(ValueOf(list, u"ALPHA"), u"1");
+  EXPECT_EQ(ValueOf(list, u"beta"), u"");
+  EXPECT_EQ(ValueOf(list, u"gamma"), u"");
+  EXPECT_FALSE(FindName(list, u"noequals").has_value());
+  SetValue(list, u"alpha", u"x=y");
+  SetValue(list, u"gamma", u"3");
+  EXPECT_EQ(list.lines, (std::vector<std::u16string>{u"alpha=x=y", u"noequals", u"alpha=2", u"beta=", u"gamma=3"}));
+  EXPECT_EQ(ValueOf(list, u"alpha"), u"x=y");
+}
+
+TEST(HostDescriptionTest, NumbersAndTheirDefaults) {
+  NameValueList list;
+  list.lines = {u"nPt=3", u"nLicense=abc", u"nUsr=-7", u"nTrialDay=+12"};
+  HostDescription d = ReadHostDescription(&list);
+  EXPECT_EQ(d.nPt, 3);
+  EXPECT_EQ(d.nLicense, 1);
+  EXPECT_EQ(d.nTrialDay, 12);
+  EXPECT_EQ(d.nUsr, -7);
+  HostDescription empty = ReadHostDescription(nullptr);
+  EXPECT_EQ(empty.nLicense, 1);
+  EXPECT_EQ(empty.nTrialDay, -1);
+  EXPECT_FALSE(empty.sLan.has_value());
+}
+
+TEST(HostDescriptionTest, TextsTravelAsAddresses) {
+  std::u16string lan = u"DE";
+  NameValueList list;
+  list.lines = {u"sLan=" + Address(lan), u"sInsur=0", u"sVersion=de"};
+  HostDescription d = ReadHostDescription(&list);
+  EXPECT_EQ(d.sLan, u"DE");
+  EXPECT_FALSE(d.sInsur.has_value());
+  EXPECT_FALSE(d.sVersion.has_value());
+}
+
+TEST(IntegerTextTest, StrictDecimal) {
+  struct Case {
+    std::u16string text;
+    std::optional<int32_t> value;
+  } cases[] = {{u"0", 0},           {u"-5", -5},        {u"+5", 5},          {u"2147483647", 2147483647},
+               {u"2147483648", {}}, {u"", {}},          {u" 5", {}},         {u"5 ", {}},
+               {u"0x10", {}},       {u"+-5", {}},       {u"-", {}},          {u"1.5", {}}};
+  for (const auto& c : cases) EXPECT_EQ(ParseInteger32(c.text), c.value) << std::string(c.text.begin(), c.text.end());
+}
+
+TEST(ProductInfoTest, LanguageRules) {
+  struct Case {
+    std::u16string lan;
+    std::u16string cus_lan;
+    int index;
+  } cases[] = {{u"DE", u"DE", 1}, {u"zh", u"en", 0}, {u"ar", u"ar", 10}, {u"", u"en", 0}, {u"Jp", u"Jp", 5}};
+  for (const auto& c : cases) {
+    HostSettings settings;
+    ApplyLanguageAndVersion(c.lan, u"", settings);
+    EXPECT_EQ(settings.Fs_CusLan, c.cus_lan);
+    EXPECT_EQ(settings.Fn_Lang, c.index);
+  }
+}
+
+TEST(ProductInfoTest, VersionRules) {
+  struct Case {
+    std::u16string version;
+    std::u16string kept;
+    int32_t major;
+    std::u16string two;
+  } cases[] = {
+      {u"12.3.4.5", u"12.3.4.5", 12, u"12.3"}, {u".5", u".5", 1, u".5"},  {u"7", u"7", 1, u"1.0"},
+      {u"", u"1.0.0.0", 1, u"1.0"},           {u"x.2", u"x.2", 1, u"x.2"}, {u"3.", u"3.", 3, u"3."},
+  };
+  for (const auto& c : cases) {
+    HostSettings settings;
+    ApplyLanguageAndVersion(u"en", c.version, settings);
+    EXPECT_EQ(settings.Fs_Version, c.kept);
+    EXPECT_EQ(settings.Fn_MaxVersion, c.major);
+    EXPECT_EQ(settings.Fs_Version2, c.two);
+  }
+}
+
+}  // namespace
+}  // namespace zvxpp

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/uLog.h"
+#include "support/log_capture.h"
+
+namespace zvxpp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LogCapture;
+
+TEST(DebugSwitchTest, AnyFirstCharacterAnyCase) {
+  testing::ScopedFakeOs os;
+  struct Case {
+    std::vector<std::u16string> args;
+    bool on;
+  } cases[] = {
+      {{u"/formdebuglog"}, true},   {{u"-FormDebugLog"}, true}, {{u"xformdebuglog"}, true},
+      {{u"a", u"/FORMDEBUGLOG"}, true}, {{u"formdebuglog"}, false}, {{u"//formdebuglog"}, false},
+      {{u"/formdebuglog2"}, false}, {{}, false},                 {{u""}, false},
+  };
+  for (const auto& c : cases) {
+    os.arguments = c.args;
+    EXPECT_EQ(HasDebugSwitch(), c.on) << (c.args.empty() ? "none" : std::string(c.args[0].begin(), c.args[0].end()));
+  }
+}
+
+TEST(LogTest, NoSwitchNoFile) {
+  LogCapture log;
+  log.os().arguments = std::vector<std::u16string>{u"/other"};
+  WriteDebugLog("hello");
+  EXPECT_FALSE(fs::exists(log.log_path()));
+}
+
+TEST(LogTest, LinesAreTimestampedUtf16WithOneByteOrderMark) {
+  LogCapture log;
+  log.os().now = os::LocalDateTime{2024, 1, 2, 3, 4, 5, 6};
+  log.os().time_separator = u".";
+  WriteDebugLog(u"first ü");
+  WriteDebugLog("second");
+  auto raw = testing::ReadUtf16Lines(log.log_path(), /*strip_timestamp=*/false);
+  ASSERT_EQ(raw.size(), 2u);
+  EXPECT_EQ(raw[0], u"2024-01-02 03.04.05.006  first ü");
+  EXPECT_EQ(raw[1], u"2024-01-02 03.04.05.006  second");
+  auto bytes = testing::ReadFileBytes(log.log_path());
+  size_t marks = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) marks += bytes[i] == 0xFF && bytes[i + 1] == 0xFE;
+  EXPECT_EQ(marks, 1u);
+}
+
+TEST(LogTest, ExistingFileIsAppendedWithoutSecondMark) {
+  LogCapture log;
+  WriteDebugLog("one");
+  FreeLogManager();
+  WriteDebugLog("two");
+  EXPECT_EQ(log.Lines(), (std::vector<std::u16string>{u"one", u"two"}));
+}
+
+TEST(LogTest, TimestampFormat) {
+  EXPECT_EQ(FormatLogTimestamp({2026, 12, 31, 23, 59, 58, 7}, u":"), u"2026-12-31 23:59:58.007  ");
+}
+
+TEST(LogObjTest, RotationKeepsNumberedBackups) {
+  LogCapture log;
+  std::u16string file = log.dir().File("rot.log");
+  auto backup = [&](int n) { return log.dir().path() / ("rot.log.bak" + std::to_string(n)); };
+  testing::WriteFileBytes(backup(1), {0xFF, 0xFE, 'b', 0, '1', 0});
+  testing::WriteFileBytes(backup(2), {0xFF, 0xFE, 'b', 0, '2', 0});
+  testing::WriteFileBytes(backup(3), {0xFF, 0xFE, 'b', 0, '3', 0});
+  {
+    TLogObj writer(file);
+    ASSERT_TRUE(writer.IsOpen());
+    writer.SetWriteDT(false);
+    writer.SetBakLogCount(3);
+    writer.SetFileSizeMax(20);
+    ASSERT_TRUE(writer.WriteLog(u"0123456789"));  // 2 + 24 bytes: over the limit
+    ASSERT_TRUE(writer.WriteLog(u"next"));
+  }
+  EXPECT_EQ(testing::ReadUtf16Lines(log.dir().path() / "rot.log", false), (std::vector<std::u16string>{u"next"}));
+  EXPECT_EQ(testing::ReadUtf16Lines(backup(1), false), (std::vector<std::u16string>{u"0123456789"}));
+  EXPECT_EQ(testing::ReadUtf16Lines(backup(2), false), (std::vector<std::u16string>{u"b1"}));
+  EXPECT_EQ(testing::ReadUtf16Lines(backup(3), false), (std::vector<std::u16string>{u"b2"}));
+  EXPECT_FALSE(fs::exists(backup(4)));
+}
+
+TEST(LogObjTest, HeldFileGoesToTheFirstAlternative) {
+  LogCapture log;
+  std::u16string file = log.dir().File("held.log");
+  TLogObj holder(file);
+  ASSERT_TRUE(holder.IsOpen());
+  ASSERT_TRUE(holder.WriteLog(u"holder"));
+  {
+    TLogObj second(file);
+    ASSERT_TRUE(second.IsOpen());
+    EXPECT_EQ(second.LogFileName(), log.dir().File("held_1.log"));
+    EXPECT_TRUE(second.WriteLog(u"moved"));
+  }
+  EXPECT_EQ(testing::ReadUtf16Lines(log.dir().path() / "held_1.log", true), (std::vector<std::u16string>{u"moved"}));
+}
+
+TEST(LogObjTest, EmptyLogIsDeletedAndMissingFoldersAreCreated) {
+  LogCapture log;
+  std::u16string file = log.dir().File("a/b/empty.log");
+  { TLogObj writer(file); EXPECT_TRUE(writer.IsOpen()); }
+  EXPECT_TRUE(fs::exists(log.dir().path() / "a" / "b"));
+  EXPECT_FALSE(fs::exists(log.dir().path() / "a" / "b" / "empty.log"));
+}
+
+TEST(LogObjTest, UnwritableFolderNeverFailsTheCaller) {
+  LogCapture log;
+  fs::path blocker = log.dir().path() / "blocker";
+  testing::WriteFileBytes(blocker, {1});  // a file where a folder should be
+  TLogObj writer(testing::ToLibraryPath(blocker / "x.log"));
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_FALSE(writer.WriteLog(u"lost"));
+  TLogManage manager;
+  manager.SetLogFile(testing::ToLibraryPath(blocker / "x.log"));
+  manager.WriteToLog(u"lost", false);
+}
+
+TEST(LogManageTest, DetailLinesNeedTheFlagFileBesideTheHost) {
+  LogCapture log;
+  TLogManage manager;
+  manager.WriteToLog(u"detail 1", true);
+  manager.WriteToLog(u"plain", false);
+  testing::WriteFileBytes(log.dir().path() / "detaillog.ldt", {});
+  manager.WriteToLog(u"detail 2", true);
+  EXPECT_EQ(log.Lines(), (std::vector<std::u16string>{u"plain", u"detail 2"}));
+}
+
+}  // namespace
+}  // namespace zvxpp
