@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds both targets and runs both test suites (native with ASan and UBSan,
+# Windows under wine64), then the fuzzers for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc)
+status=0
+
+echo "== native (debug, ASan + UBSan)"
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs" || status=1
+
+echo "== 64-bit Windows (MinGW-w64, tests under wine64)"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j "$jobs"
+ctest --preset mingw || status=1
+
+if [[ -x scripts/run-fuzzers.sh ]]; then
+  echo "== fuzzers"
+  scripts/run-fuzzers.sh || status=1
+fi
+exit $status
