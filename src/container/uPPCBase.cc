@@ -88,6 +88,39 @@ std::u16string TPPCBase::GetUTF8Text(const uint8_t* pBytes, size_t nSize) {
 
 // ---- lookups -------------------------------------------------------------------
 
+TPPCDataBase* TPPCBase::GetDataBase(const KeyedBlockList& sList, uint32_t flag1, uint32_t flag2,
+                                    uint32_t flag3) {
+  if (sList.empty()) return nullptr;
+  const uint32_t a = kAnyPart;
+  const uint32_t tries[8] = {
+      MakeFlag(flag1, flag2, flag3), MakeFlag(a, flag2, flag3), MakeFlag(flag1, a, flag3),
+      MakeFlag(flag1, flag2, a),     MakeFlag(a, a, flag3),     MakeFlag(flag1, a, a),
+      MakeFlag(a, flag2, a),         MakeFlag(a, a, a),
+  };
+  for (uint32_t key : tries) {
+    if (TPPCDataBase* found = sList.Find(key)) return found;
+  }
+  return nullptr;
+}
+
+TPPCDataBase* TPPCBase::GetDataBase(const KeyedBlockList& sList, uint32_t flag1, uint32_t flag2, uint32_t flag3,
+                                    uint32_t flag4) {
+  if (sList.empty()) return nullptr;
+  const uint32_t a = kAnyPart;
+  const uint32_t tries[16] = {
+      MakeFlag(flag1, flag2, flag3, flag4), MakeFlag(a, flag2, flag3, flag4), MakeFlag(flag1, a, flag3, flag4),
+      MakeFlag(flag1, flag2, a, flag4),     MakeFlag(flag1, flag2, flag3, 0), MakeFlag(a, a, flag3, flag4),
+      MakeFlag(flag1, a, a, flag4),         MakeFlag(flag1, flag2, a, 0),     MakeFlag(a, flag2, a, flag4),
+      MakeFlag(flag1, a, flag3, 0),         MakeFlag(a, flag2, flag3, 0),     MakeFlag(a, a, a, flag4),
+      MakeFlag(a, a, flag3, 0),             MakeFlag(a, flag2, a, 0),         MakeFlag(flag1, a, a, 0),
+      MakeFlag(a, a, a, 0),
+  };
+  for (uint32_t key : tries) {
+    if (TPPCDataBase* found = sList.Find(key)) return found;
+  }
+  return nullptr;
+}
+
 TPPCDataBase* TPPCBase::GetFlagData(KeyedBlockList& sList, uint32_t nFlag, bool isCreate, uint32_t nLen) {
   if (TPPCDataBase* found = sList.Find(nFlag)) return found;
   if (!isCreate) return nullptr;

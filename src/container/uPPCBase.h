@@ -1,4 +1,4 @@
-// Tagged data blocks, block lists and the base of every container object.
+// Composed flags, tagged data blocks, block lists and the base of every container object.
 //
 // A block in the file:   flag: F bytes (absent when F is 0)
 //                        len:  L bytes
@@ -18,6 +18,28 @@
 #include "container/keyed_list.h"
 
 namespace zvxpp {
+
+// ---- composed flags ------------------------------------------------------------
+// Three parts: b1 in bits 16-23, b2 in bits 8-15, b3 in bits 0-7; four parts
+// add b4 in bits 24-31. Arguments are taken modulo 256. In stored keys 255
+// in b1..b3 means "any"; b4 falls back to 0.
+inline constexpr uint32_t kAnyPart = 255;
+
+constexpr uint32_t MakeFlag(uint32_t b1, uint32_t b2, uint32_t b3) {
+  return ((b1 & 0xFF) << 16) | ((b2 & 0xFF) << 8) | (b3 & 0xFF);
+}
+constexpr uint32_t MakeFlag(uint32_t b1, uint32_t b2, uint32_t b3, uint32_t b4) {
+  return MakeFlag(b1, b2, b3) | ((b4 & 0xFF) << 24);
+}
+constexpr void SplitFlag(uint32_t nFlag, uint32_t& b1, uint32_t& b2, uint32_t& b3) {
+  b1 = (nFlag >> 16) & 0xFF;
+  b2 = (nFlag >> 8) & 0xFF;
+  b3 = nFlag & 0xFF;
+}
+// Exchanges bits 0-7 with bits 16-23 and clears bits 24-31.
+constexpr uint32_t SwapRB(uint32_t nColor) {
+  return ((nColor & 0xFF) << 16) | (nColor & 0xFF00) | ((nColor >> 16) & 0xFF);
+}
 
 // One block in memory. Bytes allocated without content are 0xFF, so an
 // unset byte reads 255 and an unset 16-bit field 65,535.
@@ -82,6 +104,11 @@ class TPPCBase {
 
   // ---- lookups ------------------------------------------------------------
   static TPPCDataBase* GetDataBase(const KeyedBlockList& sList, uint32_t nFlag) { return sList.Find(nFlag); }
+  // The first present key of the 8 tries (b1..b3 falling back to 255).
+  static TPPCDataBase* GetDataBase(const KeyedBlockList& sList, uint32_t flag1, uint32_t flag2, uint32_t flag3);
+  // The first present key of the 16 tries (b1..b3 falling back to 255, b4 to 0).
+  static TPPCDataBase* GetDataBase(const KeyedBlockList& sList, uint32_t flag1, uint32_t flag2, uint32_t flag3,
+                                   uint32_t flag4);
   static TPPCDataBase* GetFlagData(KeyedBlockList& sList, uint32_t nFlag, bool isCreate, uint32_t nLen);
   static TPPCDataBase* GetIndexData(IndexedBlockList& list, int64_t nIndex, bool isCreate, uint32_t nLen);
   static void DelFlagData(KeyedBlockList& sList, uint32_t nFlag) { sList.RemoveFirst(nFlag); }
