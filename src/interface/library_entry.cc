@@ -14,7 +14,7 @@ void OnProcessDetach() noexcept {
   // The detach does not unload the PM family; but the module is leaving the
   // address space, so what it still owns is released after the last line.
   FreeLogManager();
-  PmFamily().engine.reset();
+  PmFamily().Unload();
 }
 
 }  // namespace zvxpp
