@@ -13,6 +13,9 @@
 
 namespace zvxpp {
 
+class TPPCNeed;
+class THdNode;
+
 class THdPromParse final : public PromParseBase {
  public:
   THdPromParse();
@@ -22,6 +25,13 @@ class THdPromParse final : public PromParseBase {
   // Logs "[ZVXPP.dll] --- " + msg.
   void WriteLog(std::u16string_view msg) const override;
 
+  // The chosen node and need of each slot (owned by FFileParse), none until chosen.
+  TPPCNeed* FIconNeed = nullptr;
+  THdNode* FIconNode = nullptr;
+  TPPCNeed* FBannerNeed = nullptr;
+  THdNode* FBannerNode = nullptr;
+  TPPCNeed* FNewBannerNeed = nullptr;
+  THdNode* FNewBannerNode = nullptr;
   bool FIconFirst = false;
   bool FBannerFirst = false;
   bool FNewBannerFirst = false;

@@ -13,6 +13,9 @@
 
 namespace zvxpp {
 
+class TPPCNeed;
+class TPPCNode;
+
 class TPMPromParse final : public PromParseBase {
  public:
   TPMPromParse();
@@ -22,6 +25,9 @@ class TPMPromParse final : public PromParseBase {
   // Logs "[(PM)ZVXPP.dll] --- " + msg.
   void WriteLog(std::u16string_view msg) const override;
 
+  // The chosen node and need (owned by FFileParse), none until chosen.
+  TPPCNeed* FPMNeed = nullptr;
+  TPPCNode* FPMNode = nullptr;
   bool FIconFirst = false;
   bool FTipFirst = false;
   int32_t Fn_Pos = 4;
