@@ -100,6 +100,23 @@ TEST(LogObjTest, HeldFileGoesToTheFirstAlternative) {
   EXPECT_EQ(testing::ReadUtf16Lines(log.dir().path() / "held_1.log", true), (std::vector<std::u16string>{u"moved"}));
 }
 
+TEST(LogObjTest, EveryCandidateHeldDropsTheLineWithoutLooping) {
+  LogCapture log;
+  std::u16string file = log.dir().File("busy.log");
+  std::vector<std::unique_ptr<TLogObj>> holders;
+  for (int i = 0; i <= TLogObj::kMaxAlternatives; ++i) {
+    holders.push_back(std::make_unique<TLogObj>(file));
+    ASSERT_TRUE(holders.back()->IsOpen()) << i;
+    ASSERT_TRUE(holders.back()->WriteLog(u"held"));
+  }
+  TLogObj late(file);
+  EXPECT_FALSE(late.IsOpen());
+  EXPECT_FALSE(late.WriteLog(u"lost"));
+  TLogManage manager;
+  manager.SetLogFile(file);
+  manager.WriteToLog(u"lost", false);  // swallowed
+}
+
 TEST(LogObjTest, EmptyLogIsDeletedAndMissingFoldersAreCreated) {
   LogCapture log;
   std::u16string file = log.dir().File("a/b/empty.log");
