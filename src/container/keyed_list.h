@@ -59,6 +59,17 @@ class KeyedList {
     return true;
   }
 
+  // Removes and frees the item at `index` (< size()).
+  void RemoveAt(size_t index) {
+    uint32_t key = KeyOf()(*items_[index]);
+    auto it = first_.find(key);
+    if (it != first_.end() && it->second == items_[index].get()) {
+      RemoveFirst(key);
+      return;
+    }
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+
   void clear() {
     items_.clear();
     first_.clear();

@@ -103,11 +103,9 @@ TPPCDataBase* TPPCBase::GetDataBase(const KeyedBlockList& sList, uint32_t flag1,
   return nullptr;
 }
 
-TPPCDataBase* TPPCBase::GetDataBase(const KeyedBlockList& sList, uint32_t flag1, uint32_t flag2, uint32_t flag3,
-                                    uint32_t flag4) {
-  if (sList.empty()) return nullptr;
+std::array<uint32_t, 16> FourPartTryKeys(uint32_t flag1, uint32_t flag2, uint32_t flag3, uint32_t flag4) {
   const uint32_t a = kAnyPart;
-  const uint32_t tries[16] = {
+  return {
       MakeFlag(flag1, flag2, flag3, flag4), MakeFlag(a, flag2, flag3, flag4), MakeFlag(flag1, a, flag3, flag4),
       MakeFlag(flag1, flag2, a, flag4),     MakeFlag(flag1, flag2, flag3, 0), MakeFlag(a, a, flag3, flag4),
       MakeFlag(flag1, a, a, flag4),         MakeFlag(flag1, flag2, a, 0),     MakeFlag(a, flag2, a, flag4),
@@ -115,10 +113,11 @@ TPPCDataBase* TPPCBase::GetDataBase(const KeyedBlockList& sList, uint32_t flag1,
       MakeFlag(a, a, flag3, 0),             MakeFlag(a, flag2, a, 0),         MakeFlag(flag1, a, a, 0),
       MakeFlag(a, a, a, 0),
   };
-  for (uint32_t key : tries) {
-    if (TPPCDataBase* found = sList.Find(key)) return found;
-  }
-  return nullptr;
+}
+
+TPPCDataBase* TPPCBase::GetDataBase(const KeyedBlockList& sList, uint32_t flag1, uint32_t flag2, uint32_t flag3,
+                                    uint32_t flag4) {
+  return FindFourPart(sList, flag1, flag2, flag3, flag4);
 }
 
 TPPCDataBase* TPPCBase::GetFlagData(KeyedBlockList& sList, uint32_t nFlag, bool isCreate, uint32_t nLen) {
@@ -166,12 +165,16 @@ void TPPCBase::WriteDataStrList(WriteStream& stream, const KeyedBlockList& sList
 
 // ---- copying -------------------------------------------------------------------
 
+// Both copies are by position over the source's size at entry, so copying a
+// list onto itself doubles it instead of running on forever.
 void TPPCBase::CopyDataList(const IndexedBlockList& sList, IndexedBlockList& dList) {
-  for (const auto& block : sList) dList.push_back(std::make_unique<TPPCDataBase>(*block));
+  const size_t count = sList.size();
+  for (size_t i = 0; i < count; ++i) dList.push_back(std::make_unique<TPPCDataBase>(*sList[i]));
 }
 
 void TPPCBase::CopyDataStrList(const KeyedBlockList& sList, KeyedBlockList& dList) {
-  for (const auto& block : sList) dList.Append(std::make_unique<TPPCDataBase>(*block));
+  const size_t count = sList.size();
+  for (size_t i = 0; i < count; ++i) dList.Append(std::make_unique<TPPCDataBase>(sList[i]));
 }
 
 }  // namespace zvxpp

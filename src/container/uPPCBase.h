@@ -7,6 +7,7 @@
 // All numbers are unsigned little-endian.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -39,6 +40,21 @@ constexpr void SplitFlag(uint32_t nFlag, uint32_t& b1, uint32_t& b2, uint32_t& b
 // Exchanges bits 0-7 with bits 16-23 and clears bits 24-31.
 constexpr uint32_t SwapRB(uint32_t nColor) {
   return ((nColor & 0xFF) << 16) | (nColor & 0xFF00) | ((nColor >> 16) & 0xFF);
+}
+
+// The keys of the four-part lookup in try order: b1..b3 fall back to 255
+// ("any"), b4 falls back to 0.
+std::array<uint32_t, 16> FourPartTryKeys(uint32_t flag1, uint32_t flag2, uint32_t flag3, uint32_t flag4);
+
+// The first item of `list` under the first present key of the 16 tries, or
+// nullptr. Works for every flag-keyed list (blocks, font blocks, ...).
+template <class T, class KeyOf>
+T* FindFourPart(const KeyedList<T, KeyOf>& list, uint32_t flag1, uint32_t flag2, uint32_t flag3, uint32_t flag4) {
+  if (list.empty()) return nullptr;
+  for (uint32_t key : FourPartTryKeys(flag1, flag2, flag3, flag4)) {
+    if (T* found = list.Find(key)) return found;
+  }
+  return nullptr;
 }
 
 // One block in memory. Bytes allocated without content are 0xFF, so an
