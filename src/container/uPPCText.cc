@@ -55,17 +55,15 @@ void TPPCText::Assign(const TPPCText& Source) {
   if (F_UnderlineList && Source.F_UnderlineList) CopyDataStrList(*Source.F_UnderlineList, *F_UnderlineList);
 }
 
-namespace {
-void CopyEntry(KeyedBlockList& list, uint32_t sFlag, uint32_t dFlag, uint32_t default_len) {
+void AssignFlagEntry(KeyedBlockList& list, uint32_t sFlag, uint32_t dFlag, uint32_t nLen) {
   const TPPCDataBase* source = TPPCBase::GetDataBase(list, sFlag);
   if (source == nullptr || sFlag == dFlag) return;
-  TPPCBase::GetFlagData(list, dFlag, true, default_len)->data = source->data;
+  TPPCBase::GetFlagData(list, dFlag, true, nLen)->data = source->data;
 }
-}  // namespace
 
 void TPPCText::AssignTo(uint32_t sFlag, uint32_t dFlag) {
-  for (const ListLayout& layout : kLists) CopyEntry(this->*layout.list, sFlag, dFlag, layout.default_len);
-  if (F_UnderlineList) CopyEntry(*F_UnderlineList, sFlag, dFlag, kUnderlineLen);
+  for (const ListLayout& layout : kLists) AssignFlagEntry(this->*layout.list, sFlag, dFlag, layout.default_len);
+  if (F_UnderlineList) AssignFlagEntry(*F_UnderlineList, sFlag, dFlag, kUnderlineLen);
 }
 
 TPPCDataBase* TPPCText::GetUnderlineData(uint32_t nFlag, bool isCreate) {

@@ -139,4 +139,9 @@ class TPPCText : public TPPCBase {
   bool FillTextInfo(TPPCTextInfo& info, Pick pick) const;
 };
 
+// When `list` holds an entry with `sFlag`, the entry with `dFlag` (created
+// with `nLen` bytes when missing) takes a copy of its bytes. Nothing happens
+// when the flags are equal.
+void AssignFlagEntry(KeyedBlockList& list, uint32_t sFlag, uint32_t dFlag, uint32_t nLen);
+
 }  // namespace zvxpp
