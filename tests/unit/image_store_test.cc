@@ -5,6 +5,7 @@
 
 #include "base/utf.h"
 #include "container/uPPCImage.h"
+#include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/temp_dir.h"
 
@@ -12,6 +13,7 @@ namespace zvxpp {
 namespace {
 
 using testing::ByteBuilder;
+using testing::SavedBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
@@ -24,18 +26,7 @@ ByteBuilder& AddImage(ByteBuilder& b, uint32_t flag, const std::vector<uint8_t>&
 }
 
 std::unique_ptr<TPPCImage> ParseStore(const std::vector<uint8_t>& bytes, size_t* consumed = nullptr) {
-  ReadStream stream(bytes);
-  auto store = std::make_unique<TPPCImage>(&stream);
-  store->Parse();
-  store->SetStream(nullptr);
-  if (consumed != nullptr) *consumed = stream.Position();
-  return store;
-}
-
-std::vector<uint8_t> Saved(const TPPCImage& store) {
-  WriteStream out;
-  store.SaveToStream(out);
-  return out.Release();
+  return testing::ParseFromBytes<TPPCImage>(bytes, consumed);
 }
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -81,14 +72,14 @@ TEST(ImageStoreTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
   EXPECT_EQ(store->GetImage(2)->GetName(), u"");
   for (int64_t outside : {int64_t{-1}, int64_t{3}, int64_t{65535}}) EXPECT_EQ(store->GetImage(outside), nullptr);
 
-  EXPECT_EQ(Saved(*store), b.bytes());
+  EXPECT_EQ(SavedBytes(*store), b.bytes());
 }
 
 TEST(ImageStoreTest, EmptyStore) {
   auto store = ParseStore({0, 0});
   EXPECT_EQ(store->GetCount(), 0);
   EXPECT_EQ(store->GetImage(0), nullptr);
-  EXPECT_EQ(Saved(*store), (std::vector<uint8_t>{0, 0}));
+  EXPECT_EQ(SavedBytes(*store), (std::vector<uint8_t>{0, 0}));
 }
 
 TEST(ImageStoreTest, ShortDataKeepsWhatCouldBeRead) {
@@ -116,11 +107,11 @@ TEST(ImageStoreTest, SizesFarBeyondTheDataAreCutToAConsistentImage) {
   EXPECT_EQ(image->GetMD5(), u"");
 
   // What is written reads back as the same image.
-  auto saved = Saved(*store);
+  auto saved = SavedBytes(*store);
   auto back = ParseStore(saved);
   ASSERT_EQ(back->GetCount(), 1);
   EXPECT_EQ(back->GetImage(0)->data, image->data);
-  EXPECT_EQ(Saved(*back), saved);
+  EXPECT_EQ(SavedBytes(*back), saved);
 }
 
 TEST(ImageStoreTest, AccessorsStayInsideTheBufferWhenSizesDisagree) {

@@ -5,31 +5,17 @@
 
 #include "container/uPPCStat.h"
 #include "container/uPPCUrl.h"
+#include "support/block_io.h"
 #include "support/config_builder.h"
 
 namespace zvxpp {
 namespace {
 
 using testing::ByteBuilder;
+using testing::ParseFromBytes;
+using testing::SavedBytes;
 
 std::vector<uint8_t> Utf8Bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
-template <class Block>
-std::unique_ptr<Block> ParseBlock(const std::vector<uint8_t>& bytes, size_t* consumed = nullptr) {
-  ReadStream stream(bytes);
-  auto block = std::make_unique<Block>(&stream);
-  block->Parse();
-  block->SetStream(nullptr);
-  if (consumed != nullptr) *consumed = stream.Position();
-  return block;
-}
-
-template <class Block>
-std::vector<uint8_t> Saved(const Block& block) {
-  WriteStream out;
-  block.SaveToStream(out);
-  return out.Release();
-}
 
 TEST(UrlBlockTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
   const std::string long_url = "https://example.com/p?x=" + std::string(276, 'a');  // 300 bytes
@@ -45,7 +31,7 @@ TEST(UrlBlockTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
                    .bytes();
   auto trailing = ByteBuilder().Raw(bytes).U8(0xEE).bytes();
   size_t consumed = 0;
-  auto url = ParseBlock<TPPCUrl>(trailing, &consumed);
+  auto url = ParseFromBytes<TPPCUrl>(trailing, &consumed);
   EXPECT_EQ(consumed, bytes.size());
 
   ASSERT_EQ(url->UrlList().size(), 3u);
@@ -57,17 +43,17 @@ TEST(UrlBlockTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
   EXPECT_EQ(url->GetType(1, false)->flag, 0u);
   EXPECT_EQ(url->GetType(1, false)->GetString(), u"");
 
-  EXPECT_EQ(Saved(*url), bytes);
+  EXPECT_EQ(SavedBytes(*url), bytes);
 }
 
 TEST(UrlBlockTest, EmptyListsRoundTrip) {
   const std::vector<uint8_t> bytes = {0, 0, 0};
   size_t consumed = 0;
-  auto url = ParseBlock<TPPCUrl>(bytes, &consumed);
+  auto url = ParseFromBytes<TPPCUrl>(bytes, &consumed);
   EXPECT_EQ(consumed, 3u);
   EXPECT_TRUE(url->UrlList().empty());
   EXPECT_TRUE(url->TypeList().empty());
-  EXPECT_EQ(Saved(*url), bytes);
+  EXPECT_EQ(SavedBytes(*url), bytes);
 }
 
 TEST(StatBlockTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
@@ -77,20 +63,20 @@ TEST(StatBlockTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
                    .Block(MakeFlag(255, 3, 255), 3, Utf8Bytes("Grüße"), 1)
                    .bytes();
   size_t consumed = 0;
-  auto stat = ParseBlock<TPPCStat>(ByteBuilder().Raw(bytes).U8(0xEE).bytes(), &consumed);
+  auto stat = ParseFromBytes<TPPCStat>(ByteBuilder().Raw(bytes).U8(0xEE).bytes(), &consumed);
   EXPECT_EQ(consumed, bytes.size());
   ASSERT_EQ(stat->StatList().size(), 2u);
   EXPECT_EQ(stat->GetStat(MakeFlag(0, 3, 1), false)->GetString(), u"stat=*&p=1");
   EXPECT_EQ(TPPCBase::GetDataBase(stat->StatList(), 7, 3, 9)->GetString(), u"Grüße");
-  EXPECT_EQ(Saved(*stat), bytes);
+  EXPECT_EQ(SavedBytes(*stat), bytes);
 }
 
 TEST(StatBlockTest, TextLongerThanItsLengthFieldIsCutAndTheStreamStaysReadable) {
   TPPCStat stat;
   stat.GetStat(1, true)->ToBytes(std::u16string(300, u'x'), 1);
   stat.GetStat(2, true)->ToBytes(u"next", 2);
-  auto bytes = Saved(stat);
-  auto back = ParseBlock<TPPCStat>(bytes);
+  auto bytes = SavedBytes(stat);
+  auto back = ParseFromBytes<TPPCStat>(bytes);
   ASSERT_EQ(back->StatList().size(), 2u);
   EXPECT_EQ(back->StatList()[0].len(), 255u);
   EXPECT_EQ(back->GetStat(2, false)->GetString(), u"next");
@@ -105,7 +91,7 @@ TEST(UrlBlockTest, TruncatedAndMalformedDataReadsAsUnsetWithoutFailing) {
                        .U16(6)
                        .Raw({'x', 'y'})
                        .bytes();
-  auto url = ParseBlock<TPPCUrl>(truncated);
+  auto url = ParseFromBytes<TPPCUrl>(truncated);
   ASSERT_EQ(url->UrlList().size(), 3u);
   std::u16string text = url->UrlList()[0].GetString();
   EXPECT_EQ(text.front(), u'a');
@@ -114,7 +100,7 @@ TEST(UrlBlockTest, TruncatedAndMalformedDataReadsAsUnsetWithoutFailing) {
   EXPECT_EQ(url->UrlList()[2].len(), 0u);
   EXPECT_TRUE(url->TypeList().empty());
 
-  auto stat = ParseBlock<TPPCStat>(ByteBuilder().U8(5).bytes());  // count cut short
+  auto stat = ParseFromBytes<TPPCStat>(ByteBuilder().U8(5).bytes());  // count cut short
   EXPECT_EQ(stat->StatList().size(), 5u);
 }
 

@@ -1,0 +1,32 @@
+// Parses a container object from bytes and writes one back to bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "container/byte_stream.h"
+
+namespace zvxpp::testing {
+
+// A `T` parsed from `bytes`; `consumed` (when given) receives how many bytes
+// the parse read. The object no longer refers to the bytes afterwards.
+template <class T>
+std::unique_ptr<T> ParseFromBytes(const std::vector<uint8_t>& bytes, size_t* consumed = nullptr) {
+  ReadStream stream(bytes);
+  auto object = std::make_unique<T>(&stream);
+  object->Parse();
+  object->SetStream(nullptr);
+  if (consumed != nullptr) *consumed = stream.Position();
+  return object;
+}
+
+// What `object.SaveToStream` writes.
+template <class T>
+std::vector<uint8_t> SavedBytes(const T& object) {
+  WriteStream out;
+  object.SaveToStream(out);
+  return out.Release();
+}
+
+}  // namespace zvxpp::testing
