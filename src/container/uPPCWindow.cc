@@ -70,14 +70,13 @@ void TPPCWindow::ReadGroups(FlagGroupList<std::vector<std::unique_ptr<Item>>>& g
   for (uint32_t k = 0; k < keys && !FStream->AtEnd(); ++k) {
     const uint32_t flag = ReadNumber(kFlagBytes);
     const uint32_t count = ReadNumber(kItemCountBytes);
-    if (count == 0) continue;  // a key without items is not kept
     auto group = std::make_unique<FlagGroup<std::vector<std::unique_ptr<Item>>>>(flag);
     for (uint32_t i = 0; i < count && !FStream->AtEnd(); ++i) {
       auto item = NewItem<Item>(FStream);
       item->Parse();
       group->value.push_back(std::move(item));
     }
-    groups.Append(std::move(group));
+    if (!group->value.empty()) groups.Append(std::move(group));  // a key without items is not kept
   }
 }
 
