@@ -1,6 +1,8 @@
 #include "container/uPPCFileParse.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include "base/utf.h"
 #include "platform/os/os.h"
@@ -13,26 +15,69 @@ std::atomic<bool> g_earlier_revision{false};
 bool IsEarlierRevision() { return g_earlier_revision.load(std::memory_order_relaxed); }
 void SetEarlierRevision(bool value) { g_earlier_revision.store(value, std::memory_order_relaxed); }
 
-TPPCFileParse::TPPCFileParse(ReadStream* _stream) : TPPCBase(_stream), FEncode(_stream) {}
+TPPCFileParse::TPPCFileParse(ReadStream* _stream)
+    : TPPCBase(_stream), FEncode(_stream), FDataImgs(_stream), FHdPromData(_stream) {}
 
 TPPCFileParse::~TPPCFileParse() = default;
 
 std::u16string TPPCFileParse::FormatMarker() const { return GetUTF8Text(FGuid.data(), FGuid.size()); }
 
 void TPPCFileParse::Parse() {
+  if (FStream == nullptr) return;
   FEncode.Parse();
   if (!FEncode.CheckFile()) return;
   checked_ = true;
   ReadData(FGuid.data(), FGuid.size());
   SetEarlierRevision(FormatMarker() != Utf8ToUtf16(kCurrentFormatMarker));
+
+  FDataImgs.Parse();
+  const uint32_t count = ReadNumber(kNodeCountSize);
+  for (uint32_t i = 0; i < count; ++i) {
+    auto node = std::make_unique<TPPCNode>(FStream);
+    node->Parse();
+    FNodeList.Append(std::move(node));
+  }
+  ReadDataList(F_RunList, kRunCountSize, kRunFlagSize, kRunLenSize);
+  FHdPromData.Parse(FStream->Position());
+}
+
+void TPPCFileParse::SaveToStream(WriteStream& stream) {
+  FEncode.SaveToStream(stream);
+  std::copy(kCurrentFormatMarker.begin(), kCurrentFormatMarker.end(), FGuid.begin());
+  stream.Write(FGuid);
+  FDataImgs.SaveToStream(stream);
+  const auto count = static_cast<uint32_t>(std::min<size_t>(FNodeList.size(), MaxForWidth(kNodeCountSize)));
+  stream.WriteNumber(count, kNodeCountSize);
+  for (uint32_t i = 0; i < count; ++i) FNodeList[i].SaveToStream(stream);
+  WriteDataList(stream, F_RunList, kRunCountSize, kRunFlagSize, kRunLenSize);
+  const auto hd_position = static_cast<uint32_t>(stream.Position());
+  FHdPromData.SaveToStream(stream);
+  const size_t end = stream.Position();
+  stream.Seek(0);
+  FEncode.WriteSize(stream, static_cast<uint32_t>(stream.Size()));
+  stream.Seek(kHdPositionOffset);
+  FEncode.Fn_Num4 = static_cast<int32_t>(hd_position);
+  stream.WriteNumber(hd_position, 4);
+  stream.Seek(end);
+}
+
+TPPCNode* TPPCFileParse::GetNode(uint32_t flag, bool isCreate) {
+  if (TPPCNode* found = FNodeList.Find(flag)) return found;
+  if (!isCreate) return nullptr;
+  auto node = std::make_unique<TPPCNode>(FStream);
+  node->SetFlag(flag);
+  return &FNodeList.Append(std::move(node));
 }
 
 std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes) {
   ReadStream stream(bytes);
   auto container = std::make_unique<TPPCFileParse>(&stream);
   container->Parse();
+  // Objects created on the container later (GetNode) get no stream.
   container->SetStream(nullptr);
   container->FEncode.SetStream(nullptr);
+  container->FDataImgs.SetStream(nullptr);
+  container->FHdPromData.SetStream(nullptr);
   return container;
 }
 

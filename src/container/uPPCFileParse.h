@@ -2,7 +2,12 @@
 //
 //   offset 0   header (20 bytes, TPPCEncode)
 //   offset 20  format marker: 36 bytes of UTF-8
-//   offset 56  sections
+//   offset 56  sections, in this order:
+//                image store (TPPCImage)
+//                PM node count (1 byte), then the PM nodes (TPPCNode)
+//                run list: block list (count 1, flag 1, length 2)
+//                HD section (THdPromData), present when at least 100 bytes
+//                follow the run list
 #pragma once
 
 #include <array>
@@ -12,8 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "container/uHdPromData.h"
 #include "container/uPPCBase.h"
 #include "container/uPPCEncode.h"
+#include "container/uPPCImage.h"
+#include "container/uPPCNode.h"
 
 namespace zvxpp {
 
@@ -28,19 +36,55 @@ void SetEarlierRevision(bool value);
 
 class TPPCFileParse : public TPPCBase {
  public:
+  static constexpr int kNodeCountSize = 1;
+  static constexpr int kRunCountSize = 1;
+  static constexpr int kRunFlagSize = 1;
+  static constexpr int kRunLenSize = 2;
+  // Where the header keeps the HD section's position.
+  static constexpr size_t kHdPositionOffset = 16;
+
   explicit TPPCFileParse(ReadStream* _stream = nullptr);
   ~TPPCFileParse() override;
 
   // Reads the frame and, when it passes the integrity check, the sections.
-  // Leaves the container empty when the check fails.
+  // Leaves the container empty when the check fails. Never fails otherwise:
+  // data that ends early reads as 0 (numbers) and 0xFF (block bytes).
   void Parse();
+  // Writes the whole file into `stream`, which starts empty: a header with
+  // new random filler and addends, the current marker, the sections, then
+  // the total size at offset 0 and the HD section's position at offset 16.
+  // Updates FEncode, FGuid and the HD section's fields to what was written.
+  void SaveToStream(WriteStream& stream);
+
+  // The first PM node whose key equals `flag`; otherwise, with `isCreate`, a
+  // new empty node with that key appended; otherwise null. Owned here.
+  TPPCNode* GetNode(uint32_t flag, bool isCreate);
+  TPPCNode* GetNode(uint32_t lpos, uint32_t lround, uint32_t lnum, bool isCreate) {
+    return GetNode(MakeFlag(lpos, lround, lnum), isCreate);
+  }
+  // Removes the first PM node with key `flag`, if any.
+  void DelNode(uint32_t flag) { FNodeList.RemoveFirst(flag); }
 
   // True once Parse has passed the integrity check.
   bool IsChecked() const { return checked_; }
   std::u16string FormatMarker() const;
 
+  // ---- properties -------------------------------------------------------------
+  TPPCImage& DataImgs() { return FDataImgs; }
+  const TPPCImage& DataImgs() const { return FDataImgs; }
+  NodeList<TPPCNode>& DataNode() { return FNodeList; }
+  const NodeList<TPPCNode>& DataNode() const { return FNodeList; }
+  IndexedBlockList& RunList() { return F_RunList; }
+  const IndexedBlockList& RunList() const { return F_RunList; }
+  THdPromData& HdPromData() { return FHdPromData; }
+  const THdPromData& HdPromData() const { return FHdPromData; }
+
   TPPCEncode FEncode;
   std::array<uint8_t, kFormatMarkerSize> FGuid{};
+  TPPCImage FDataImgs;
+  NodeList<TPPCNode> FNodeList;  // keyed by node flag, file order
+  IndexedBlockList F_RunList;    // kept and written back; read by no engine
+  THdPromData FHdPromData;       // always present; empty when the file has none
 
  private:
   bool checked_ = false;

@@ -25,6 +25,7 @@ std::array<const IndexedBlockList*, 8> TPPCNeed::Lists() const {
 }
 
 void TPPCNeed::Parse() {
+  if (FStream == nullptr) return;
   Fn_StimeEnable = static_cast<uint8_t>(ReadNumber(1));
   if (Fn_StimeEnable == 1) {
     Fn_Stime1 = ReadNumber(4);
@@ -147,7 +148,6 @@ void TPPCNeed::SetText(int lType, std::u16string_view text) {
 }
 
 void TPPCNeed::Assign(const TPPCNeed& Source) {
-  if (&Source == this) return;
   Fn_StimeEnable = Source.Fn_StimeEnable;
   Fn_Stime1 = Source.Fn_Stime1;
   Fn_Etime1 = Source.Fn_Etime1;

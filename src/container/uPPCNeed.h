@@ -43,7 +43,7 @@ class TPPCNeed : public TPPCBase {
   explicit TPPCNeed(ReadStream* _stream = nullptr);
 
   // Reads the layout above from the stream; never fails (missing bytes read
-  // as 0, missing list blocks as 0xFF).
+  // as 0, missing list blocks as 0xFF). Does nothing without a stream.
   void Parse();
   // Writes the layout above; the window days only when their enable byte is 1.
   void SaveToStream(WriteStream& stream) const;

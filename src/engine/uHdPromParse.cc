@@ -8,6 +8,12 @@ THdPromParse::THdPromParse() = default;
 
 THdPromParse::~THdPromParse() = default;
 
+bool THdPromParse::LoadConfig(std::u16string_view fullPath) {
+  const bool loaded = PromParseBase::LoadConfig(fullPath);
+  FHdPromData = FFileParse ? &FFileParse->FHdPromData : nullptr;
+  return loaded;
+}
+
 void THdPromParse::SetProductInfo(const THdProductInfo& info) { TakeProductInfo(info); }
 
 void THdPromParse::WriteLog(std::u16string_view msg) const {

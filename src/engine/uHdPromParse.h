@@ -21,10 +21,15 @@ class THdPromParse final : public PromParseBase {
   THdPromParse();
   ~THdPromParse() override;
 
+  // PromParseBase::LoadConfig, then keeps the container's HD section in
+  // FHdPromData.
+  bool LoadConfig(std::u16string_view fullPath);
   void SetProductInfo(const THdProductInfo& info);
   // Logs "[ZVXPP.dll] --- " + msg.
   void WriteLog(std::u16string_view msg) const override;
 
+  // The HD section of FFileParse once a configuration is loaded; none before.
+  THdPromData* FHdPromData = nullptr;
   // The chosen node and need of each slot (owned by FFileParse), none until chosen.
   TPPCNeed* FIconNeed = nullptr;
   THdNode* FIconNode = nullptr;

@@ -1,0 +1,33 @@
+#include "container/uHdNode.h"
+
+namespace zvxpp {
+
+void THdNode::Parse() {
+  if (FStream == nullptr) return;
+  ParseKey();
+  FCloseType = ReadNumber(kCloseTypeSize);
+  ParseNeeds();
+  FUrl.Parse();
+  FStat.Parse();
+  ParseWindow();
+  ParseNumsAndNote();
+}
+
+void THdNode::SaveToStream(WriteStream& stream) const {
+  SaveKey(stream);
+  stream.WriteNumber(static_cast<uint32_t>(FCloseType & 0xFFFFFFFF), kCloseTypeSize);
+  SaveNeeds(stream);
+  FUrl.SaveToStream(stream);
+  FStat.SaveToStream(stream);
+  FWindow.SaveToStream(stream);
+  SaveNumsAndNote(stream);
+}
+
+void THdNode::Assign(const THdNode& Source) {
+  AssignNeedsUrlStat(Source);
+  FCloseType = Source.FCloseType;
+  if (Fn_Pos == Source.Fn_Pos) FWindow.Assign(Source.FWindow);
+  if (Fn_Pos == 3) CopyDataList(Source.FNumsList, FNumsList);
+}
+
+}  // namespace zvxpp
