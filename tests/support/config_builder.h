@@ -68,6 +68,8 @@ inline constexpr std::string_view kHdMarker = "ACFF9BD7-36BA-4D09-67E7-8109BB5A9
 struct BlockFixture {
   uint32_t flag = 0;
   std::vector<uint8_t> data;
+
+  bool operator==(const BlockFixture&) const = default;
 };
 using BlockListFixture = std::vector<BlockFixture>;
 
@@ -76,6 +78,8 @@ using BlockListFixture = std::vector<BlockFixture>;
 struct TextBlockFixture {
   BlockListFixture pos, text, font_size, font_name, font_color, font_bold;
   BlockListFixture underline;  // written only when the block has an underline list
+
+  bool operator==(const TextBlockFixture&) const = default;
 };
 
 // One audience condition.
@@ -94,6 +98,8 @@ struct NeedFixture {
   // check, days, process id, show, process id write, click, delete, tip close
   std::array<BlockListFixture, 8> lists;
   uint8_t tip_pop_window = 0;
+
+  bool operator==(const NeedFixture&) const = default;
 };
 
 struct TimerFixture {
@@ -102,6 +108,8 @@ struct TimerFixture {
   std::array<uint8_t, 32> extra{};
   TextBlockFixture font;
   uint32_t flag = 0;
+
+  bool operator==(const TimerFixture&) const = default;
 };
 
 template <class V>
@@ -128,6 +136,8 @@ struct PmWindowFixture {
   KeyedFixtures<std::vector<TimerFixture>> timers;  // written only in the current revision
   uint8_t is_turntable = 0;
   BlockListFixture turn_orseque, turntable, turntable_pos, bg_animation;
+
+  bool operator==(const PmWindowFixture&) const = default;
 };
 
 struct HdWindowFixture {
@@ -139,11 +149,15 @@ struct HdWindowFixture {
   TextBlockFixture btn_close_font;
   BlockListFixture desc_close_text;
   TextBlockFixture desc_close_font;  // with underline list
+
+  bool operator==(const HdWindowFixture&) const = default;
 };
 
 struct UrlFixture {
   BlockListFixture urls;                    // (2, 3, 2)
   std::vector<std::vector<uint8_t>> types;  // (1, none, 1)
+
+  bool operator==(const UrlFixture&) const = default;
 };
 
 struct PmNodeFixture {
@@ -154,6 +168,8 @@ struct PmNodeFixture {
   BlockListFixture stats;  // (2, 3, 1)
   BlockListFixture nums;   // (1, 1, 2)
   std::vector<uint8_t> note;  // (0, 2)
+
+  bool operator==(const PmNodeFixture&) const = default;
 };
 
 struct HdNodeFixture {
@@ -165,6 +181,8 @@ struct HdNodeFixture {
   HdWindowFixture window;
   BlockListFixture nums;
   std::vector<uint8_t> note;
+
+  bool operator==(const HdNodeFixture&) const = default;
 };
 
 struct ImageFixture {
@@ -172,6 +190,8 @@ struct ImageFixture {
   std::vector<uint8_t> data;
   std::string md5;     // UTF-8
   std::u16string name;  // UTF-16LE
+
+  bool operator==(const ImageFixture&) const = default;
 };
 
 struct HdSectionFixture {
@@ -180,6 +200,8 @@ struct HdSectionFixture {
   uint8_t data_id = 1;
   std::optional<uint32_t> next_pos;  // default: the position after the section
   std::vector<HdNodeFixture> nodes;
+
+  bool operator==(const HdSectionFixture&) const = default;
 };
 
 struct ConfigFixture {

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "container/uPPCFileParse.h"
+#include "engine/uHdPromParse.h"
+#include "support/config_builder.h"
+#include "support/config_view.h"
+#include "support/fake_os.h"
+#include "support/temp_dir.h"
+
+namespace zvxpp {
+namespace {
+
+using testing::BuildWholeConfig;
+using testing::ByteBuilder;
+using testing::ConfigFixture;
+using testing::HdNodeFixture;
+using testing::PmNodeFixture;
+
+TEST(ContainerTest, TheWholeFileParsesToWhatItDescribes) {
+  for (bool earlier : {false, true}) {
+    ConfigFixture fixture = testing::SampleConfigFixture();
+    if (earlier) fixture.marker = "11111111-2222-3333-4444-555555555555";  // windows without timers
+    auto config = ParseConfig(BuildWholeConfig(fixture));
+    ASSERT_TRUE(config->IsChecked());
+    EXPECT_EQ(IsEarlierRevision(), earlier);
+    if (earlier) fixture.pm_nodes[0].window.timers.clear();
+    SCOPED_TRACE(earlier ? "earlier revision" : "current revision");
+    testing::ExpectConfigMatches(*config, fixture);
+    EXPECT_EQ(config->HdPromData().DataID(), 1);
+    EXPECT_EQ(config->DataImgs().GetCount(), 2);
+  }
+}
+
+TEST(ContainerTest, EmptyWindowsHaveTheDocumentedSizes) {
+  ByteBuilder current, earlier, hd;
+  testing::WritePmWindow(current, {}, true);
+  testing::WritePmWindow(earlier, {}, false);
+  testing::WriteHdWindow(hd, {});
+  EXPECT_EQ(current.size(), 26u);
+  EXPECT_EQ(earlier.size(), 24u);
+  EXPECT_EQ(hd.size(), 70u);
+
+  WriteStream pm_out, hd_out;
+  TPPCWindow(nullptr).SaveToStream(pm_out);
+  THdWindow(nullptr).SaveToStream(hd_out);
+  EXPECT_EQ(pm_out.Bytes(), current.bytes());
+  EXPECT_EQ(hd_out.Bytes(), hd.bytes());
+}
+
+TEST(ContainerTest, HdSectionNeedsAtLeast100BytesAfterTheRunList) {
+  for (size_t after : {0u, 99u, 100u, 105u}) {
+    ConfigFixture fixture;
+    fixture.run_list = {{1, {1, 2, 3}}};
+    fixture.trailing.assign(after, 0x01);  // 0x01 everywhere: data id 1, FNextPos 0x01010101
+    auto config = ParseConfig(BuildWholeConfig(fixture));
+    ASSERT_TRUE(config->IsChecked());
+    EXPECT_EQ(config->RunList().size(), 1u);
+    const THdPromData& hd = config->HdPromData();
+    SCOPED_TRACE(after);
+    if (after < 100) {
+      EXPECT_EQ(hd.DataID(), 0);
+      EXPECT_EQ(hd.FGuid[0], 0);
+      continue;
+    }
+    EXPECT_EQ(hd.FGuid[0], 0x01);
+    EXPECT_EQ(hd.DataID(), after > 100 ? 1 : 0) << "missing numbers read as 0";
+    EXPECT_EQ(hd.FNextPos, after == 105 ? 0x01010101u : 0u);
+    EXPECT_TRUE(hd.DataNode().empty());
+  }
+}
+
+TEST(ContainerTest, NodesAreFoundByKeyFirstInFileOrder) {
+  ConfigFixture fixture;
+  PmNodeFixture a, b;
+  a.pos = b.pos = 4;
+  a.round = b.round = 1;
+  a.note = ByteBuilder().Utf16(u"first").bytes();
+  b.note = ByteBuilder().Utf16(u"second").bytes();
+  fixture.pm_nodes = {a, b};
+  fixture.hd.emplace();
+  HdNodeFixture h;
+  h.pos = 4;
+  h.round = 1;
+  h.note = ByteBuilder().Utf16(u"hd").bytes();
+  fixture.hd->nodes = {h};
+  auto config = ParseConfig(BuildWholeConfig(fixture));
+
+  const uint32_t key = MakeFlag(4, 1, 0);
+  ASSERT_NE(config->GetNode(key, false), nullptr);
+  EXPECT_EQ(config->GetNode(4, 1, 0, false)->GetNote(), u"first");
+  EXPECT_EQ(config->HdPromData().GetNode(key, false)->GetNote(), u"hd") << "the same key in another section";
+  EXPECT_EQ(config->GetNode(MakeFlag(4, 1, 1), false), nullptr);
+  EXPECT_EQ(config->HdPromData().GetNode(2, 0, 0, false), nullptr);
+
+  config->DelNode(key);
+  EXPECT_EQ(config->GetNode(key, false)->GetNote(), u"second");
+  config->DelNode(key);
+  config->DelNode(key);  // nothing left: nothing happens
+  EXPECT_TRUE(config->DataNode().empty());
+  config->HdPromData().DelNode(key);
+  EXPECT_TRUE(config->HdPromData().DataNode().empty());
+}
+
+TEST(ContainerTest, GetNodeCreatesAnEmptyNodeWithTheKey) {
+  auto config = ParseConfig({});
+  TPPCNode* pm = config->GetNode(4, 2, 3, true);
+  ASSERT_NE(pm, nullptr);
+  EXPECT_EQ(pm->Flag(), MakeFlag(4, 2, 3));
+  EXPECT_EQ(pm->DataWindow().Fn_Flag, static_cast<int32_t>(MakeFlag(4, 2, 3)));
+  EXPECT_EQ(config->GetNode(MakeFlag(4, 2, 3), true), pm);
+  EXPECT_EQ(config->DataNode().size(), 1u);
+  THdNode* hd = config->HdPromData().GetNode(MakeFlag(8, 0, 1), true);
+  ASSERT_NE(hd, nullptr);
+  EXPECT_EQ(hd->Pos(), 8);
+  EXPECT_EQ(hd->Num(), 1);
+  EXPECT_EQ(config->HdPromData().DataNode().size(), 1u);
+}
+
+TEST(ContainerTest, SaveToStreamPlacesSizeHdPositionAndNextPosition) {
+  auto config = ParseConfig(BuildWholeConfig(testing::SampleConfigFixture()));
+  WriteStream out;
+  config->SaveToStream(out);
+  const std::vector<uint8_t>& bytes = out.Bytes();
+  ASSERT_GT(bytes.size(), 200u);
+
+  const uint32_t hd_position = static_cast<uint32_t>(config->FEncode.Fn_Num4);
+  EXPECT_EQ(config->FEncode.Fn_Size, bytes.size());
+  EXPECT_EQ(config->HdPromData().FNextPos, bytes.size());
+  const std::string marker(bytes.begin() + hd_position, bytes.begin() + hd_position + 36);
+  EXPECT_EQ(marker, "ACFF9BD7-36BA-4D09-67E7-8109BB5A9C9A");
+
+  auto reparsed = ParseConfig(bytes);
+  ASSERT_TRUE(reparsed->IsChecked());
+  EXPECT_EQ(reparsed->FEncode.Fn_Size, bytes.size());
+  EXPECT_EQ(static_cast<uint32_t>(reparsed->FEncode.Fn_Num4), hd_position);
+  EXPECT_EQ(reparsed->HdPromData().DataID(), 1);
+  EXPECT_EQ(reparsed->HdPromData().FNextPos, bytes.size());
+  EXPECT_EQ(reparsed->FormatMarker(), u"9c02ec63-6bed-40a8-b782-603d46484666");
+}
+
+TEST(ContainerTest, AFailedCheckReadsNoSection) {
+  ConfigFixture fixture = testing::SampleConfigFixture();
+  fixture.header.sum = 1;
+  auto config = ParseConfig(BuildWholeConfig(fixture));
+  EXPECT_FALSE(config->IsChecked());
+  EXPECT_EQ(config->DataImgs().GetCount(), 0);
+  EXPECT_TRUE(config->DataNode().empty());
+  EXPECT_TRUE(config->RunList().empty());
+  EXPECT_TRUE(config->HdPromData().DataNode().empty());
+}
+
+// Every prefix of a full configuration, its header made to agree with the
+// cut, parses without fault, and nothing it keeps exceeds the file by more
+// than the one block a reader may complete past the end.
+TEST(ContainerTest, EveryTruncationParsesWithinBounds) {
+  std::vector<uint8_t> full = BuildWholeConfig(testing::SampleConfigFixture());
+  for (size_t n = 56; n <= full.size(); ++n) {
+    std::vector<uint8_t> prefix(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+    for (int i = 0; i < 4; ++i) prefix[static_cast<size_t>(i)] = static_cast<uint8_t>(n >> (8 * i));
+    auto config = ParseConfig(prefix);
+    ASSERT_TRUE(config->IsChecked()) << n;
+    EXPECT_LE(config->DataNode().size(), 1u);
+    EXPECT_LE(config->HdPromData().DataNode().size(), 2u);
+  }
+}
+
+TEST(ContainerTest, StatedCountsAndLengthsTheDataCannotSupplyStayBounded) {
+  // An image announcing 3 x 4 GiB with no bytes behind it.
+  ByteBuilder image;
+  image.U16(1).U32(0).U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(0xFFFFFFFF);
+  auto config = ParseConfig(testing::BuildConfigFile(image.bytes()));
+  ASSERT_TRUE(config->IsChecked());
+  ASSERT_EQ(config->DataImgs().GetCount(), 1);
+  EXPECT_LE(config->DataImgs().GetImage(0)->data.size(), size_t{1} << 17);
+
+  // 255 PM nodes announced, the first with 255 needs, its check list
+  // announcing 255 entries, the first of 65,535 bytes; then the data ends.
+  ByteBuilder nodes;
+  nodes.U16(0).U8(255).U8(4).U8(0).U8(0).U8(255).U8(0).U8(0).U32(0);
+  nodes.Fill(61, 0xFF).U32(0).U32(0).U8(0).U8(255).U8(1).U16(0xFFFF).Fill(10, 0x41);
+  config = ParseConfig(testing::BuildConfigFile(nodes.bytes()));
+  ASSERT_TRUE(config->IsChecked());
+  ASSERT_EQ(config->DataNode().size(), 255u);
+  const TPPCNeed& need = *config->DataNode()[0].DataNeeds()[0];
+  ASSERT_EQ(need.CheckList().size(), 255u);
+  EXPECT_EQ(need.CheckList()[0]->len(), 0xFFFFu) << "a 2-byte length is honoured, padded with 0xFF";
+  EXPECT_EQ(need.CheckList()[0]->GetByte(9), 0x41);
+  EXPECT_EQ(need.CheckList()[0]->GetByte(10), 0xFF);
+  EXPECT_EQ(need.CheckList()[1]->len(), 0u) << "past the end, lengths read as 0";
+  EXPECT_EQ(config->DataNode()[0].DataNeeds().size(), 255u);
+}
+
+TEST(ContainerTest, OpenConfigFileYieldsTheWholeConfigurationAndTheHdEngineKeepsItsSection) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "popconfig.upt";
+  ConfigFixture fixture = testing::SampleConfigFixture();
+  testing::WriteFileBytes(path, BuildWholeConfig(fixture));
+
+  auto config = OpenConfigFile(testing::ToLibraryPath(path));
+  testing::ExpectConfigMatches(*config, fixture);
+
+  THdPromParse engine;
+  EXPECT_EQ(engine.FHdPromData, nullptr);
+  ASSERT_TRUE(engine.LoadConfig(testing::ToLibraryPath(path)));
+  ASSERT_NE(engine.FFileParse, nullptr);
+  EXPECT_EQ(engine.FHdPromData, &engine.FFileParse->HdPromData());
+  EXPECT_EQ(engine.FHdPromData->DataNode().size(), 2u);
+}
+
+}  // namespace
+}  // namespace zvxpp
