@@ -39,7 +39,9 @@ TPPCText::TPPCText(ReadStream* _stream, bool underline) : TPPCBase(_stream) {
 
 void TPPCText::Parse() {
   if (FStream == nullptr) return;
-  for (const ListLayout& layout : kLists) ReadDataStrList(this->*layout.list, kCountBytes, kFlagBytes, layout.len_bytes);
+  for (const ListLayout& layout : kLists) {
+    ReadDataStrList(this->*layout.list, kCountBytes, kFlagBytes, layout.len_bytes);
+  }
   if (F_UnderlineList) ReadDataStrList(*F_UnderlineList, kCountBytes, kFlagBytes, kUnderlineLenBytes);
 }
 

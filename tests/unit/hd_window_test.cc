@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "container/uHdWindow.h"
+#include "support/block_io.h"
 #include "support/config_builder.h"
+#include "support/entry_access_check.h"
 
 namespace zvxpp {
 namespace {
 
 using testing::ByteBuilder;
 using testing::HdWindowFixture;
+using testing::ParseFromBytes;
+using testing::SavedBytes;
 using testing::TextBlockFixture;
 
 std::vector<uint8_t> Bytes(const HdWindowFixture& fixture) {
@@ -16,21 +20,7 @@ std::vector<uint8_t> Bytes(const HdWindowFixture& fixture) {
   return out.bytes();
 }
 
-std::vector<uint8_t> Saved(const THdWindow& window) {
-  WriteStream out;
-  window.SaveToStream(out);
-  return out.Release();
-}
-
 std::vector<uint8_t> Utf16(std::u16string_view text) { return ByteBuilder().Utf16(text).bytes(); }
-
-std::unique_ptr<THdWindow> ParseWindow(const std::vector<uint8_t>& bytes, size_t* left = nullptr) {
-  ReadStream stream(bytes);
-  auto window = std::make_unique<THdWindow>(&stream);
-  window->Parse();
-  if (left != nullptr) *left = stream.Remaining();
-  return window;
-}
 
 const uint32_t kEn = MakeFlag(0, 255, 255, 0);
 const uint32_t kDe = MakeFlag(1, 255, 255, 0);
@@ -87,20 +77,20 @@ TEST(HdWindowTest, EmptyWindowTakes70Bytes) {
                          .Fill(14, 0)
                          .bytes();
   ASSERT_EQ(empty.size(), 70u);
-  EXPECT_EQ(Saved(THdWindow(nullptr)), empty);
+  EXPECT_EQ(SavedBytes(THdWindow(nullptr)), empty);
   auto bytes = empty;
   bytes.push_back(0xEE);
-  size_t left = 0;
-  auto w = ParseWindow(bytes, &left);
-  EXPECT_EQ(left, 1u);
-  EXPECT_EQ(Saved(*w), empty);
+  size_t consumed = 0;
+  auto w = ParseFromBytes<THdWindow>(bytes, &consumed);
+  EXPECT_EQ(consumed, bytes.size() - 1);
+  EXPECT_EQ(SavedBytes(*w), empty);
 }
 
 TEST(HdWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
   const auto bytes = Bytes(FullWindow());
-  size_t left = 0;
-  auto w = ParseWindow(bytes, &left);
-  EXPECT_EQ(left, 0u);
+  size_t consumed = 0;
+  auto w = ParseFromBytes<THdWindow>(bytes, &consumed);
+  EXPECT_EQ(consumed, bytes.size());
 
   EXPECT_EQ(w->GetBgImgData(kEn, false)->GetWord(4), 20);
   EXPECT_EQ(w->GetBtnImgData(kDe, false)->GetWord(2), 6);
@@ -118,20 +108,21 @@ TEST(HdWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
   EXPECT_EQ(w->GetDescCloseTextData(kEn, false)->GetUnicodeString(), u"Never again");
   EXPECT_TRUE(w->F_DescCloseFont.HasUnderline());
 
-  EXPECT_EQ(Saved(*w), bytes);
+  EXPECT_EQ(SavedBytes(*w), bytes);
 }
 
 TEST(HdWindowTest, TruncatedDataReadsWithoutError) {
   const auto full = Bytes(FullWindow());
   for (size_t cut = 0; cut < full.size(); ++cut) {
-    size_t left = 1;
-    ParseWindow(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)), &left);
-    EXPECT_EQ(left, 0u);
+    size_t consumed = 0;
+    ParseFromBytes<THdWindow>(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)),
+                              &consumed);
+    EXPECT_EQ(consumed, cut);
   }
 }
 
 TEST(HdWindowTest, FontsByFlagAndPosition) {
-  auto w = ParseWindow(Bytes(FullWindow()));
+  auto w = ParseFromBytes<THdWindow>(Bytes(FullWindow()));
   TPPCTextInfo info;
   // Two blocks under one key: the first answers.
   EXPECT_TRUE(w->GetTitleFontFromIndex(info, kEn, 0));
@@ -190,30 +181,20 @@ TEST(HdWindowTest, FontAuthoring) {
 
 TEST(HdWindowTest, EntryAccessByFlagCreatesWithTheListsLength) {
   THdWindow w(nullptr);
-  struct Case {
-    TPPCDataBase* (THdWindow::*get)(uint32_t, bool);
-    void (THdWindow::*del)(uint32_t);
-    KeyedBlockList THdWindow::*list;
-    uint32_t len;
-  } cases[] = {
-      {&THdWindow::GetBgImgData, &THdWindow::DelBgImgData, &THdWindow::F_BgImgList, 6},
-      {&THdWindow::GetBtnImgData, &THdWindow::DelBtnImgData, &THdWindow::F_BtnImgList, 6},
-      {&THdWindow::GetTitleTextData, &THdWindow::DelTitleTextData, &THdWindow::F_TitleTextList, 0},
-      {&THdWindow::GetDescTextData, &THdWindow::DelDescTextData, &THdWindow::F_DescTextList, 0},
-      {&THdWindow::GetBtnTextData, &THdWindow::DelBtnTextData, &THdWindow::F_BtnTextList, 0},
-      {&THdWindow::GetExtData, &THdWindow::DelExtData, &THdWindow::F_BtnTextList, 64},
-      {&THdWindow::GetBannerType, &THdWindow::DelBannerType, &THdWindow::F_BannerType, 1},
-      {&THdWindow::GetBtnCloseImgData, &THdWindow::DelBtnCloseImgData, &THdWindow::F_BtnCloseImgList, 6},
-      {&THdWindow::GetDescCloseTextData, &THdWindow::DelDescCloseTextData, &THdWindow::F_DescCloseTextList, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ((w.*c.get)(kEn, false), nullptr);
-    TPPCDataBase* created = (w.*c.get)(kEn, true);
-    EXPECT_EQ(created->data, std::vector<uint8_t>(c.len, 0xFF));
-    EXPECT_EQ(&(w.*c.list)[0], created);
-    (w.*c.del)(kEn);
-    EXPECT_TRUE((w.*c.list).empty());
-  }
+  testing::ExpectEntryAccess<THdWindow>(
+      w,
+      {
+          {&THdWindow::GetBgImgData, &THdWindow::DelBgImgData, &THdWindow::F_BgImgList, 6},
+          {&THdWindow::GetBtnImgData, &THdWindow::DelBtnImgData, &THdWindow::F_BtnImgList, 6},
+          {&THdWindow::GetTitleTextData, &THdWindow::DelTitleTextData, &THdWindow::F_TitleTextList, 0},
+          {&THdWindow::GetDescTextData, &THdWindow::DelDescTextData, &THdWindow::F_DescTextList, 0},
+          {&THdWindow::GetBtnTextData, &THdWindow::DelBtnTextData, &THdWindow::F_BtnTextList, 0},
+          {&THdWindow::GetExtData, &THdWindow::DelExtData, &THdWindow::F_BtnTextList, 64},
+          {&THdWindow::GetBannerType, &THdWindow::DelBannerType, &THdWindow::F_BannerType, 1},
+          {&THdWindow::GetBtnCloseImgData, &THdWindow::DelBtnCloseImgData, &THdWindow::F_BtnCloseImgList, 6},
+          {&THdWindow::GetDescCloseTextData, &THdWindow::DelDescCloseTextData, &THdWindow::F_DescCloseTextList, 0},
+      },
+      kEn);
 }
 
 TEST(HdWindowTest, BannerListGathersEveryFlagInStepOrder) {
@@ -243,14 +224,14 @@ TEST(HdWindowTest, BannerListGathersEveryFlagInStepOrder) {
 }
 
 TEST(HdWindowTest, AssignCopiesEverythingButTheFlag) {
-  auto source = ParseWindow(Bytes(FullWindow()));
+  auto source = ParseFromBytes<THdWindow>(Bytes(FullWindow()));
   source->Fn_Flag = 42;
   THdWindow copy(nullptr);
   copy.Assign(*source);
   EXPECT_EQ(copy.Fn_Flag, 0);
-  EXPECT_EQ(Saved(copy), Saved(*source));
+  EXPECT_EQ(SavedBytes(copy), SavedBytes(*source));
   source->F_TitleFontList[0].value.F_FontSizeList[0].data[0] = 1;
-  EXPECT_EQ(Saved(copy), Bytes(FullWindow())) << "deep copies";
+  EXPECT_EQ(SavedBytes(copy), Bytes(FullWindow())) << "deep copies";
 
   // Font blocks keep an underline list when the source block has one.
   THdWindow with_underline(nullptr);
@@ -261,12 +242,12 @@ TEST(HdWindowTest, AssignCopiesEverythingButTheFlag) {
 }
 
 TEST(HdWindowTest, AssignToCopiesBetweenFlagsButNotTheBannerType) {
-  auto w = ParseWindow(Bytes(FullWindow()));
+  auto w = ParseFromBytes<THdWindow>(Bytes(FullWindow()));
   const uint32_t kFr = MakeFlag(2, 255, 255, 0);
   w->AssignTo(kEn, kFr);
-  for (auto list : {&THdWindow::F_BgImgList, &THdWindow::F_BtnImgList, &THdWindow::F_TitleTextList,
-                    &THdWindow::F_DescTextList, &THdWindow::F_BtnTextList, &THdWindow::F_BtnCloseImgList,
-                    &THdWindow::F_DescCloseTextList}) {
+  for (auto list :
+       {&THdWindow::F_BgImgList, &THdWindow::F_BtnImgList, &THdWindow::F_TitleTextList, &THdWindow::F_DescTextList,
+        &THdWindow::F_BtnTextList, &THdWindow::F_BtnCloseImgList, &THdWindow::F_DescCloseTextList}) {
     ASSERT_NE(TPPCBase::GetDataBase((*w).*list, kFr), nullptr);
     EXPECT_EQ(TPPCBase::GetDataBase((*w).*list, kFr)->data, TPPCBase::GetDataBase((*w).*list, kEn)->data);
   }

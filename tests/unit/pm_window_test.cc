@@ -4,14 +4,18 @@
 
 #include "container/uPPCFileParse.h"
 #include "container/uPPCWindow.h"
+#include "support/block_io.h"
 #include "support/config_builder.h"
+#include "support/entry_access_check.h"
 
 namespace zvxpp {
 namespace {
 
 using testing::BlockListFixture;
 using testing::ByteBuilder;
+using testing::ParseFromBytes;
 using testing::PmWindowFixture;
+using testing::SavedBytes;
 using testing::TextBlockFixture;
 using testing::TimerFixture;
 
@@ -29,13 +33,6 @@ std::vector<uint8_t> Bytes(const PmWindowFixture& fixture, bool with_timers = tr
   ByteBuilder out;
   testing::WritePmWindow(out, fixture, with_timers);
   return out.bytes();
-}
-
-template <class T>
-std::vector<uint8_t> Saved(const T& object) {
-  WriteStream out;
-  object.SaveToStream(out);
-  return out.Release();
 }
 
 std::vector<uint8_t> Utf16(std::u16string_view text) { return ByteBuilder().Utf16(text).bytes(); }
@@ -95,14 +92,6 @@ PmWindowFixture FullWindow() {
   return w;
 }
 
-std::unique_ptr<TPPCWindow> ParseWindow(const std::vector<uint8_t>& bytes, size_t* left = nullptr) {
-  ReadStream stream(bytes);
-  auto window = std::make_unique<TPPCWindow>(&stream);
-  window->Parse();
-  if (left != nullptr) *left = stream.Remaining();
-  return window;
-}
-
 std::u16string TextOf(const TPPCText& block) {
   TPPCTextInfo info;
   block.GetTextInfoFromIndex(info, 0);
@@ -116,25 +105,25 @@ TEST(PmWindowTest, EmptyWindowTakes26BytesAnd24InTheEarlierRevision) {
   const auto earlier = ByteBuilder().U16(0).Fill(5, 0).U16(0).U16(0).Fill(12, 0).U8(0).bytes();
   ASSERT_EQ(current.size(), 26u);
   ASSERT_EQ(earlier.size(), 24u);
-  EXPECT_EQ(Saved(TPPCWindow(nullptr)), current);
+  EXPECT_EQ(SavedBytes(TPPCWindow(nullptr)), current);
 
   for (bool is_earlier : {false, true}) {
     ScopedRevision revision(is_earlier);
     auto bytes = is_earlier ? earlier : current;
     bytes.push_back(0xEE);
-    size_t left = 0;
-    auto window = ParseWindow(bytes, &left);
-    EXPECT_EQ(left, 1u) << (is_earlier ? "earlier" : "current") << " revision";
-    EXPECT_EQ(Saved(*window), current) << "the writer produces the current revision";
+    size_t consumed = 0;
+    auto window = ParseFromBytes<TPPCWindow>(bytes, &consumed);
+    EXPECT_EQ(consumed, bytes.size() - 1) << (is_earlier ? "earlier" : "current") << " revision";
+    EXPECT_EQ(SavedBytes(*window), current) << "the writer produces the current revision";
   }
 }
 
 TEST(PmWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
   ScopedRevision revision(false);
   const auto bytes = Bytes(FullWindow());
-  size_t left = 0;
-  auto w = ParseWindow(bytes, &left);
-  EXPECT_EQ(left, 0u);
+  size_t consumed = 0;
+  auto w = ParseFromBytes<TPPCWindow>(bytes, &consumed);
+  EXPECT_EQ(consumed, bytes.size());
 
   EXPECT_EQ(w->GetBgImgData(kDe, false)->GetWord(0), 4);
   EXPECT_EQ(w->GetBtnImgData(kEn, false)->GetWord(4), 7);
@@ -167,20 +156,21 @@ TEST(PmWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
   EXPECT_EQ(w->GetBgAnimationListData(kEn, false)->data, (std::vector<uint8_t>{4, 4, 4, 4}));
   EXPECT_EQ(w->GetTurntablePosData(kEn, false)->len(), 24u);
 
-  EXPECT_EQ(Saved(*w), bytes);
+  EXPECT_EQ(SavedBytes(*w), bytes);
 }
 
 TEST(PmWindowTest, EarlierRevisionHasNoTimerSection) {
   ScopedRevision revision(true);
   PmWindowFixture fixture = FullWindow();
-  size_t left = 0;
-  auto w = ParseWindow(Bytes(fixture, /*with_timers=*/false), &left);
-  EXPECT_EQ(left, 0u);
+  const auto input = Bytes(fixture, /*with_timers=*/false);
+  size_t consumed = 0;
+  auto w = ParseFromBytes<TPPCWindow>(input, &consumed);
+  EXPECT_EQ(consumed, input.size());
   EXPECT_TRUE(w->F_Timers.empty());
   EXPECT_EQ(w->F_IsTurntable, 1) << "the turntable byte follows the extra data";
   EXPECT_EQ(w->GetTurntabImgData(kEn, false)->len(), 12u);
   fixture.timers.clear();
-  EXPECT_EQ(Saved(*w), Bytes(fixture));
+  EXPECT_EQ(SavedBytes(*w), Bytes(fixture));
 }
 
 // Each presence byte with a value other than 1 hides its section: nothing is
@@ -192,11 +182,14 @@ TEST(PmWindowTest, PresenceBytesAnnounceTheirSectionOnlyWhenExactlyOne) {
     std::function<bool(const TPPCWindow&)> section_empty;
   } cases[] = {
       {"button", &PmWindowFixture::is_btn,
-       [](const TPPCWindow& w) { return w.F_BtnImgList.empty() && w.F_BtnText.F_TextList.empty() && w.F_DownNums.empty(); }},
+       [](const TPPCWindow& w) {
+         return w.F_BtnImgList.empty() && w.F_BtnText.F_TextList.empty() && w.F_DownNums.empty();
+       }},
       {"purchase", &PmWindowFixture::is_buy, [](const TPPCWindow& w) { return w.FBuyText.F_TextList.empty(); }},
       {"close button", &PmWindowFixture::is_cls,
        [](const TPPCWindow& w) { return w.F_ClsImgList.empty() && w.F_ClsPosList.empty() && w.F_ClsHintList.empty(); }},
-      {"close caption", &PmWindowFixture::is_cls_char, [](const TPPCWindow& w) { return w.FClsText.F_TextList.empty(); }},
+      {"close caption", &PmWindowFixture::is_cls_char,
+       [](const TPPCWindow& w) { return w.FClsText.F_TextList.empty(); }},
       {"title", &PmWindowFixture::is_title, [](const TPPCWindow& w) { return w.F_TitleText.F_TextList.empty(); }},
       {"turntable", &PmWindowFixture::is_turntable,
        [](const TPPCWindow& w) { return w.F_IsTurnOrsequeList.empty() && w.F_BgAnimationList.empty(); }},
@@ -208,12 +201,12 @@ TEST(PmWindowTest, PresenceBytesAnnounceTheirSectionOnlyWhenExactlyOne) {
       PmWindowFixture fixture = FullWindow();
       fixture.*c.presence = value;
       const auto bytes = Bytes(fixture);
-      size_t left = 0;
-      auto w = ParseWindow(bytes, &left);
-      EXPECT_EQ(left, 0u);
+      size_t consumed = 0;
+      auto w = ParseFromBytes<TPPCWindow>(bytes, &consumed);
+      EXPECT_EQ(consumed, bytes.size());
       EXPECT_TRUE(c.section_empty(*w));
       EXPECT_EQ(TextOf(w->F_ExtraData), u"extra") << "later sections are read in place";
-      EXPECT_EQ(Saved(*w), bytes);
+      EXPECT_EQ(SavedBytes(*w), bytes);
     }
   }
 }
@@ -223,58 +216,50 @@ TEST(PmWindowTest, KeysWithoutItemsAreNotKept) {
   PmWindowFixture fixture = FullWindow();
   fixture.custom_texts.insert(fixture.custom_texts.begin(), {kDe, {}});  // shadows the later kDe key
   fixture.timers.insert(fixture.timers.begin(), {kDe, {}});
-  size_t left = 0;
-  auto w = ParseWindow(Bytes(fixture), &left);
-  EXPECT_EQ(left, 0u);
+  const auto input = Bytes(fixture);
+  size_t consumed = 0;
+  auto w = ParseFromBytes<TPPCWindow>(input, &consumed);
+  EXPECT_EQ(consumed, input.size());
   ASSERT_NE(w->GetCustomTextData(kDe, false), nullptr);
   EXPECT_EQ(w->GetCustomTextData(kDe, false)->size(), 1u);
   EXPECT_EQ(w->GetTimerData(kDe, false), nullptr);
-  EXPECT_EQ(Saved(*w), Bytes(FullWindow()));
+  EXPECT_EQ(SavedBytes(*w), Bytes(FullWindow()));
 }
 
 TEST(PmWindowTest, TruncatedOrOverstatedDataReadsWithoutError) {
   ScopedRevision revision(false);
   const auto full = Bytes(FullWindow());
   for (size_t cut = 0; cut < full.size(); ++cut) {
-    size_t left = 1;
-    ParseWindow(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)), &left);
-    EXPECT_EQ(left, 0u);
+    size_t consumed = 0;
+    ParseFromBytes<TPPCWindow>(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)),
+                               &consumed);
+    EXPECT_EQ(consumed, cut);
   }
   // 65,535 custom-text keys stated, one key of 255 items started: what the
   // data cannot supply is not materialised.
   const auto bytes = ByteBuilder().U16(0).Fill(5, 0).U16(0xFFFF).U32(kEn).U8(255).U16(1).bytes();
-  auto w = ParseWindow(bytes);
+  auto w = ParseFromBytes<TPPCWindow>(bytes);
   ASSERT_EQ(w->F_CustomTextList.size(), 1u);
   EXPECT_EQ(w->GetCustomTextData(kEn, false)->size(), 1u);
 }
 
 TEST(PmWindowTest, EntryAccessByFlagCreatesWithTheListsLength) {
   TPPCWindow w(nullptr);
-  struct Case {
-    TPPCDataBase* (TPPCWindow::*get)(uint32_t, bool);
-    void (TPPCWindow::*del)(uint32_t);
-    KeyedBlockList TPPCWindow::*list;
-    uint32_t len;
-  } cases[] = {
-      {&TPPCWindow::GetBgImgData, &TPPCWindow::DelBgImgData, &TPPCWindow::F_BgImgList, 2},
-      {&TPPCWindow::GetBtnImgData, &TPPCWindow::DelBtnImgData, &TPPCWindow::F_BtnImgList, 6},
-      {&TPPCWindow::GetDownNumData, &TPPCWindow::DelDownNumData, &TPPCWindow::F_DownNums, 32},
-      {&TPPCWindow::GetClsImgData, &TPPCWindow::DelClsImgData, &TPPCWindow::F_ClsImgList, 6},
-      {&TPPCWindow::GetClsPosData, &TPPCWindow::DelClsPosData, &TPPCWindow::F_ClsPosList, 7},
-      {&TPPCWindow::GetClsHintData, &TPPCWindow::DelClsHintData, &TPPCWindow::F_ClsHintList, 0},
-      {&TPPCWindow::GetIsTurnOrsequeData, &TPPCWindow::DelIsTurnOrsequeData, &TPPCWindow::F_IsTurnOrsequeList, 7},
-      {&TPPCWindow::GetTurntabImgData, &TPPCWindow::DelTurntableData, &TPPCWindow::F_TurntableList, 12},
-      {&TPPCWindow::GetTurntablePosData, &TPPCWindow::DelTurntablePosData, &TPPCWindow::F_TurntablePosList, 24},
-      {&TPPCWindow::GetBgAnimationListData, &TPPCWindow::DelBgAnimationData, &TPPCWindow::F_BgAnimationList, 4},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ((w.*c.get)(kEn, false), nullptr);
-    TPPCDataBase* created = (w.*c.get)(kEn, true);
-    EXPECT_EQ(created->data, std::vector<uint8_t>(c.len, 0xFF));
-    EXPECT_EQ(&(w.*c.list)[0], created);
-    (w.*c.del)(kEn);
-    EXPECT_TRUE((w.*c.list).empty());
-  }
+  testing::ExpectEntryAccess<TPPCWindow>(
+      w,
+      {
+          {&TPPCWindow::GetBgImgData, &TPPCWindow::DelBgImgData, &TPPCWindow::F_BgImgList, 2},
+          {&TPPCWindow::GetBtnImgData, &TPPCWindow::DelBtnImgData, &TPPCWindow::F_BtnImgList, 6},
+          {&TPPCWindow::GetDownNumData, &TPPCWindow::DelDownNumData, &TPPCWindow::F_DownNums, 32},
+          {&TPPCWindow::GetClsImgData, &TPPCWindow::DelClsImgData, &TPPCWindow::F_ClsImgList, 6},
+          {&TPPCWindow::GetClsPosData, &TPPCWindow::DelClsPosData, &TPPCWindow::F_ClsPosList, 7},
+          {&TPPCWindow::GetClsHintData, &TPPCWindow::DelClsHintData, &TPPCWindow::F_ClsHintList, 0},
+          {&TPPCWindow::GetIsTurnOrsequeData, &TPPCWindow::DelIsTurnOrsequeData, &TPPCWindow::F_IsTurnOrsequeList, 7},
+          {&TPPCWindow::GetTurntabImgData, &TPPCWindow::DelTurntableData, &TPPCWindow::F_TurntableList, 12},
+          {&TPPCWindow::GetTurntablePosData, &TPPCWindow::DelTurntablePosData, &TPPCWindow::F_TurntablePosList, 24},
+          {&TPPCWindow::GetBgAnimationListData, &TPPCWindow::DelBgAnimationData, &TPPCWindow::F_BgAnimationList, 4},
+      },
+      kEn);
 
   EXPECT_EQ(w.GetCustomTextData(kEn, false), nullptr);
   EXPECT_TRUE(w.GetCustomTextData(kEn, true)->empty());
@@ -316,16 +301,16 @@ TEST(PmWindowTest, NameLists) {
 
 TEST(PmWindowTest, AssignCopiesEverythingButTheFlag) {
   ScopedRevision revision(false);
-  auto source = ParseWindow(Bytes(FullWindow()));
+  auto source = ParseFromBytes<TPPCWindow>(Bytes(FullWindow()));
   source->Fn_Flag = 42;
   TPPCWindow copy(nullptr);
   copy.Assign(*source);
   EXPECT_EQ(copy.Fn_Flag, 0);
-  EXPECT_EQ(Saved(copy), Saved(*source));
+  EXPECT_EQ(SavedBytes(copy), SavedBytes(*source));
   // Deep copies: the source can change without touching the copy.
   (*source->GetTimerData(kEn, false))[0]->F_Font.GetFontSizeData(kEn, false)->data[0] = 99;
   (*source->GetCustomTextData(kEn, false))[0]->GetTextData(0, false)->data.clear();
-  EXPECT_EQ(Saved(copy), Bytes(FullWindow()));
+  EXPECT_EQ(SavedBytes(copy), Bytes(FullWindow()));
 
   // Assigning twice appends: items land in the lists under the same key.
   copy.Assign(copy);
@@ -336,7 +321,7 @@ TEST(PmWindowTest, AssignCopiesEverythingButTheFlag) {
 
 TEST(PmWindowTest, AssignBetweenFlags) {
   ScopedRevision revision(false);
-  auto w = ParseWindow(Bytes(FullWindow()));
+  auto w = ParseFromBytes<TPPCWindow>(Bytes(FullWindow()));
   const uint32_t kFr = MakeFlag(2, 255, 255, 0);
   struct Case {
     void (TPPCWindow::*assign)(uint32_t, uint32_t);
@@ -402,8 +387,8 @@ TEST(IconTest, FieldsOfMissingItemsAreUnsetAndSettersCreateThem) {
   EXPECT_EQ(icons.GetHeight(f, 0), 65535);
   EXPECT_EQ(icons.GetImageIndex(f, 0), 7);
   EXPECT_EQ(icons.GetIcon(f, 0, false)->data,
-            (std::vector<uint8_t>{7, 0, 12, 0, 0xFF, 0xFF, 0x45, 0x23, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                  0xFF, 0xFF, 0xFF, 0xFF}));
+            (std::vector<uint8_t>{7,    0,    12,   0,    0xFF, 0xFF, 0x45, 0x23, 0xFF, 0xFF,
+                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 
   // A missing position appends at the end, whatever the index asked for.
   icons.SetTop(5, f, 9);
@@ -434,7 +419,7 @@ TEST(IconTest, DeleteAndCopy) {
 
   TPPCIcon copy(nullptr);
   copy.Assign(icons);
-  EXPECT_EQ(Saved(copy), Saved(icons));
+  EXPECT_EQ(SavedBytes(copy), SavedBytes(icons));
   icons.SetLeft(77, kEn, 0);
   EXPECT_EQ(copy.GetLeft(kEn, 0), 0);
 
@@ -446,7 +431,7 @@ TEST(IconTest, DeleteAndCopy) {
 TEST(TimerTest, NewTimerPositionsAndCopy) {
   TPPCTimer timer(nullptr);
   const auto fresh = ByteBuilder().U8(0xFF).U8(0).U16(0).Fill(32, 0).Fill(12, 0).U32(0).bytes();
-  EXPECT_EQ(Saved(timer), fresh);
+  EXPECT_EQ(SavedBytes(timer), fresh);
 
   EXPECT_EQ(timer.WritePositionData({{{1, 2}, {3, 4}, {0x10005, -1}}}), 3);
   EXPECT_EQ(std::vector<uint8_t>(timer.F_Extra.begin(), timer.F_Extra.begin() + 13),

@@ -23,8 +23,8 @@ std::vector<uint8_t> Utf16(std::u16string_view text) { return ByteBuilder().Utf1
 ByteBuilder HandWrittenBlock(bool underline, const std::vector<uint8_t>& text) {
   ByteBuilder b;
   b.U16(1).U24(0x020100).U8(7).Raw({10, 0, 20, 0, 5, 0, 1});         // position
-  b.U16(2).U24(0x020100).U16(static_cast<uint32_t>(text.size())).Raw(text)  // texts
-      .U24(kAny).U16(2).Raw({'x', 0});
+  b.U16(2).U24(0x020100).U16(static_cast<uint32_t>(text.size())).Raw(text);  // texts
+  b.U24(kAny).U16(2).Raw({'x', 0});
   b.U16(1).U24(0x020100).U8(1).U8(14);                               // size
   b.U16(1).U24(kAny).U8(10).Utf16(u"Arial");                         // name
   b.U16(1).U24(0x020100).U8(12).U32(0x112233).U32(0x445566).U32(0x778899);
@@ -281,7 +281,9 @@ TEST(TextBlockTest, EntriesByPosition) {
   // Duplicate flags: removing the first by position makes the next one the
   // answer of a lookup by flag; removing a later one leaves the first.
   sizes.clear();
-  for (uint8_t v : {uint8_t{10}, uint8_t{11}, uint8_t{12}}) sizes.Append(std::make_unique<TPPCDataBase>(1, 7)).data = {v};
+  for (uint8_t v : {uint8_t{10}, uint8_t{11}, uint8_t{12}}) {
+    sizes.Append(std::make_unique<TPPCDataBase>(1, 7)).data = {v};
+  }
   EXPECT_TRUE(TPPCText::DelDataBaseFromIndex(sizes, 1));
   EXPECT_EQ(block.GetFontSizeData(7, false)->data[0], 10);
   EXPECT_TRUE(TPPCText::DelDataBaseFromIndex(sizes, 0));
