@@ -33,18 +33,34 @@ Items* GetGroup(FlagGroupList<Items>& groups, uint32_t nFlag, bool isCreate) {
 }
 
 // Deep copies made in memory: they are never parsed, so they have no stream.
-std::unique_ptr<TPPCText> CopyText(const TPPCText& source) {
+std::unique_ptr<TPPCText> CopyItem(const TPPCText& source) {
   auto copy = std::make_unique<TPPCText>(nullptr, source.HasUnderline());
   copy->Assign(source);
   return copy;
 }
 
-std::unique_ptr<TPPCTimer> CopyTimer(const TPPCTimer& source) {
+std::unique_ptr<TPPCTimer> CopyItem(const TPPCTimer& source) {
   auto copy = std::make_unique<TPPCTimer>(nullptr);
   copy->Assign(source);
   copy->F_Font.Assign(source.F_Font);
   copy->F_nFlag = source.F_nFlag;
   return copy;
+}
+
+// Appends a copy of every item of `source` to `target`. Goes by position
+// over the size at entry, so both may be the same list.
+template <class Item>
+void AppendCopies(const std::vector<std::unique_ptr<Item>>& source, std::vector<std::unique_ptr<Item>>& target) {
+  const size_t count = source.size();
+  for (size_t i = 0; i < count; ++i) target.push_back(CopyItem(*source[i]));
+}
+
+// Appends copies of the items of every key of `source` to the list under
+// the same key in `target` (created when missing).
+template <class Items>
+void AppendGroupCopies(const FlagGroupList<Items>& source, FlagGroupList<Items>& target) {
+  const size_t keys = source.size();
+  for (size_t k = 0; k < keys; ++k) AppendCopies(source[k].value, *GetGroup(target, source[k].flag, true));
 }
 
 }  // namespace
@@ -221,20 +237,8 @@ void TPPCWindow::Assign(const TPPCWindow& Source) {
   }
   F_Icons.Assign(Source.F_Icons);
 
-  const size_t text_keys = Source.F_CustomTextList.size();
-  for (size_t k = 0; k < text_keys; ++k) {
-    const auto& group = Source.F_CustomTextList[k];
-    TTextItems* items = GetCustomTextData(group.flag, true);
-    const size_t count = group.value.size();
-    for (size_t i = 0; i < count; ++i) items->push_back(CopyText(*group.value[i]));
-  }
-  const size_t timer_keys = Source.F_Timers.size();
-  for (size_t k = 0; k < timer_keys; ++k) {
-    const auto& group = Source.F_Timers[k];
-    TTimerItems* items = GetTimerData(group.flag, true);
-    const size_t count = group.value.size();
-    for (size_t i = 0; i < count; ++i) items->push_back(CopyTimer(*group.value[i]));
-  }
+  AppendGroupCopies(Source.F_CustomTextList, F_CustomTextList);
+  AppendGroupCopies(Source.F_Timers, F_Timers);
 
   F_IsBtn = Source.F_IsBtn;
   F_IsBuy = Source.F_IsBuy;
@@ -267,9 +271,7 @@ void TPPCWindow::AssignAnimationData(uint32_t sFlag, uint32_t dFlag) {
 void TPPCWindow::AssignCustomText(uint32_t sFlag, uint32_t dFlag) {
   const TTextItems* source = GetCustomTextData(sFlag, false);
   if (source == nullptr) return;
-  TTextItems* target = GetCustomTextData(dFlag, true);
-  const size_t count = source->size();
-  for (size_t i = 0; i < count; ++i) target->push_back(CopyText(*(*source)[i]));
+  AppendCopies(*source, *GetCustomTextData(dFlag, true));
 }
 
 void TPPCWindow::AssignTimerData(uint32_t sFlag, uint32_t dFlag) {
