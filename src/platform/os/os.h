@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zvxpp::os {
@@ -37,6 +38,111 @@ struct LocalDateTime {
   int second = 0;
   int millisecond = 0;
 };
+
+// ---- Types of the system services added for INI files, the registry and
+// system information. Codes and masks have their Windows values on every
+// backend, so the layers above need no translation.
+
+// System error codes (the Windows numbering; the posix backend maps errno).
+inline constexpr uint32_t kErrorSuccess = 0;
+inline constexpr uint32_t kErrorFileNotFound = 2;
+inline constexpr uint32_t kErrorPathNotFound = 3;
+inline constexpr uint32_t kErrorAccessDenied = 5;
+inline constexpr uint32_t kErrorInvalidHandle = 6;
+inline constexpr uint32_t kErrorSharingViolation = 32;
+inline constexpr uint32_t kErrorBadNetPath = 53;
+inline constexpr uint32_t kErrorFileExists = 80;
+inline constexpr uint32_t kErrorInvalidParameter = 87;
+inline constexpr uint32_t kErrorMoreData = 234;
+inline constexpr uint32_t kErrorNoMoreItems = 259;
+inline constexpr uint32_t kErrorPrivilegeNotHeld = 1314;
+
+// File attributes; `kInvalidFileAttributes` answers for a missing file.
+inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
+inline constexpr uint32_t kFileAttributeHidden = 0x2;
+inline constexpr uint32_t kFileAttributeSystem = 0x4;
+inline constexpr uint32_t kFileAttributeDirectory = 0x10;
+inline constexpr uint32_t kFileAttributeArchive = 0x20;
+inline constexpr uint32_t kFileAttributeNormal = 0x80;
+inline constexpr uint32_t kFileAttributeTemporary = 0x100;
+inline constexpr uint32_t kFileAttributeReparsePoint = 0x400;
+inline constexpr uint32_t kFileAttributeOffline = 0x1000;
+inline constexpr uint32_t kFileAttributeNotContentIndexed = 0x2000;
+inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
+
+// How `WriteWholeFile` treats an existing file.
+enum class WriteMode {
+  kCreateNew,       // fail with kErrorFileExists when the file exists
+  kReplaceContent,  // create or cut to zero, then write
+};
+
+// A registry key handle. The predefined roots carry the values Windows gives
+// them (sign-extended 32-bit constants); other handles come from `RegOpenKey`
+// and friends and are closed with `RegCloseKey`.
+using RegKey = uintptr_t;
+constexpr RegKey PredefinedRegKey(uint32_t value) {
+  return static_cast<RegKey>(static_cast<intptr_t>(static_cast<int32_t>(value)));
+}
+inline constexpr RegKey kHkeyClassesRoot = PredefinedRegKey(0x80000000u);
+inline constexpr RegKey kHkeyCurrentUser = PredefinedRegKey(0x80000001u);
+inline constexpr RegKey kHkeyLocalMachine = PredefinedRegKey(0x80000002u);
+inline constexpr RegKey kHkeyUsers = PredefinedRegKey(0x80000003u);
+inline constexpr RegKey kHkeyPerformanceData = PredefinedRegKey(0x80000004u);
+inline constexpr RegKey kHkeyCurrentConfig = PredefinedRegKey(0x80000005u);
+inline constexpr RegKey kHkeyDynData = PredefinedRegKey(0x80000006u);
+
+// Registry access rights and views.
+inline constexpr uint32_t kKeyQueryValue = 0x0001;
+inline constexpr uint32_t kKeySetValue = 0x0002;
+inline constexpr uint32_t kKeyCreateSubKey = 0x0004;
+inline constexpr uint32_t kKeyEnumerateSubKeys = 0x0008;
+inline constexpr uint32_t kKeyNotify = 0x0010;
+inline constexpr uint32_t kKeyWow64_64Key = 0x0100;
+inline constexpr uint32_t kKeyWow64_32Key = 0x0200;
+inline constexpr uint32_t kKeyWow64Views = kKeyWow64_64Key | kKeyWow64_32Key;
+inline constexpr uint32_t kReadControl = 0x00020000;
+inline constexpr uint32_t kKeyRead = 0x00020019;
+inline constexpr uint32_t kKeyAllAccess = 0x000F003F;
+
+// Registry value types.
+inline constexpr uint32_t kRegNone = 0;
+inline constexpr uint32_t kRegSz = 1;
+inline constexpr uint32_t kRegExpandSz = 2;
+inline constexpr uint32_t kRegBinary = 3;
+inline constexpr uint32_t kRegDword = 4;
+inline constexpr uint32_t kRegMultiSz = 7;
+inline constexpr uint32_t kRegQword = 11;
+
+// What `RegQueryInfoKey` tells about a key (lengths in characters).
+struct RegKeyInfo {
+  uint32_t sub_keys = 0;
+  uint32_t max_sub_key_len = 0;
+  uint32_t values = 0;
+  uint32_t max_value_name_len = 0;
+  uint32_t max_value_len = 0;  // bytes
+  uint64_t last_write_time = 0;  // FILETIME: 100 ns since 1601-01-01 UTC
+};
+
+// A value as stored: its type and bytes.
+struct RegValue {
+  uint32_t type = kRegNone;
+  std::vector<uint8_t> data;
+};
+
+// Extended version information as the system reports it to the process.
+struct OsVersion {
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  uint32_t build = 0;
+  uint32_t platform_id = 0;   // 2: the NT platform
+  uint8_t product_type = 0;   // 1: workstation, 2: domain controller, 3: server
+};
+inline constexpr uint32_t kPlatformWin32Nt = 2;
+inline constexpr uint8_t kProductWorkstation = 1;
+// Processor architectures of the native system information.
+inline constexpr uint16_t kProcessorArchitectureIntel = 0;
+inline constexpr uint16_t kProcessorArchitectureAmd64 = 9;
+inline constexpr uint16_t kProcessorArchitectureArm64 = 12;
 
 class Os {
  public:
@@ -78,6 +184,90 @@ class Os {
   // ---- Crypto ----------------------------------------------------------
   // MD5 digest (RFC 1321) computed by the platform's crypto provider.
   virtual std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) = 0;
+
+  // ---- Files: attributes, whole-file writes, replacement ----------------
+  // The system error code of the calling thread's last failed call here
+  // (after `ReadWholeFile` in particular); 0 when none is known.
+  virtual uint32_t LastError() = 0;
+  // Attributes of a file or folder; kInvalidFileAttributes when missing.
+  virtual uint32_t GetFileAttributes(const std::u16string& path) = 0;
+  virtual bool SetFileAttributes(const std::u16string& path, uint32_t attributes) = 0;
+  // Writes `bytes` as the whole content of `path`, denying other readers and
+  // writers while it writes, and flushes it to the disk. 0 or an error code.
+  virtual uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) = 0;
+  // Moves `from` over `to` in one step, replacing `to`. 0 or an error code;
+  // on an error both files are as they were.
+  virtual uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) = 0;
+  // Decodes bytes in the system's ANSI code page (bytes without a byte-order
+  // mark).
+  virtual std::u16string DecodeAnsi(std::span<const uint8_t> bytes) = 0;
+  // Upper-case folding of the whole character set, independent of locale.
+  virtual std::u16string UpperCase(std::u16string_view text) = 0;
+
+  // ---- Environment, shell and paths -------------------------------------
+  // `text` with %NAME% replaced from the environment (unknown names stay as
+  // written); empty on failure.
+  virtual std::u16string ExpandEnvironmentStrings(const std::u16string& text) = 0;
+  // The variable's value; none when it is not set.
+  virtual std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) = 0;
+  // The shell's path of known folder `csidl` (not created); empty on failure.
+  virtual std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) = 0;
+  // The long form of an existing path; empty on failure (missing path).
+  virtual std::u16string GetLongPathName(const std::u16string& path) = 0;
+  // `file` combined with `dir` and canonicalised ("." and ".." removed);
+  // empty on failure or when the result does not fit 260 characters.
+  virtual std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) = 0;
+
+  // ---- System information -----------------------------------------------
+  // None when the system cannot tell.
+  virtual std::optional<OsVersion> GetVersion() = 0;
+  // The native processor architecture (kProcessorArchitecture...).
+  virtual uint16_t NativeProcessorArchitecture() = 0;
+  // Whether this process runs under WOW64; none when the system has no such
+  // query or it failed.
+  virtual std::optional<bool> IsWow64Process() = 0;
+  // The account name of the current user; none on failure.
+  virtual std::optional<std::u16string> UserName() = 0;
+  // Full path of the system module kernel32.dll (its drive names the system
+  // drive); empty where there is none.
+  virtual std::u16string SystemModulePath() = 0;
+  // The decimal separator of the user's locale settings.
+  virtual std::u16string DecimalSeparator() = 0;
+  // True on a system with a double-byte (far-east) character set enabled.
+  virtual bool FarEastLocale() = 0;
+
+  // ---- Registry ---------------------------------------------------------
+  // Each returns 0 or a system error code, as the registry API does. `key`
+  // is a predefined root or a handle from an earlier open or create; access
+  // masks may carry the view bits kKeyWow64_64Key or kKeyWow64_32Key.
+  virtual uint32_t RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) = 0;
+  // Opens or creates a non-volatile key.
+  virtual uint32_t RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) = 0;
+  virtual uint32_t RegCloseKey(RegKey key) = 0;
+  virtual uint32_t RegFlushKey(RegKey key) = 0;
+  // Type and size of a value without its data.
+  virtual uint32_t RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) = 0;
+  // Reads a value of at most `capacity` bytes: kErrorMoreData when larger.
+  virtual uint32_t RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) = 0;
+  virtual uint32_t RegSetValue(RegKey key, const std::u16string& name, uint32_t type,
+                               std::span<const uint8_t> data) = 0;
+  virtual uint32_t RegDeleteValue(RegKey key, const std::u16string& name) = 0;
+  // Deletes a key without subkeys. With `view_aware`, uses the view-aware
+  // deletion with `view_bits` when the system has it.
+  virtual uint32_t RegDeleteKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) = 0;
+  // The name of subkey / value number `index`, read into a buffer of
+  // `capacity` characters including the terminator (kErrorMoreData when it
+  // does not fit, kErrorNoMoreItems past the end).
+  virtual uint32_t RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) = 0;
+  virtual uint32_t RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) = 0;
+  virtual uint32_t RegQueryInfoKey(RegKey key, RegKeyInfo* info) = 0;
+  virtual uint32_t RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) = 0;
+  virtual uint32_t RegLoadKey(RegKey key, const std::u16string& sub_key, const std::u16string& file) = 0;
+  virtual uint32_t RegUnLoadKey(RegKey key, const std::u16string& sub_key) = 0;
+  virtual uint32_t RegRestoreKey(RegKey key, const std::u16string& file, uint32_t flags) = 0;
+  virtual uint32_t RegReplaceKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
+                                 const std::u16string& old_file) = 0;
+  virtual uint32_t RegSaveKey(RegKey key, const std::u16string& file) = 0;
 };
 
 // Forwards every call to another `Os`; a test double derives from it and
@@ -110,6 +300,86 @@ class OsWrapper : public Os {
   LocalDateTime LocalNow() override { return target_.LocalNow(); }
   std::u16string TimeSeparator() override { return target_.TimeSeparator(); }
   std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) override { return target_.Md5(bytes); }
+
+  uint32_t LastError() override { return target_.LastError(); }
+  uint32_t GetFileAttributes(const std::u16string& path) override { return target_.GetFileAttributes(path); }
+  bool SetFileAttributes(const std::u16string& path, uint32_t attributes) override {
+    return target_.SetFileAttributes(path, attributes);
+  }
+  uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override {
+    return target_.WriteWholeFile(path, bytes, mode);
+  }
+  uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) override {
+    return target_.ReplaceFile(from, to);
+  }
+  std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override { return target_.DecodeAnsi(bytes); }
+  std::u16string UpperCase(std::u16string_view text) override { return target_.UpperCase(text); }
+  std::u16string ExpandEnvironmentStrings(const std::u16string& text) override {
+    return target_.ExpandEnvironmentStrings(text);
+  }
+  std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) override {
+    return target_.GetEnvironmentVariable(name);
+  }
+  std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override {
+    return target_.ShellFolderPath(owner_window, csidl);
+  }
+  std::u16string GetLongPathName(const std::u16string& path) override { return target_.GetLongPathName(path); }
+  std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) override {
+    return target_.CombinePath(dir, file);
+  }
+  std::optional<OsVersion> GetVersion() override { return target_.GetVersion(); }
+  uint16_t NativeProcessorArchitecture() override { return target_.NativeProcessorArchitecture(); }
+  std::optional<bool> IsWow64Process() override { return target_.IsWow64Process(); }
+  std::optional<std::u16string> UserName() override { return target_.UserName(); }
+  std::u16string SystemModulePath() override { return target_.SystemModulePath(); }
+  std::u16string DecimalSeparator() override { return target_.DecimalSeparator(); }
+  bool FarEastLocale() override { return target_.FarEastLocale(); }
+  uint32_t RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override {
+    return target_.RegOpenKey(key, sub_key, access, result);
+  }
+  uint32_t RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override {
+    return target_.RegCreateKey(key, sub_key, access, result);
+  }
+  uint32_t RegCloseKey(RegKey key) override { return target_.RegCloseKey(key); }
+  uint32_t RegFlushKey(RegKey key) override { return target_.RegFlushKey(key); }
+  uint32_t RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override {
+    return target_.RegQueryValueInfo(key, name, type, size);
+  }
+  uint32_t RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) override {
+    return target_.RegQueryValue(key, name, capacity, value);
+  }
+  uint32_t RegSetValue(RegKey key, const std::u16string& name, uint32_t type,
+                       std::span<const uint8_t> data) override {
+    return target_.RegSetValue(key, name, type, data);
+  }
+  uint32_t RegDeleteValue(RegKey key, const std::u16string& name) override { return target_.RegDeleteValue(key, name); }
+  uint32_t RegDeleteKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override {
+    return target_.RegDeleteKey(key, sub_key, view_bits, view_aware);
+  }
+  uint32_t RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override {
+    return target_.RegEnumKey(key, index, capacity, name);
+  }
+  uint32_t RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override {
+    return target_.RegEnumValue(key, index, capacity, name);
+  }
+  uint32_t RegQueryInfoKey(RegKey key, RegKeyInfo* info) override { return target_.RegQueryInfoKey(key, info); }
+  uint32_t RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) override {
+    return target_.RegConnectRegistry(machine, root, result);
+  }
+  uint32_t RegLoadKey(RegKey key, const std::u16string& sub_key, const std::u16string& file) override {
+    return target_.RegLoadKey(key, sub_key, file);
+  }
+  uint32_t RegUnLoadKey(RegKey key, const std::u16string& sub_key) override {
+    return target_.RegUnLoadKey(key, sub_key);
+  }
+  uint32_t RegRestoreKey(RegKey key, const std::u16string& file, uint32_t flags) override {
+    return target_.RegRestoreKey(key, file, flags);
+  }
+  uint32_t RegReplaceKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
+                         const std::u16string& old_file) override {
+    return target_.RegReplaceKey(key, sub_key, new_file, old_file);
+  }
+  uint32_t RegSaveKey(RegKey key, const std::u16string& file) override { return target_.RegSaveKey(key, file); }
 
  protected:
   Os& target() { return target_; }

@@ -16,6 +16,7 @@
 #include "base/no_destructor.h"
 #include "platform/os/os.h"
 #include "platform/os/posix/posix_path.h"
+#include "platform/os/posix/posix_services.h"
 
 namespace zvxpp::os {
 namespace {
@@ -68,7 +69,7 @@ class PosixWritableFile final : public WritableFile {
   ScopedFd fd_;
 };
 
-class PosixOs final : public Os {
+class PosixOs final : public PosixServices {
  public:
   bool FileExists(const std::u16string& path) override {
     struct stat st {};

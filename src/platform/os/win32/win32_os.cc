@@ -5,6 +5,7 @@
 
 #include "base/no_destructor.h"
 #include "platform/os/os.h"
+#include "platform/os/win32/win32_services.h"
 
 namespace zvxpp::os {
 namespace {
@@ -65,7 +66,7 @@ class Win32WritableFile final : public WritableFile {
 
 DWORD Attributes(const std::u16string& path) { return ::GetFileAttributesW(W(path)); }
 
-class Win32Os final : public Os {
+class Win32Os final : public Win32Services {
  public:
   bool FileExists(const std::u16string& path) override {
     DWORD attributes = Attributes(path);

@@ -1,0 +1,245 @@
+// posix emulation: file attributes, whole-file writes, replacement, text
+// decoding and case folding.
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <cerrno>
+
+#include "base/utf.h"
+#include "platform/os/posix/posix_path.h"
+#include "platform/os/posix/posix_services.h"
+
+namespace zvxpp::os {
+namespace {
+
+// Owns a file descriptor; keeps errno of a failure intact while closing.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) {
+      int saved = errno;
+      ::close(fd_);
+      errno = saved;
+    }
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+uint32_t LastErrnoCode() {
+  uint32_t code = ErrnoToErrorCode(errno);
+  return code != kErrorSuccess ? code : kErrorAccessDenied;
+}
+
+bool WriteFully(int fd, std::span<const uint8_t> bytes) {
+  const uint8_t* data = bytes.data();
+  size_t size = bytes.size();
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool HiddenName(const std::string& native) {
+  size_t slash = native.find_last_of('/');
+  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  return name.size() > 1 && name[0] == '.' && name != "..";
+}
+
+// A locale with the full Unicode case tables, when the system has one.
+locale_t UnicodeLocale() {
+  static locale_t locale = [] {
+    locale_t found = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (found == static_cast<locale_t>(nullptr)) {
+      found = ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
+    }
+    return found;
+  }();
+  return locale;
+}
+
+void AppendCodePoint(std::u16string& out, uint32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (cp >> 10));
+    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(cp);
+  }
+}
+
+// Length of the well-formed UTF-8 sequence at `p` (of `left` bytes) and its
+// code point; 0 when the bytes there are not one.
+size_t Utf8Sequence(const uint8_t* p, size_t left, uint32_t* cp) {
+  uint8_t lead = p[0];
+  size_t length = 0;
+  uint32_t value = 0;
+  uint32_t minimum = 0;
+  if (lead < 0x80) {
+    *cp = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1Fu, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0Fu, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07u, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (length > left) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (p[i] & 0x3Fu);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *cp = value;
+  return length;
+}
+
+}  // namespace
+
+uint32_t ErrnoToErrorCode(int error) {
+  switch (error) {
+    case 0: return kErrorSuccess;
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kErrorAccessDenied;
+    case EBADF: return kErrorInvalidHandle;
+    case EWOULDBLOCK:
+    case EBUSY:
+    case ETXTBSY: return kErrorSharingViolation;
+    case EEXIST: return kErrorFileExists;
+    case EINVAL: return kErrorInvalidParameter;
+    case ENOSPC: return 112;          // ERROR_DISK_FULL
+    case EROFS: return 19;            // ERROR_WRITE_PROTECT
+    case ENAMETOOLONG: return 206;    // ERROR_FILENAME_EXCED_RANGE
+    case EMFILE:
+    case ENFILE: return 4;            // ERROR_TOO_MANY_OPEN_FILES
+    case ENOMEM: return 8;            // ERROR_NOT_ENOUGH_MEMORY
+    case EXDEV: return 17;            // ERROR_NOT_SAME_DEVICE
+    case ELOOP: return 1921;          // ERROR_CANT_RESOLVE_FILENAME
+    case EIO: return 1117;            // ERROR_IO_DEVICE
+    default: return 31;               // ERROR_GEN_FAILURE
+  }
+}
+
+uint32_t PosixServices::LastError() { return ErrnoToErrorCode(errno); }
+
+uint32_t PosixServices::GetFileAttributes(const std::u16string& path) {
+  std::string native = NativePath(path);
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) != 0) return kInvalidFileAttributes;
+  uint32_t attributes = 0;
+  if (S_ISLNK(st.st_mode)) {
+    attributes |= kFileAttributeReparsePoint;
+    struct stat target {};
+    if (::stat(native.c_str(), &target) == 0) st.st_mode = target.st_mode;
+  }
+  attributes |= S_ISDIR(st.st_mode) ? kFileAttributeDirectory : kFileAttributeArchive;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= kFileAttributeReadOnly;
+  if (HiddenName(native)) attributes |= kFileAttributeHidden;
+  return attributes;
+}
+
+bool PosixServices::SetFileAttributes(const std::u16string& path, uint32_t attributes) {
+  std::string native = NativePath(path);
+  struct stat st {};
+  if (::stat(native.c_str(), &st) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  if ((attributes & kFileAttributeReadOnly) != 0) {
+    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  } else {
+    mode |= S_IWUSR;
+  }
+  return mode == (st.st_mode & 07777) || ::chmod(native.c_str(), mode) == 0;
+}
+
+uint32_t PosixServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
+                                       WriteMode mode) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::kCreateNew ? O_EXCL : 0);
+  Fd fd(::open(NativePath(path).c_str(), flags, 0666));
+  if (!fd.valid()) return LastErrnoCode();
+  // Readers and writers of this library hold advisory locks: wait for none.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return LastErrnoCode();
+  if (::ftruncate(fd.get(), 0) != 0 || !WriteFully(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+    return LastErrnoCode();
+  }
+  return kErrorSuccess;
+}
+
+uint32_t PosixServices::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+  std::string source = NativePath(from);
+  std::string target = NativePath(to);
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    // Renaming over a link would cut it from the file it names.
+    if (S_ISLNK(st.st_mode) || st.st_nlink > 1 || !S_ISREG(st.st_mode)) return kErrorAccessDenied;
+    // A file another user of this library holds is not replaced.
+    Fd held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (held.valid() && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) return kErrorSharingViolation;
+    if (::chmod(source.c_str(), st.st_mode & 07777) != 0) return LastErrnoCode();
+    if (::rename(source.c_str(), target.c_str()) != 0) return LastErrnoCode();
+    return kErrorSuccess;
+  }
+  return ::rename(source.c_str(), target.c_str()) == 0 ? kErrorSuccess : LastErrnoCode();
+}
+
+// Well-formed UTF-8 as such; every other byte as its Latin-1 character.
+std::u16string PosixServices::DecodeAnsi(std::span<const uint8_t> bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    uint32_t cp = 0;
+    size_t length = Utf8Sequence(bytes.data() + i, bytes.size() - i, &cp);
+    if (length == 0) {
+      out += static_cast<char16_t>(bytes[i]);
+      ++i;
+    } else {
+      AppendCodePoint(out, cp);
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::u16string PosixServices::UpperCase(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  locale_t locale = UnicodeLocale();
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      ++i;
+    }
+    if (cp >= u'a' && cp <= u'z') {
+      cp -= 32;
+    } else if (cp >= 0x80 && !(cp >= 0xD800 && cp <= 0xDFFF) && locale != static_cast<locale_t>(nullptr)) {
+      cp = static_cast<uint32_t>(::towupper_l(static_cast<wint_t>(cp), locale));
+    }
+    AppendCodePoint(out, cp);
+  }
+  return out;
+}
+
+}  // namespace zvxpp::os

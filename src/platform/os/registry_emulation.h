@@ -1,0 +1,89 @@
+// A read-only registry held in memory, read from the text of a ".reg" file
+// ("Windows Registry Editor Version 5.00" format, UTF-8 or UTF-16LE). The
+// posix backend serves the registry from it, and test doubles fake registry
+// contents with it. It contains no system calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/os/os.h"
+
+namespace zvxpp::os {
+
+// The parsed content of a ".reg" file; immutable once built.
+class RegistryTree {
+ public:
+  struct Key {
+    std::u16string name;
+    std::vector<std::unique_ptr<Key>> sub_keys;  // sorted by name, any case
+    std::vector<std::pair<std::u16string, RegValue>> values;  // in file order
+    // The subkey of that name in any case, or null.
+    const Key* Find(std::u16string_view sub_name) const;
+    // The value of that name in any case ("" is the default value), or null.
+    const RegValue* FindValue(std::u16string_view value_name) const;
+  };
+
+  // Parses `bytes`. Never fails: lines that cannot be read are skipped, so
+  // any content gives a (possibly empty) tree.
+  static std::shared_ptr<const RegistryTree> Parse(std::span<const uint8_t> bytes);
+
+  // The key of a predefined root, or null for another handle value.
+  const Key* Root(RegKey root) const;
+
+ private:
+  Key* MutableRoot(RegKey root);
+  Key classes_root_, current_user_, local_machine_, users_, current_config_;
+};
+
+// The registry functions of the OS seam over a `RegistryTree`. Writes fail
+// with kErrorAccessDenied, as a write the system refuses. Thread-safe.
+class EmulatedRegistry {
+ public:
+  // `source` gives the content in force at each call; null means "no
+  // registry": every key below the roots is missing.
+  using Source = std::function<std::shared_ptr<const RegistryTree>()>;
+  explicit EmulatedRegistry(Source source);
+
+  uint32_t OpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result);
+  uint32_t CreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result);
+  uint32_t CloseKey(RegKey key);
+  uint32_t FlushKey(RegKey key);
+  uint32_t QueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size);
+  uint32_t QueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value);
+  uint32_t EnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name);
+  uint32_t EnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name);
+  uint32_t QueryInfoKey(RegKey key, RegKeyInfo* info);
+  uint32_t ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result);
+  // Every write and every hive operation is refused.
+  static uint32_t RefuseWrite() { return kErrorAccessDenied; }
+
+ private:
+  // Where an open handle points: a root, the path below it, the view.
+  struct OpenKeyState {
+    RegKey root = 0;
+    std::vector<std::u16string> path;
+    uint32_t view = 0;
+  };
+
+  // The state of `key` (a root or an open handle); false for an unknown one.
+  bool StateOf(RegKey key, OpenKeyState* state);
+  // Resolves a state in `tree` (with the 32-bit view's redirection).
+  static const RegistryTree::Key* Resolve(const RegistryTree* tree, const OpenKeyState& state);
+  uint32_t ResolveHandle(RegKey key, std::shared_ptr<const RegistryTree>* tree, const RegistryTree::Key** found);
+  RegKey AddHandle(OpenKeyState state);
+
+  Source source_;
+  std::mutex mutex_;
+  std::unordered_map<RegKey, OpenKeyState> handles_;
+  RegKey next_handle_ = 0x1000;
+};
+
+}  // namespace zvxpp::os
