@@ -1,0 +1,642 @@
+#include "platform/PSafeIniFile.h"
+
+#include <atomic>
+#include <bit>
+#include <new>
+
+#include "base/numbers.h"
+#include "base/utf.h"
+#include "platform/date_time.h"
+#include "platform/os/os.h"
+#include "platform/path_util.h"
+
+namespace zvxpp {
+namespace {
+
+constexpr uint32_t kAllOddAttributes = 0x3127;  // read-only ... not-content-indexed, all at once
+constexpr uint32_t kReadOnlyOrHidden = os::kFileAttributeReadOnly | os::kFileAttributeHidden;
+// Attributes a file can be given back after it was replaced.
+constexpr uint32_t kSettableAttributes = os::kFileAttributeReadOnly | os::kFileAttributeHidden |
+                                         os::kFileAttributeSystem | os::kFileAttributeArchive |
+                                         os::kFileAttributeTemporary | os::kFileAttributeOffline |
+                                         os::kFileAttributeNotContentIndexed;
+constexpr int kMaxFolderAttempts = 101;
+// No folder path the system accepts is longer.
+constexpr size_t kMaxFolderPathLength = 32767;
+constexpr uint32_t kErrorNotEnoughMemory = 8;
+
+bool IsTrimmed(char16_t c) { return c <= u' '; }
+
+std::u16string_view Trim(std::u16string_view text) {
+  size_t start = 0;
+  while (start < text.size() && IsTrimmed(text[start])) ++start;
+  size_t end = text.size();
+  while (end > start && IsTrimmed(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
+
+bool IsAscii(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+std::u16string Utf16BeToString(std::span<const uint8_t> bytes) {
+  std::u16string out(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+  }
+  return out;
+}
+
+void AppendUtf16Le(std::vector<uint8_t>& out, std::u16string_view text) {
+  size_t start = out.size();
+  out.resize(start + text.size() * 2);
+  uint8_t* p = out.data() + start;
+  for (char16_t c : text) {
+    *p++ = static_cast<uint8_t>(c & 0xFF);
+    *p++ = static_cast<uint8_t>(c >> 8);
+  }
+}
+
+void AppendLine(std::vector<uint8_t>& out, std::u16string_view text) {
+  AppendUtf16Le(out, text);
+  AppendUtf16Le(out, u"\r\n");
+}
+
+std::vector<uint8_t> Preamble(TEncoding encoding) {
+  switch (encoding) {
+    case TEncoding::kUtf8: return {0xEF, 0xBB, 0xBF};
+    case TEncoding::kUtf16Le: return {0xFF, 0xFE};
+    case TEncoding::kUtf16Be: return {0xFE, 0xFF};
+    case TEncoding::kAnsi: return {};
+  }
+  return {};
+}
+
+uint32_t LastErrorOr(uint32_t fallback) {
+  uint32_t error = os::Current().LastError();
+  return error != os::kErrorSuccess ? error : fallback;
+}
+
+// The disk cannot take the bytes: writing in place would only cut the file.
+bool IsOutOfSpace(uint32_t error) { return error == 112 || error == 39 || error == 1295; }
+
+// A fresh name in the folder of `path` for the new content.
+std::u16string SiblingTempPath(const std::u16string& path) {
+  static std::atomic<uint32_t> counter{0};
+  return path + u"." + AsciiToUtf16(std::to_string(os::Current().CurrentProcessId())) + u"-" +
+         AsciiToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp";
+}
+
+// Creates `dir` and its missing parents, top down. False when it does not
+// exist afterwards.
+bool CreateFolderPath(const std::u16string& dir) {
+  auto& os = os::Current();
+  std::vector<std::u16string> missing;
+  std::u16string current = dir;
+  while (!current.empty() && !os.DirectoryExists(current)) {
+    missing.push_back(current);
+    std::u16string parent = ExtractFileDir(current);
+    if (parent.size() >= current.size()) break;  // a root that does not exist
+    current = std::move(parent);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!os.CreateDirectory(*it)) return false;
+  }
+  return os.DirectoryExists(dir);
+}
+
+}  // namespace
+
+// ---- TIniHashedStringList ---------------------------------------------------
+
+void TIniHashedStringList::Index::Add(std::u16string key, int32_t position) {
+  auto [it, inserted] = slots.try_emplace(std::move(key), Slot{position, 1});
+  if (!inserted) {
+    ++it->second.count;
+    if (position < it->second.first) it->second.first = position;
+  }
+}
+
+bool TIniHashedStringList::Index::Remove(const std::u16string& key, int32_t position) {
+  auto it = slots.find(key);
+  if (it == slots.end()) return false;
+  if (it->second.count == 1) {
+    slots.erase(it);
+    return true;
+  }
+  --it->second.count;
+  return it->second.first != position;  // else the next line of that key is unknown
+}
+
+TIniHashedStringList::TIniHashedStringList(bool case_sensitive) : case_sensitive_(case_sensitive) {}
+
+TIniHashedStringList::~TIniHashedStringList() = default;
+
+std::u16string_view TIniHashedStringList::Names(int32_t index) const {
+  std::u16string_view line = items_[index].text;
+  size_t equals = line.find(u'=');
+  return equals == std::u16string_view::npos ? std::u16string_view() : line.substr(0, equals);
+}
+
+std::u16string_view TIniHashedStringList::ValueFromIndex(int32_t index) const {
+  std::u16string_view line = items_[index].text;
+  size_t equals = line.find(u'=');
+  return equals == std::u16string_view::npos ? std::u16string_view() : line.substr(equals + 1);
+}
+
+std::u16string TIniHashedStringList::Fold(std::u16string_view text) const {
+  if (case_sensitive_) return std::u16string(text);
+  if (IsAscii(text)) {
+    std::u16string out(text);
+    for (auto& c : out) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    }
+    return out;
+  }
+  return os::Current().UpperCase(text);
+}
+
+void TIniHashedStringList::Changed() {
+  if (on_change_) on_change_();
+}
+
+void TIniHashedStringList::Put(int32_t index, std::u16string line) {
+  std::u16string old = std::move(items_[index].text);
+  items_[index].text = std::move(line);
+  const std::u16string& now = items_[index].text;
+  if (line_index_.valid) {
+    std::u16string old_key = Fold(old);
+    std::u16string new_key = Fold(now);
+    if (old_key != new_key) {
+      if (line_index_.Remove(old_key, index)) {
+        line_index_.Add(std::move(new_key), index);
+      } else {
+        line_index_.Invalidate();
+      }
+    }
+  }
+  if (name_index_.valid) {
+    size_t old_equals = old.find(u'=');
+    size_t new_equals = now.find(u'=');
+    std::u16string old_name = old_equals == old.npos ? std::u16string() : Fold(std::u16string_view(old).substr(0, old_equals));
+    std::u16string new_name = new_equals == now.npos ? std::u16string() : Fold(std::u16string_view(now).substr(0, new_equals));
+    bool same = old_equals != old.npos && new_equals != now.npos && old_name == new_name;
+    if (!same) {
+      if (old_equals != old.npos && !name_index_.Remove(old_name, index)) name_index_.Invalidate();
+      if (name_index_.valid && new_equals != now.npos) name_index_.Add(std::move(new_name), index);
+    }
+  }
+  Changed();
+}
+
+int32_t TIniHashedStringList::AddObject(std::u16string line, std::unique_ptr<TIniHashedStringList> object) {
+  int32_t position = Count();
+  items_.push_back(Item{std::move(line), std::move(object)});
+  const std::u16string& added = items_.back().text;
+  if (line_index_.valid) line_index_.Add(Fold(added), position);
+  if (name_index_.valid) {
+    size_t equals = added.find(u'=');
+    if (equals == added.npos) {
+      name_index_.Invalidate();
+    } else {
+      name_index_.Add(Fold(std::u16string_view(added).substr(0, equals)), position);
+    }
+  }
+  Changed();
+  return position;
+}
+
+void TIniHashedStringList::AddStr(std::u16string line) {
+  items_.push_back(Item{std::move(line), nullptr});
+  if (line_index_.valid) line_index_.Invalidate();
+  if (name_index_.valid) name_index_.Invalidate();
+  Changed();
+}
+
+void TIniHashedStringList::Delete(int32_t index) {
+  items_.erase(items_.begin() + index);
+  line_index_.Invalidate();
+  name_index_.Invalidate();
+  Changed();
+}
+
+void TIniHashedStringList::Clear() {
+  if (items_.empty()) return;
+  items_.clear();
+  line_index_.Invalidate();
+  name_index_.Invalidate();
+  Changed();
+}
+
+void TIniHashedStringList::BuildLineIndex() {
+  line_index_.slots.clear();
+  line_index_.slots.reserve(items_.size());
+  for (int32_t i = 0; i < Count(); ++i) line_index_.Add(Fold(items_[i].text), i);
+  line_index_.valid = true;
+}
+
+void TIniHashedStringList::BuildNameIndex() {
+  name_index_.slots.clear();
+  name_index_.slots.reserve(items_.size());
+  for (int32_t i = 0; i < Count(); ++i) {
+    size_t equals = items_[i].text.find(u'=');
+    if (equals != std::u16string::npos) {
+      name_index_.Add(Fold(std::u16string_view(items_[i].text).substr(0, equals)), i);
+    }
+  }
+  name_index_.valid = true;
+}
+
+int32_t TIniHashedStringList::IndexOf(std::u16string_view line) {
+  if (!line_index_.valid) BuildLineIndex();
+  auto it = line_index_.slots.find(Fold(line));
+  return it == line_index_.slots.end() ? -1 : it->second.first;
+}
+
+int32_t TIniHashedStringList::IndexOfName(std::u16string_view name) {
+  if (!name_index_.valid) BuildNameIndex();
+  auto it = name_index_.slots.find(Fold(name));
+  return it == name_index_.slots.end() ? -1 : it->second.first;
+}
+
+// ---- TSafeIniFile -----------------------------------------------------------
+
+TSafeIniFile::TSafeIniFile() : TSafeIniFile(u"", std::nullopt) {}
+
+TSafeIniFile::TSafeIniFile(std::u16string_view FilePath, std::optional<TEncoding> AEncoding)
+    : FFilePath(FilePath), FSections(std::make_unique<TIniHashedStringList>(/*case_sensitive=*/false)) {
+  if (!FFilePath.empty()) {
+    LoadFromFile(FFilePath);
+    if (LoadSaveFile_LastError == 0 && !os::Current().FileExists(FFilePath)) CreateMissingFile(AEncoding);
+    if (LoadSaveFile_LastError != 0) FIniLoadFailed = true;
+  }
+  // From here on, a change to the list of sections marks the document
+  // changed and forgets the last section found.
+  FSections->SetOnChange([this] {
+    FIniChanged = true;
+    FSections_LastFndId = -1;
+    FSections_LastFnd.clear();
+  });
+}
+
+TSafeIniFile::~TSafeIniFile() {
+  try {
+    if (!FIniLoadFailed && FIniChanged) UpdateFile();
+  } catch (...) {
+    // A save at destruction fails silently, as any failed save.
+  }
+}
+
+void TSafeIniFile::CreateMissingFile(std::optional<TEncoding> encoding) {
+  auto& os = os::Current();
+  std::u16string dir = ExtractFileDir(FFilePath);
+  if (!dir.empty() && !ForceDirectoriesSafe(dir)) {
+    // Nothing can be kept there: the object reads as empty and never saves.
+    LoadSaveFile_LastError = LastErrorOr(os::kErrorPathNotFound);
+    return;
+  }
+  if (encoding) FEncoding = encoding;
+  std::vector<uint8_t> preamble = encoding ? Preamble(*encoding) : std::vector<uint8_t>();
+  if (preamble.empty()) {
+    os.CreateEmptyFile(FFilePath);
+  } else {
+    os.WriteWholeFile(FFilePath, preamble, os::WriteMode::kCreateNew);
+  }
+}
+
+std::u16string TSafeIniFile::DecodeFileText(std::span<const uint8_t> bytes) const {
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    return Utf8ToUtf16(bytes.subspan(3));
+  }
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Utf16LeToString(bytes.subspan(2));
+  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Utf16BeToString(bytes.subspan(2));
+  switch (FEncoding.value_or(TEncoding::kAnsi)) {
+    case TEncoding::kUtf8: return Utf8ToUtf16(bytes);
+    case TEncoding::kUtf16Le: return Utf16LeToString(bytes);
+    case TEncoding::kUtf16Be: return Utf16BeToString(bytes);
+    case TEncoding::kAnsi: break;
+  }
+  return os::Current().DecodeAnsi(bytes);
+}
+
+void TSafeIniFile::LoadFromFile(std::u16string_view FileName) {
+  LoadSaveFile_LastError = 0;
+  try {
+    auto& os = os::Current();
+    std::u16string name(FileName);
+    if (!os.FileExists(name)) {
+      Clear();
+      return;
+    }
+    auto bytes = os.ReadWholeFile(name);
+    if (!bytes) {
+      LoadSaveFile_LastError = LastErrorOr(1);
+      return;
+    }
+    ParseText(DecodeFileText(*bytes));
+  } catch (const std::bad_alloc&) {
+    LoadSaveFile_LastError = kErrorNotEnoughMemory;
+  }
+}
+
+void TSafeIniFile::LoadFromStream(std::span<const uint8_t> Stream) {
+  try {
+    ParseText(DecodeFileText(Stream));
+  } catch (const std::bad_alloc&) {
+    // Errors of a stream load are ignored.
+  }
+}
+
+void TSafeIniFile::SetStrings(const std::vector<std::u16string>& List) {
+  std::u16string text;
+  for (const auto& line : List) {
+    text += line;
+    text += u'\n';
+  }
+  ParseText(text);
+}
+
+void TSafeIniFile::ParseText(std::u16string_view text) {
+  Clear();
+  TIniHashedStringList* current = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    std::u16string_view line = Trim(text.substr(pos, end - pos));
+    pos = end + ((end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n') ? 2 : 1);
+    if (line.empty() || line.front() == u';') continue;
+    if (line.front() == u'[' && line.back() == u']' && line.size() >= 2) {
+      current = FSections->Objects(AddSection(Trim(line.substr(1, line.size() - 2))));
+      continue;
+    }
+    if (current == nullptr) continue;  // before the first section
+    size_t equals = line.find(u'=');
+    if (equals == std::u16string_view::npos) {
+      current->AddStr(std::u16string(line));
+      continue;
+    }
+    std::u16string_view name = Trim(line.substr(0, equals));
+    std::u16string_view value = Trim(line.substr(equals + 1));
+    if (name.size() == equals && value.size() == line.size() - equals - 1) {
+      current->AddStr(std::u16string(line));
+    } else {
+      std::u16string stored;
+      stored.reserve(name.size() + 1 + value.size());
+      stored.append(name).append(u"=").append(value);
+      current->AddStr(std::move(stored));
+    }
+  }
+}
+
+void TSafeIniFile::GetStrings(std::vector<std::u16string>& List) const {
+  List.clear();
+  for (int32_t i = 0; i < FSections->Count(); ++i) {
+    List.push_back(u"[" + FSections->Strings(i) + u"]");
+    const TIniHashedStringList* lines = FSections->Objects(i);
+    for (int32_t j = 0; j < lines->Count(); ++j) List.push_back(lines->Strings(j));
+    List.emplace_back();
+  }
+}
+
+void TSafeIniFile::SaveToStream(std::vector<uint8_t>& Stream) const {
+  Stream.assign({0xFF, 0xFE});
+  for (int32_t i = 0; i < FSections->Count(); ++i) {
+    AppendUtf16Le(Stream, u"[");
+    AppendUtf16Le(Stream, FSections->Strings(i));
+    AppendLine(Stream, u"]");
+    const TIniHashedStringList* lines = FSections->Objects(i);
+    for (int32_t j = 0; j < lines->Count(); ++j) AppendLine(Stream, lines->Strings(j));
+    AppendLine(Stream, u"");
+  }
+}
+
+uint32_t TSafeIniFile::WriteFileSafely(const std::u16string& path, std::span<const uint8_t> bytes,
+                                       uint32_t attributes, bool* replaced) {
+  auto& os = os::Current();
+  *replaced = false;
+  // A link is written through, never replaced by a plain file.
+  bool is_link = attributes != os::kInvalidFileAttributes && (attributes & os::kFileAttributeReparsePoint) != 0;
+  if (!is_link) {
+    std::u16string temp = SiblingTempPath(path);
+    uint32_t error = os.WriteWholeFile(temp, bytes, os::WriteMode::kCreateNew);
+    if (error == os::kErrorSuccess) {
+      error = os.ReplaceFile(temp, path);
+      if (error == os::kErrorSuccess) {
+        *replaced = true;
+        return os::kErrorSuccess;
+      }
+      os.DeleteFile(temp);
+    } else {
+      if (error != os::kErrorFileExists) os.DeleteFile(temp);
+      if (IsOutOfSpace(error)) return error;
+    }
+  }
+  // The replacement was refused: write over the file in place.
+  return os.WriteWholeFile(path, bytes, os::WriteMode::kReplaceContent);
+}
+
+void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
+  try {
+    auto& os = os::Current();
+    std::u16string name(FileName);
+    std::u16string dir = ExtractFileDir(name);
+    if (dir.empty()) {
+      name = u".\\" + name;
+    } else if (dir != u"\\" && !ForceDirectoriesSafe(dir)) {
+      LoadSaveFile_LastError = LastErrorOr(os::kErrorPathNotFound);
+      return;
+    }
+    uint32_t attributes = os.GetFileAttributes(name);
+    if (attributes != os::kInvalidFileAttributes && (attributes & kAllOddAttributes) == kAllOddAttributes) {
+      os.SetFileAttributes(name, os::kFileAttributeArchive);
+      attributes = os.GetFileAttributes(name);
+    }
+    bool cleared = attributes != os::kInvalidFileAttributes && (attributes & kReadOnlyOrHidden) != 0;
+    if (cleared) os.SetFileAttributes(name, attributes & ~kReadOnlyOrHidden);
+
+    LoadSaveFile_LastError = 0;
+    std::vector<uint8_t> bytes;
+    SaveToStream(bytes);
+    bool replaced = false;
+    uint32_t error = WriteFileSafely(name, bytes, attributes, &replaced);
+    if (error != os::kErrorSuccess) LoadSaveFile_LastError = error;
+    // The file keeps the attributes it had, whether written anew or in place.
+    if (cleared || (replaced && attributes != os::kInvalidFileAttributes)) {
+      os.SetFileAttributes(name, attributes & kSettableAttributes);
+    }
+  } catch (const std::bad_alloc&) {
+    LoadSaveFile_LastError = kErrorNotEnoughMemory;
+  }
+}
+
+void TSafeIniFile::UpdateFile() {
+  if (FFilePath.empty()) return;
+  SaveToFile(FFilePath);
+  if (LoadSaveFile_LastError == 0) FIniChanged = false;
+}
+
+void TSafeIniFile::Rename(std::u16string_view FileName, bool /*Reload*/) { FFilePath = std::u16string(FileName); }
+
+void TSafeIniFile::Clear() { FSections->Clear(); }
+
+TIniHashedStringList* TSafeIniFile::FindSection(std::u16string_view Section) {
+  int32_t index = FSections->IndexOf(Section);
+  return index >= 0 ? FSections->Objects(index) : nullptr;
+}
+
+int32_t TSafeIniFile::AddSection(std::u16string_view Name) {
+  int32_t index = FSections->AddObject(std::u16string(Name), std::make_unique<TIniHashedStringList>(false));
+  FSections_LastFnd = std::u16string(Name);
+  FSections_LastFndId = index;
+  return index;
+}
+
+std::u16string TSafeIniFile::ReadString(std::u16string_view Section, std::u16string_view Ident,
+                                        std::u16string_view Default) {
+  TIniHashedStringList* lines = FindSection(Section);
+  int32_t index = lines != nullptr ? lines->IndexOfName(Ident) : -1;
+  return std::u16string(index >= 0 ? lines->ValueFromIndex(index) : Default);
+}
+
+bool TSafeIniFile::ValueExists(std::u16string_view Section, std::u16string_view Ident) {
+  TIniHashedStringList* lines = FindSection(Section);
+  return lines != nullptr && lines->IndexOfName(Ident) >= 0;
+}
+
+bool TSafeIniFile::SectionExists(std::u16string_view Section) { return FindSection(Section) != nullptr; }
+
+void TSafeIniFile::ReadSection(std::u16string_view Section, std::vector<std::u16string>& Strings) {
+  Strings.clear();
+  TIniHashedStringList* lines = FindSection(Section);
+  if (lines == nullptr) return;
+  for (int32_t i = 0; i < lines->Count(); ++i) {
+    if (lines->Strings(i).find(u'=') != std::u16string::npos) Strings.emplace_back(lines->Names(i));
+  }
+}
+
+void TSafeIniFile::ReadSections(std::vector<std::u16string>& Strings) const {
+  Strings.clear();
+  for (int32_t i = 0; i < FSections->Count(); ++i) Strings.push_back(FSections->Strings(i));
+}
+
+void TSafeIniFile::WriteString(std::u16string_view Section, std::u16string_view Ident, std::u16string_view Value) {
+  if (HasLineBreak(Section) || HasLineBreak(Ident) || HasLineBreak(Value)) return;
+  int32_t index = -1;
+  if (FSections_LastFndId >= 0 && Section == FSections_LastFnd) {
+    index = FSections_LastFndId;
+  } else {
+    index = FSections->IndexOf(Section);
+    if (index >= 0) {
+      FSections_LastFnd = std::u16string(Section);
+      FSections_LastFndId = index;
+    } else {
+      index = AddSection(Section);
+    }
+  }
+  TIniHashedStringList* lines = FSections->Objects(index);
+  std::u16string line;
+  line.reserve(Ident.size() + 1 + Value.size());
+  line.append(Ident).append(u"=").append(Value);
+  int32_t existing = AllowSameIdent ? -1 : lines->IndexOfName(Ident);
+  if (existing >= 0) {
+    lines->Put(existing, std::move(line));
+  } else {
+    lines->Add(std::move(line));
+  }
+  FIniChanged = true;
+}
+
+void TSafeIniFile::DeleteKey(std::u16string_view Section, std::u16string_view Ident) {
+  TIniHashedStringList* lines = FindSection(Section);
+  int32_t index = lines != nullptr ? lines->IndexOfName(Ident) : -1;
+  if (index < 0) return;
+  lines->Delete(index);
+  FIniChanged = true;
+}
+
+int32_t TSafeIniFile::ReadInteger(std::u16string_view Section, std::u16string_view Ident, int32_t Default) {
+  std::u16string text = ReadString(Section, Ident, u"");
+  if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+    if (text.size() > 10) return Default;
+    uint32_t value = 0;
+    for (size_t i = 2; i < text.size(); ++i) {
+      char16_t c = text[i];
+      int digit = c >= u'0' && c <= u'9' ? c - u'0'
+                  : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                  : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                           : -1;
+      if (digit < 0) return Default;
+      value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int32_t>(value);
+  }
+  return ParseInteger32(text).value_or(Default);
+}
+
+void TSafeIniFile::WriteInteger(std::u16string_view Section, std::u16string_view Ident, int32_t Value) {
+  WriteString(Section, Ident, AsciiToUtf16(std::to_string(Value)));
+}
+
+bool TSafeIniFile::ReadBool(std::u16string_view Section, std::u16string_view Ident, bool Default) {
+  return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TSafeIniFile::WriteBool(std::u16string_view Section, std::u16string_view Ident, bool Value) {
+  WriteString(Section, Ident, Value ? u"1" : u"0");
+}
+
+void TSafeIniFile::WriteDateTime(std::u16string_view Section, std::u16string_view Name, double Value) {
+  auto text = FormatIniDateTime(Value);
+  if (text) WriteString(Section, Name, *text);
+}
+
+double TSafeIniFile::ReadDateTime(std::u16string_view Section, std::u16string_view Name, double Default) {
+  std::u16string text = ReadString(Section, Name, u"");
+  if (text.empty()) return Default;
+  return ParseDateTime(text, IniDateTimeFormat()).value_or(Default);
+}
+
+void TSafeIniFile::WriteFloat(std::u16string_view Section, std::u16string_view Name, double Value) {
+  WriteString(Section, Name, FormatFloatGeneral(Value, IniNumberFormat().decimal_separator));
+}
+
+double TSafeIniFile::ReadFloat(std::u16string_view Section, std::u16string_view Name, double Default) {
+  std::u16string text = ReadString(Section, Name, u"");
+  if (text.empty()) return Default;
+  for (auto& c : text) {
+    if (c == u',') c = u'.';
+  }
+  return ParseFloat(text, IniNumberFormat().decimal_separator).value_or(Default);
+}
+
+void TSafeIniFile::WriteDateTimeAsInt(std::u16string_view Section, std::u16string_view Ident, double Value) {
+  WriteString(Section, Ident, AsciiToUtf16(std::to_string(std::bit_cast<int64_t>(Value))));
+}
+
+double TSafeIniFile::ReadDateTimeFromInt(std::u16string_view Section, std::u16string_view Name, double Default) {
+  auto bits = ParseInteger64(ReadString(Section, Name, u""));
+  return bits ? std::bit_cast<double>(*bits) : Default;
+}
+
+// ---- Folders ----------------------------------------------------------------
+
+bool ForceDirectoriesSafe(std::u16string_view Dir) {
+  if (Dir.empty() || Dir == u"\\" || Dir == u".\\") return true;
+  if (Dir.size() > kMaxFolderPathLength) return false;
+  std::u16string dir(Dir);
+  while (dir.size() > 1 && IsPathDelimiter(dir.back()) && dir[dir.size() - 2] != u':') dir.pop_back();
+  auto& os = os::Current();
+  for (int attempt = 0; attempt < kMaxFolderAttempts; ++attempt) {
+    if (os.DirectoryExists(dir)) return true;
+    if (CreateFolderPath(dir)) return true;
+  }
+  return os.DirectoryExists(dir);
+}
+
+}  // namespace zvxpp

@@ -1,0 +1,205 @@
+// INI files held wholly in memory: loaded in one piece, written back in one
+// piece, never written when they could not be loaded. Every stored mark,
+// counter and date of the library goes through `TSafeIniFile`.
+//
+// Nothing here throws: load and save failures are recorded in
+// `LoadSaveFile_LastError`, and unusable input (a folder that cannot be
+// created, a name that would break the file's lines) reads as absent or is
+// not written.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zvxpp {
+
+// A list of lines with two hash indexes, over whole lines and over the part
+// before the first "=" of each line. Both are built on the first lookup,
+// kept current by `AddObject` and `Put`, and dropped by other changes.
+// Lookups find the first matching line. Each line may own a nested list
+// (the section list of an INI document owns each section's lines).
+class TIniHashedStringList {
+ public:
+  explicit TIniHashedStringList(bool case_sensitive = false);
+  ~TIniHashedStringList();
+  TIniHashedStringList(const TIniHashedStringList&) = delete;
+  TIniHashedStringList& operator=(const TIniHashedStringList&) = delete;
+
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  bool CaseSensitive() const { return case_sensitive_; }
+  // REQUIRES: 0 <= index < Count().
+  const std::u16string& Strings(int32_t index) const { return items_[index].text; }
+  TIniHashedStringList* Objects(int32_t index) const { return items_[index].object.get(); }
+  // The text before the first "=", empty for a line without one.
+  std::u16string_view Names(int32_t index) const;
+  // The text after the first "=", empty for a line without one.
+  std::u16string_view ValueFromIndex(int32_t index) const;
+
+  // Replaces line `index`, keeping valid indexes current.
+  void Put(int32_t index, std::u16string line);
+  // Appends a line that owns `object` (may be null), keeping valid indexes
+  // current. Returns the new line's index.
+  int32_t AddObject(std::u16string line, std::unique_ptr<TIniHashedStringList> object);
+  int32_t Add(std::u16string line) { return AddObject(std::move(line), nullptr); }
+  // Appends a line without index upkeep (the indexes are rebuilt on the next
+  // lookup): the fast way to fill a list.
+  void AddStr(std::u16string line);
+  void Delete(int32_t index);
+  void Clear();
+
+  // The first line equal to `line` / whose name part equals `name`, under
+  // the list's case rule; -1 when none.
+  int32_t IndexOf(std::u16string_view line);
+  int32_t IndexOfName(std::u16string_view name);
+
+  // Called after every change to the list itself (not to nested lists).
+  void SetOnChange(std::function<void()> on_change) { on_change_ = std::move(on_change); }
+
+ private:
+  struct Item {
+    std::u16string text;
+    std::unique_ptr<TIniHashedStringList> object;
+  };
+  // Key -> first position and number of lines with that key.
+  struct Slot {
+    int32_t first = 0;
+    int32_t count = 0;
+  };
+  struct Index {
+    std::unordered_map<std::u16string, Slot> slots;
+    bool valid = false;
+    void Add(std::u16string key, int32_t position);
+    // False when the index can no longer tell the first line of `key`.
+    bool Remove(const std::u16string& key, int32_t position);
+    void Invalidate() {
+      slots.clear();
+      valid = false;
+    }
+  };
+
+  std::u16string Fold(std::u16string_view text) const;
+  void BuildLineIndex();
+  void BuildNameIndex();
+  void Changed();
+
+  bool case_sensitive_;
+  std::vector<Item> items_;
+  Index line_index_;
+  Index name_index_;
+  std::function<void()> on_change_;
+};
+
+// Encodings a new INI file may be started with (its byte-order mark).
+enum class TEncoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
+
+class TSafeIniFile {
+ public:
+  // An empty object without a file.
+  TSafeIniFile();
+  // An object on `FilePath`, loaded from it. When no file exists there, its
+  // folders and an empty file (holding only `AEncoding`'s byte-order mark,
+  // if any) are created. A failed load (or a folder that cannot be
+  // created) keeps the object from saving itself.
+  explicit TSafeIniFile(std::u16string_view FilePath, std::optional<TEncoding> AEncoding = std::nullopt);
+  // Saves when changed and not load-failed.
+  ~TSafeIniFile();
+  TSafeIniFile(const TSafeIniFile&) = delete;
+  TSafeIniFile& operator=(const TSafeIniFile&) = delete;
+
+  // Replaces the document with the file's content (a missing file empties
+  // it). On failure the error code goes to LoadSaveFile_LastError and the
+  // document is kept.
+  void LoadFromFile(std::u16string_view FileName);
+  // Replaces the document with the content of `Stream`.
+  void LoadFromStream(std::span<const uint8_t> Stream);
+  // Replaces the document by parsing `List` (trimmed lines; comments, blank
+  // lines and lines before the first section dropped).
+  void SetStrings(const std::vector<std::u16string>& List);
+  // The document as lines: each section's "[name]", its lines, "".
+  void GetStrings(std::vector<std::u16string>& List) const;
+  // Writes the whole document as UTF-16LE with a byte-order mark, CR LF
+  // line ends. Errors go to LoadSaveFile_LastError.
+  void SaveToFile(std::u16string_view FileName);
+  // `Stream` becomes the bytes SaveToFile writes.
+  void SaveToStream(std::vector<uint8_t>& Stream) const;
+  // Saves to the object's file (when it has one); a successful save makes
+  // the object unchanged.
+  void UpdateFile();
+  // Later saves go to `FileName`; nothing is reloaded, whatever `Reload` says.
+  void Rename(std::u16string_view FileName, bool Reload);
+  void Clear();
+
+  std::u16string ReadString(std::u16string_view Section, std::u16string_view Ident, std::u16string_view Default);
+  bool ValueExists(std::u16string_view Section, std::u16string_view Ident);
+  bool SectionExists(std::u16string_view Section);
+  // The key names of a section's lines (lines without "=" are left out).
+  void ReadSection(std::u16string_view Section, std::vector<std::u16string>& Strings);
+  void ReadSections(std::vector<std::u16string>& Strings) const;
+
+  // Sets or adds Ident=Value. A section, key or value holding a line break
+  // would break the file's lines: such a write is refused and changes
+  // nothing.
+  void WriteString(std::u16string_view Section, std::u16string_view Ident, std::u16string_view Value);
+  void DeleteKey(std::u16string_view Section, std::u16string_view Ident);
+
+  // Decimal, or hexadecimal after "0x"; the default when it is neither.
+  int32_t ReadInteger(std::u16string_view Section, std::u16string_view Ident, int32_t Default);
+  void WriteInteger(std::u16string_view Section, std::u16string_view Ident, int32_t Value);
+  bool ReadBool(std::u16string_view Section, std::u16string_view Ident, bool Default);
+  void WriteBool(std::u16string_view Section, std::u16string_view Ident, bool Value);
+  // "mm/dd/yyyy hh:nn:ss:zzz"; a value that is no date (out of years 1 to
+  // 9999, not finite) is not written.
+  void WriteDateTime(std::u16string_view Section, std::u16string_view Name, double Value);
+  double ReadDateTime(std::u16string_view Section, std::u16string_view Name, double Default);
+  // General format, 15 significant digits, "." as decimal separator.
+  void WriteFloat(std::u16string_view Section, std::u16string_view Name, double Value);
+  // "," is read as ".".
+  double ReadFloat(std::u16string_view Section, std::u16string_view Name, double Default);
+  // The 64 bits of the value as a signed decimal integer.
+  void WriteDateTimeAsInt(std::u16string_view Section, std::u16string_view Ident, double Value);
+  double ReadDateTimeFromInt(std::u16string_view Section, std::u16string_view Name, double Default);
+
+  bool IniChanged() const { return FIniChanged; }
+  void SetIniChanged(bool value) { FIniChanged = value; }
+  TIniHashedStringList& Sections() { return *FSections; }
+  const std::u16string& FileName() const { return FFilePath; }
+
+  // WriteString appends a new line even when the key exists.
+  bool AllowSameIdent = false;
+  // System error code of the last failed load or save; 0 after a good one.
+  uint32_t LoadSaveFile_LastError = 0;
+
+ private:
+  // The lines of `Section`, or null.
+  TIniHashedStringList* FindSection(std::u16string_view Section);
+  int32_t AddSection(std::u16string_view Name);
+  void ParseText(std::u16string_view text);
+  std::u16string DecodeFileText(std::span<const uint8_t> bytes) const;
+  void CreateMissingFile(std::optional<TEncoding> encoding);
+  // Writes `bytes` to `path` beside-then-replace (or in place where the
+  // replacement is refused). 0 or an error code; `replaced` tells which.
+  uint32_t WriteFileSafely(const std::u16string& path, std::span<const uint8_t> bytes, uint32_t attributes,
+                           bool* replaced);
+
+  std::u16string FFilePath;
+  std::unique_ptr<TIniHashedStringList> FSections;
+  std::u16string FSections_LastFnd;
+  int32_t FSections_LastFndId = -1;
+  bool FIniChanged = false;
+  bool FIniLoadFailed = false;
+  std::optional<TEncoding> FEncoding;
+};
+
+// Creates `Dir` with its missing parents; nothing to do for "", "\" or ".\".
+// Gives up after 101 attempts. False when the folder does not exist
+// afterwards; never throws.
+bool ForceDirectoriesSafe(std::u16string_view Dir);
+
+}  // namespace zvxpp
