@@ -1,12 +1,18 @@
 // A test double of the OS seam: the real backend, with the process facts a
-// test sets (module and executable paths, command line, clock).
+// test sets (module and executable paths, command line, clock, and the
+// system facts, environment, known folders and registry contents).
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/os.h"
+#include "platform/os/registry_emulation.h"
 
 namespace zvxpp::testing {
 
@@ -29,6 +35,81 @@ class FakeOs : public os::OsWrapper {
   }
   os::LocalDateTime LocalNow() override { return now ? *now : target().LocalNow(); }
   std::u16string TimeSeparator() override { return time_separator ? *time_separator : target().TimeSeparator(); }
+
+  // ---- System facts ------------------------------------------------------
+  std::optional<std::optional<os::OsVersion>> version;
+  std::optional<uint16_t> architecture;
+  std::optional<std::optional<bool>> wow64;
+  std::optional<std::optional<std::u16string>> user_name;
+  std::optional<std::u16string> system_module_path;
+  std::optional<std::u16string> decimal_separator;
+
+  // A Windows version on the NT platform.
+  void SetVersion(uint32_t major, uint32_t minor, uint32_t build = 0, uint8_t product_type = os::kProductWorkstation,
+                  uint16_t native_architecture = os::kProcessorArchitectureAmd64) {
+    version = os::OsVersion{major, minor, build, os::kPlatformWin32Nt, product_type};
+    architecture = native_architecture;
+  }
+
+  std::optional<os::OsVersion> GetVersion() override { return version ? *version : target().GetVersion(); }
+  uint16_t NativeProcessorArchitecture() override {
+    return architecture ? *architecture : target().NativeProcessorArchitecture();
+  }
+  std::optional<bool> IsWow64Process() override { return wow64 ? *wow64 : target().IsWow64Process(); }
+  std::optional<std::u16string> UserName() override { return user_name ? *user_name : target().UserName(); }
+  std::u16string SystemModulePath() override {
+    return system_module_path ? *system_module_path : target().SystemModulePath();
+  }
+  std::u16string DecimalSeparator() override {
+    return decimal_separator ? *decimal_separator : target().DecimalSeparator();
+  }
+
+  // ---- Environment and shell ---------------------------------------------
+  // When set, the whole environment (names in any case).
+  std::optional<std::map<std::u16string, std::u16string>> environment;
+  // Folders the shell names; with `shell_fails` it names none.
+  std::map<int32_t, std::u16string> shell_folders;
+  bool shell_fails = false;
+
+  std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) override;
+  std::u16string ExpandEnvironmentStrings(const std::u16string& text) override;
+  std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
+
+  // ---- Files -------------------------------------------------------------
+  // When set, consulted before the real call; a value it returns is the
+  // answer.
+  std::function<std::optional<uint32_t>(const std::u16string& path, std::span<const uint8_t> bytes,
+                                        os::WriteMode mode)>
+      write_whole_file_hook;
+  std::function<std::optional<uint32_t>(const std::u16string& from, const std::u16string& to)> replace_file_hook;
+  std::function<std::optional<bool>(const std::u16string& path)> create_directory_hook;
+
+  uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, os::WriteMode mode) override;
+  uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) override;
+  bool CreateDirectory(const std::u16string& path) override;
+
+  // ---- Registry ----------------------------------------------------------
+  // Serves the registry from `reg_text` (".reg" file text) instead of the
+  // system; writes are refused.
+  void SetRegistry(std::string_view reg_text);
+
+  uint32_t RegOpenKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override;
+  uint32_t RegCreateKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override;
+  uint32_t RegCloseKey(os::RegKey key) override;
+  uint32_t RegQueryValueInfo(os::RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override;
+  uint32_t RegQueryValue(os::RegKey key, const std::u16string& name, uint32_t capacity, os::RegValue* value) override;
+  uint32_t RegSetValue(os::RegKey key, const std::u16string& name, uint32_t type,
+                       std::span<const uint8_t> data) override;
+  uint32_t RegEnumKey(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
+  uint32_t RegEnumValue(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
+  uint32_t RegQueryInfoKey(os::RegKey key, os::RegKeyInfo* info) override;
+  uint32_t RegFlushKey(os::RegKey key) override;
+  uint32_t RegDeleteValue(os::RegKey key, const std::u16string& name) override;
+  uint32_t RegDeleteKey(os::RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override;
+  uint32_t RegConnectRegistry(const std::u16string& machine, os::RegKey root, os::RegKey* result) override;
+
+ private:
+  std::unique_ptr<os::EmulatedRegistry> registry_;
 };
 
 // Installs a FakeOs for the lifetime of a test.

@@ -83,7 +83,7 @@ class EmulatedRegistry {
   Source source_;
   std::mutex mutex_;
   std::unordered_map<RegKey, OpenKeyState> handles_;
-  RegKey next_handle_ = 0x1000;
+  RegKey next_handle_ = 0x40000000;  // far from the handles a system hands out
 };
 
 }  // namespace zvxpp::os

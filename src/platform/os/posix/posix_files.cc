@@ -130,6 +130,7 @@ uint32_t ErrnoToErrorCode(int error) {
     case EEXIST: return kErrorFileExists;
     case EINVAL: return kErrorInvalidParameter;
     case ENOSPC: return 112;          // ERROR_DISK_FULL
+    case EDQUOT: return 1295;         // ERROR_DISK_QUOTA_EXCEEDED
     case EROFS: return 19;            // ERROR_WRITE_PROTECT
     case ENAMETOOLONG: return 206;    // ERROR_FILENAME_EXCED_RANGE
     case EMFILE:
