@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "container/keyed_list.h"
 #include "container/uPPCBase.h"
 #include "container/uPPCNeed.h"
 #include "container/uPPCStat.h"
@@ -179,5 +180,45 @@ class TNodeBase : public TPPCBase {
     FStat.Assign(Source.FStat);
   }
 };
+
+struct NodeFlag {
+  template <class Node>
+  uint32_t operator()(const Node& node) const { return node.Flag(); }
+};
+
+// Nodes in file order, reachable by key (first match). A node's key must not
+// change while it is listed (call Reindex after SetFlag).
+template <class Node>
+using NodeList = KeyedList<Node, NodeFlag>;
+
+// Reads a 1-byte node count and that many nodes from `stream`.
+template <class Node>
+void ReadNodes(ReadStream* stream, NodeList<Node>& list) {
+  const uint32_t count = stream->ReadNumber(1);
+  for (uint32_t i = 0; i < count; ++i) {
+    auto node = std::make_unique<Node>(stream);
+    node->Parse();
+    list.Append(std::move(node));
+  }
+}
+
+// Writes the node count (1 byte, so at most 255 nodes) and that many nodes.
+template <class Node>
+void WriteNodes(WriteStream& stream, const NodeList<Node>& list) {
+  const auto count = static_cast<uint32_t>(std::min<size_t>(list.size(), MaxForWidth(1)));
+  stream.WriteNumber(count, 1);
+  for (uint32_t i = 0; i < count; ++i) list[i].SaveToStream(stream);
+}
+
+// The first node with key `flag`; otherwise, with `isCreate`, a new empty
+// node with that key, bound to `stream` and appended; otherwise null.
+template <class Node>
+Node* GetListedNode(NodeList<Node>& list, uint32_t flag, bool isCreate, ReadStream* stream) {
+  if (Node* found = list.Find(flag)) return found;
+  if (!isCreate) return nullptr;
+  auto node = std::make_unique<Node>(stream);
+  node->SetFlag(flag);
+  return &list.Append(std::move(node));
+}
 
 }  // namespace zvxpp

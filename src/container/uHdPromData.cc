@@ -1,7 +1,6 @@
 #include "container/uHdPromData.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace zvxpp {
 
@@ -13,12 +12,7 @@ void THdPromData::Parse(size_t sPos) {
   ReadData(FReserve.data(), FReserve.size());
   FDataID = static_cast<uint8_t>(ReadNumber(1));
   FNextPos = ReadNumber(4);
-  const uint32_t count = ReadNumber(kNodeCountSize);
-  for (uint32_t i = 0; i < count; ++i) {
-    auto node = std::make_unique<THdNode>(FStream);
-    node->Parse();
-    FNodeList.Append(std::move(node));
-  }
+  ReadNodes(FStream, FNodeList);
 }
 
 void THdPromData::SaveToStream(WriteStream& stream) {
@@ -29,22 +23,12 @@ void THdPromData::SaveToStream(WriteStream& stream) {
   stream.Write(FReserve);
   stream.WriteNumber(FDataID, 1);
   stream.WriteNumber(0, 4);  // FNextPos, patched below
-  const auto count = static_cast<uint32_t>(std::min<size_t>(FNodeList.size(), MaxForWidth(kNodeCountSize)));
-  stream.WriteNumber(count, kNodeCountSize);
-  for (uint32_t i = 0; i < count; ++i) FNodeList[i].SaveToStream(stream);
+  WriteNodes(stream, FNodeList);
   const size_t end = stream.Position();
   FNextPos = static_cast<uint32_t>(end);
   stream.Seek(start + kNextPosOffset);
   stream.WriteNumber(FNextPos, 4);
   stream.Seek(end);
-}
-
-THdNode* THdPromData::GetNode(uint32_t flag, bool isCreate) {
-  if (THdNode* found = FNodeList.Find(flag)) return found;
-  if (!isCreate) return nullptr;
-  auto node = std::make_unique<THdNode>(FStream);
-  node->SetFlag(flag);
-  return &FNodeList.Append(std::move(node));
 }
 
 }  // namespace zvxpp

@@ -14,22 +14,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "container/keyed_list.h"
+#include "container/node_base.h"
 #include "container/uHdNode.h"
 #include "container/uPPCBase.h"
 
 namespace zvxpp {
 
 inline constexpr std::string_view kHdSectionMarker = "ACFF9BD7-36BA-4D09-67E7-8109BB5A9C9A";
-
-struct NodeFlag {
-  template <class Node>
-  uint32_t operator()(const Node& node) const { return node.Flag(); }
-};
-
-// Nodes in file order, reachable by key (first match).
-template <class Node>
-using NodeList = KeyedList<Node, NodeFlag>;
 
 class THdPromData : public TPPCBase {
  public:
@@ -38,7 +29,6 @@ class THdPromData : public TPPCBase {
   // Bytes that must follow the run list for the section to be read.
   static constexpr size_t kMinSectionBytes = 100;
   static constexpr size_t kNextPosOffset = 101;
-  static constexpr int kNodeCountSize = 1;
 
   explicit THdPromData(ReadStream* _stream = nullptr) : TPPCBase(_stream) {}
 
@@ -53,7 +43,7 @@ class THdPromData : public TPPCBase {
 
   // The first node whose key equals `flag`; otherwise, with `isCreate`, a
   // new empty node with that key appended; otherwise null. Owned here.
-  THdNode* GetNode(uint32_t flag, bool isCreate);
+  THdNode* GetNode(uint32_t flag, bool isCreate) { return GetListedNode(FNodeList, flag, isCreate, FStream); }
   THdNode* GetNode(uint32_t lpos, uint32_t lround, uint32_t lnum, bool isCreate) {
     return GetNode(MakeFlag(lpos, lround, lnum), isCreate);
   }

@@ -31,12 +31,7 @@ void TPPCFileParse::Parse() {
   SetEarlierRevision(FormatMarker() != Utf8ToUtf16(kCurrentFormatMarker));
 
   FDataImgs.Parse();
-  const uint32_t count = ReadNumber(kNodeCountSize);
-  for (uint32_t i = 0; i < count; ++i) {
-    auto node = std::make_unique<TPPCNode>(FStream);
-    node->Parse();
-    FNodeList.Append(std::move(node));
-  }
+  ReadNodes(FStream, FNodeList);
   ReadDataList(F_RunList, kRunCountSize, kRunFlagSize, kRunLenSize);
   FHdPromData.Parse(FStream->Position());
 }
@@ -46,9 +41,7 @@ void TPPCFileParse::SaveToStream(WriteStream& stream) {
   std::copy(kCurrentFormatMarker.begin(), kCurrentFormatMarker.end(), FGuid.begin());
   stream.Write(FGuid);
   FDataImgs.SaveToStream(stream);
-  const auto count = static_cast<uint32_t>(std::min<size_t>(FNodeList.size(), MaxForWidth(kNodeCountSize)));
-  stream.WriteNumber(count, kNodeCountSize);
-  for (uint32_t i = 0; i < count; ++i) FNodeList[i].SaveToStream(stream);
+  WriteNodes(stream, FNodeList);
   WriteDataList(stream, F_RunList, kRunCountSize, kRunFlagSize, kRunLenSize);
   const auto hd_position = static_cast<uint32_t>(stream.Position());
   FHdPromData.SaveToStream(stream);
@@ -59,14 +52,6 @@ void TPPCFileParse::SaveToStream(WriteStream& stream) {
   FEncode.Fn_Num4 = static_cast<int32_t>(hd_position);
   stream.WriteNumber(hd_position, 4);
   stream.Seek(end);
-}
-
-TPPCNode* TPPCFileParse::GetNode(uint32_t flag, bool isCreate) {
-  if (TPPCNode* found = FNodeList.Find(flag)) return found;
-  if (!isCreate) return nullptr;
-  auto node = std::make_unique<TPPCNode>(FStream);
-  node->SetFlag(flag);
-  return &FNodeList.Append(std::move(node));
 }
 
 std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes) {

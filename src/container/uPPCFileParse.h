@@ -36,7 +36,6 @@ void SetEarlierRevision(bool value);
 
 class TPPCFileParse : public TPPCBase {
  public:
-  static constexpr int kNodeCountSize = 1;
   static constexpr int kRunCountSize = 1;
   static constexpr int kRunFlagSize = 1;
   static constexpr int kRunLenSize = 2;
@@ -58,7 +57,7 @@ class TPPCFileParse : public TPPCBase {
 
   // The first PM node whose key equals `flag`; otherwise, with `isCreate`, a
   // new empty node with that key appended; otherwise null. Owned here.
-  TPPCNode* GetNode(uint32_t flag, bool isCreate);
+  TPPCNode* GetNode(uint32_t flag, bool isCreate) { return GetListedNode(FNodeList, flag, isCreate, FStream); }
   TPPCNode* GetNode(uint32_t lpos, uint32_t lround, uint32_t lnum, bool isCreate) {
     return GetNode(MakeFlag(lpos, lround, lnum), isCreate);
   }

@@ -2,19 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zvxpp::testing {
 
-BlockListFixture ToFixture(const KeyedBlockList& list) {
+namespace {
+
+template <class List>
+BlockListFixture BlocksToFixture(const List& list) {
   BlockListFixture out;
   for (const auto& block : list) out.push_back({block->flag, block->data});
   return out;
 }
 
-BlockListFixture ToFixture(const IndexedBlockList& list) {
-  BlockListFixture out;
-  for (const auto& block : list) out.push_back({block->flag, block->data});
-  return out;
-}
+}  // namespace
+
+BlockListFixture ToFixture(const KeyedBlockList& list) { return BlocksToFixture(list); }
+
+BlockListFixture ToFixture(const IndexedBlockList& list) { return BlocksToFixture(list); }
 
 TextBlockFixture ToFixture(const TPPCText& block) {
   TextBlockFixture out;
@@ -89,6 +94,22 @@ UrlFixture UrlToFixture(const TPPCUrl& url) {
   return out;
 }
 
+// The parts both node kinds share.
+template <class Fixture, class Node>
+Fixture NodeToFixture(const Node& node) {
+  Fixture out;
+  out.pos = node.Fn_Pos;
+  out.round = node.Fn_Round;
+  out.num = node.Fn_Num;
+  out.needs = NeedsToFixture(node.FNeedList);
+  out.window = ToFixture(node.FWindow);
+  out.url = UrlToFixture(node.FUrl);
+  out.stats = ToFixture(node.FStat.StatList());
+  out.nums = ToFixture(node.FNumsList);
+  if (node.FNote) out.note = node.FNote->data;
+  return out;
+}
+
 }  // namespace
 
 PmWindowFixture ToFixture(const TPPCWindow& w) {
@@ -143,32 +164,11 @@ HdWindowFixture ToFixture(const THdWindow& w) {
   return out;
 }
 
-PmNodeFixture ToFixture(const TPPCNode& node) {
-  PmNodeFixture out;
-  out.pos = node.Fn_Pos;
-  out.round = node.Fn_Round;
-  out.num = node.Fn_Num;
-  out.needs = NeedsToFixture(node.FNeedList);
-  out.window = ToFixture(node.FWindow);
-  out.url = UrlToFixture(node.FUrl);
-  out.stats = ToFixture(node.FStat.StatList());
-  out.nums = ToFixture(node.FNumsList);
-  if (node.FNote) out.note = node.FNote->data;
-  return out;
-}
+PmNodeFixture ToFixture(const TPPCNode& node) { return NodeToFixture<PmNodeFixture>(node); }
 
 HdNodeFixture ToFixture(const THdNode& node) {
-  HdNodeFixture out;
-  out.pos = node.Fn_Pos;
-  out.round = node.Fn_Round;
-  out.num = node.Fn_Num;
+  HdNodeFixture out = NodeToFixture<HdNodeFixture>(node);
   out.close_type = static_cast<uint32_t>(node.FCloseType);
-  out.needs = NeedsToFixture(node.FNeedList);
-  out.url = UrlToFixture(node.FUrl);
-  out.stats = ToFixture(node.FStat.StatList());
-  out.window = ToFixture(node.FWindow);
-  out.nums = ToFixture(node.FNumsList);
-  if (node.FNote) out.note = node.FNote->data;
   return out;
 }
 
@@ -201,22 +201,33 @@ ConfigFixture ToFixture(const TPPCFileParse& config) {
   return out;
 }
 
+namespace {
+
+// Node by node and part by part, so a failure names what differs.
+template <class NodeFixture>
+void ExpectNodesMatch(const std::vector<NodeFixture>& got, const std::vector<NodeFixture>& expected,
+                      const char* kind) {
+  ASSERT_EQ(got.size(), expected.size()) << kind << " count";
+  for (size_t i = 0; i < got.size(); ++i) {
+    const NodeFixture& g = got[i];
+    const NodeFixture& e = expected[i];
+    EXPECT_TRUE(g.pos == e.pos && g.round == e.round && g.num == e.num) << kind << " " << i << ": key";
+    EXPECT_EQ(g.needs, e.needs) << kind << " " << i << ": needs";
+    EXPECT_EQ(g.window, e.window) << kind << " " << i << ": window";
+    EXPECT_TRUE(g.url == e.url && g.stats == e.stats) << kind << " " << i << ": URL or statistics";
+    EXPECT_TRUE(g.nums == e.nums && g.note == e.note) << kind << " " << i << ": numbers or note";
+  }
+}
+
+}  // namespace
+
 void ExpectConfigMatches(const TPPCFileParse& actual, const ConfigFixture& expected) {
   ConfigFixture got = ToFixture(actual);
   std::string marker = expected.marker.substr(0, 36);
   marker.resize(36, '\0');
   EXPECT_EQ(got.marker, marker);
   EXPECT_EQ(got.images, expected.images);
-  ASSERT_EQ(got.pm_nodes.size(), expected.pm_nodes.size());
-  for (size_t i = 0; i < got.pm_nodes.size(); ++i) {
-    const PmNodeFixture& g = got.pm_nodes[i];
-    const PmNodeFixture& e = expected.pm_nodes[i];
-    EXPECT_TRUE(g.pos == e.pos && g.round == e.round && g.num == e.num) << "PM node " << i << ": key";
-    EXPECT_EQ(g.needs, e.needs) << "PM node " << i << ": needs";
-    EXPECT_EQ(g.window, e.window) << "PM node " << i << ": window";
-    EXPECT_TRUE(g.url == e.url && g.stats == e.stats) << "PM node " << i << ": URL or statistics";
-    EXPECT_TRUE(g.nums == e.nums && g.note == e.note) << "PM node " << i << ": numbers or note";
-  }
+  ExpectNodesMatch(got.pm_nodes, expected.pm_nodes, "PM node");
   EXPECT_EQ(got.run_list, expected.run_list);
   const HdSectionFixture& hd = *got.hd;
   if (!expected.hd) {
@@ -230,16 +241,9 @@ void ExpectConfigMatches(const TPPCFileParse& actual, const ConfigFixture& expec
   EXPECT_EQ(hd.reserve, expected.hd->reserve);
   EXPECT_EQ(hd.data_id, expected.hd->data_id);
   if (expected.hd->next_pos) EXPECT_EQ(hd.next_pos, expected.hd->next_pos);
-  ASSERT_EQ(hd.nodes.size(), expected.hd->nodes.size());
-  for (size_t i = 0; i < hd.nodes.size(); ++i) {
-    const HdNodeFixture& g = hd.nodes[i];
-    const HdNodeFixture& e = expected.hd->nodes[i];
-    EXPECT_TRUE(g.pos == e.pos && g.round == e.round && g.num == e.num && g.close_type == e.close_type)
-        << "HD node " << i << ": key or close type";
-    EXPECT_EQ(g.needs, e.needs) << "HD node " << i << ": needs";
-    EXPECT_EQ(g.window, e.window) << "HD node " << i << ": window";
-    EXPECT_TRUE(g.url == e.url && g.stats == e.stats) << "HD node " << i << ": URL or statistics";
-    EXPECT_TRUE(g.nums == e.nums && g.note == e.note) << "HD node " << i << ": numbers or note";
+  ExpectNodesMatch(hd.nodes, expected.hd->nodes, "HD node");
+  for (size_t i = 0; i < std::min(hd.nodes.size(), expected.hd->nodes.size()); ++i) {
+    EXPECT_EQ(hd.nodes[i].close_type, expected.hd->nodes[i].close_type) << "HD node " << i;
   }
 }
 

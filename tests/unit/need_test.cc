@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "container/uPPCNeed.h"
+#include "support/block_io.h"
 #include "support/config_builder.h"
 
 namespace zvxpp {
@@ -13,12 +14,6 @@ std::vector<uint8_t> NeedBytes(const NeedFixture& fixture) {
   ByteBuilder out;
   testing::WriteNeed(out, fixture);
   return out.bytes();
-}
-
-std::vector<uint8_t> Saved(const TPPCNeed& need) {
-  WriteStream out;
-  need.SaveToStream(out);
-  return out.Release();
 }
 
 std::vector<uint8_t> AreaBytes(std::initializer_list<uint8_t> head, size_t size) {
@@ -75,7 +70,7 @@ TEST(NeedTest, ParsesTheDocumentedLayoutAndWritesItBack) {
     EXPECT_EQ((*lists[i])[1]->len(), 0u);
   }
   EXPECT_EQ(need.pmTipPopWindow(), 9);
-  EXPECT_EQ(Saved(need), bytes);
+  EXPECT_EQ(testing::SavedBytes(need), bytes);
 }
 
 TEST(NeedTest, DateFieldsArePresentOnlyWhenTheirEnableByteIsOne) {
@@ -98,7 +93,7 @@ TEST(NeedTest, DateFieldsArePresentOnlyWhenTheirEnableByteIsOne) {
     EXPECT_EQ(need.Lang(), 0x55u) << int{enable};
     EXPECT_EQ(need.Stime1(), enable == 1 ? 11u : 0u);
     EXPECT_EQ(need.Etime2(), enable == 1 ? 22u : 0u);
-    EXPECT_EQ(Saved(need), bytes) << int{enable};
+    EXPECT_EQ(testing::SavedBytes(need), bytes) << int{enable};
   }
 }
 
@@ -209,7 +204,7 @@ TEST(NeedTest, AssignCopiesNumbersAndAppendsDeepCopiesOfTheLists) {
   TPPCNeed copy;
   copy.F_PIDList.push_back(std::make_unique<TPPCDataBase>(0, 7));
   copy.Assign(source);
-  EXPECT_EQ(Saved(copy).size(), Saved(source).size() + 3) << "one more (empty) PID entry";
+  EXPECT_EQ(testing::SavedBytes(copy).size(), testing::SavedBytes(source).size() + 3) << "one more (empty) PID entry";
   EXPECT_EQ(copy.Etime2(), 5u);
   EXPECT_EQ(copy.Lang(), 3u);
   EXPECT_EQ(copy.GetText(TPPCNeed::kVersionText), u"9");

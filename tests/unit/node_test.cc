@@ -3,6 +3,7 @@
 #include "container/uHdNode.h"
 #include "container/uPPCFileParse.h"
 #include "container/uPPCNode.h"
+#include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/config_view.h"
 
@@ -14,20 +15,13 @@ using testing::HdNodeFixture;
 using testing::PmNodeFixture;
 using testing::ToFixture;
 
-template <class Node>
-std::vector<uint8_t> Saved(const Node& node) {
-  WriteStream out;
-  node.SaveToStream(out);
-  return out.Release();
-}
+using testing::SavedBytes;
 
 template <class Node>
 std::unique_ptr<Node> ParsedNode(const std::vector<uint8_t>& bytes) {
-  ReadStream stream(bytes);
-  auto node = std::make_unique<Node>(&stream);
-  node->Parse();
-  EXPECT_TRUE(stream.AtEnd()) << "the node ends where its bytes end";
-  node->SetStream(nullptr);
+  size_t consumed = 0;
+  auto node = testing::ParseFromBytes<Node>(bytes, &consumed);
+  EXPECT_EQ(consumed, bytes.size()) << "the node ends where its bytes end";
   return node;
 }
 
@@ -42,7 +36,7 @@ TEST(NodeTest, PmNodeReadsAndWritesItsDocumentedLayout) {
   EXPECT_EQ(node->Flag(), MakeFlag(4, 1, 2));
   EXPECT_EQ(node->DataWindow().Fn_Flag, static_cast<int32_t>(MakeFlag(4, 1, 2))) << "set before the window parses";
   EXPECT_EQ(node->GetNote(), u"PM note");
-  EXPECT_EQ(Saved(*node), bytes.bytes());
+  EXPECT_EQ(SavedBytes(*node), bytes.bytes());
 }
 
 TEST(NodeTest, HdNodeReadsAndWritesItsDocumentedLayout) {
@@ -57,7 +51,7 @@ TEST(NodeTest, HdNodeReadsAndWritesItsDocumentedLayout) {
     EXPECT_EQ(ToFixture(*node), fixture);
     EXPECT_EQ(node->CloseType(), 0xFFFFFFFE);
     EXPECT_EQ(node->DataWindow().Fn_Flag, static_cast<int32_t>(node->Flag()));
-    EXPECT_EQ(Saved(*node), bytes.bytes());
+    EXPECT_EQ(SavedBytes(*node), bytes.bytes());
   }
 }
 
@@ -106,7 +100,7 @@ TEST(NodeTest, NeedsAndNumberBlocksByIndex) {
 TEST(NodeTest, NoteIsUtf16AndAMissingNoteIsWrittenEmpty) {
   THdNode node;
   EXPECT_EQ(node.GetNote(), u"");
-  auto saved = Saved(node);
+  auto saved = SavedBytes(node);
   ASSERT_GE(saved.size(), 2u);
   EXPECT_EQ(saved[saved.size() - 2], 0);
   EXPECT_EQ(saved[saved.size() - 1], 0);
@@ -117,7 +111,7 @@ TEST(NodeTest, NoteIsUtf16AndAMissingNoteIsWrittenEmpty) {
   node.SetNote(u"Grüße \U0001F600");
   EXPECT_EQ(node.FNote->len(), 2u * 8);
   EXPECT_EQ(node.GetNote(), u"Grüße \U0001F600");
-  EXPECT_EQ(ParsedNode<THdNode>(Saved(node))->GetNote(), u"Grüße \U0001F600");
+  EXPECT_EQ(ParsedNode<THdNode>(SavedBytes(node))->GetNote(), u"Grüße \U0001F600");
 }
 
 TEST(NodeTest, LabelLists) {
