@@ -37,7 +37,7 @@ TEST(LogTest, NoSwitchNoFile) {
 TEST(LogTest, LinesAreTimestampedUtf16WithOneByteOrderMark) {
   LogCapture log;
   log.os().now = os::LocalDateTime{2024, 1, 2, 3, 4, 5, 6};
-  log.os().time_separator = u".";
+  log.os().time_separator.emplace(1, u'.');
   WriteDebugLog(u"first ü");
   WriteDebugLog("second");
   auto raw = testing::ReadUtf16Lines(log.log_path(), /*strip_timestamp=*/false);
