@@ -99,6 +99,8 @@ std::u16string PosixServices::GetLongPathName(const std::u16string& path) {
 }
 
 std::u16string PosixServices::CombinePath(const std::u16string& dir, const std::u16string& file) {
+  // As the system's buffer of MAX_PATH characters: what might not fit is refused.
+  if (dir.size() + file.size() + 2 >= kMaxPath) return {};
   std::u16string joined;
   bool file_is_absolute = !file.empty() && (IsSeparator(file[0]) || (file.size() > 1 && file[1] == u':'));
   if (file.empty() || dir.empty() || file_is_absolute) {
