@@ -24,6 +24,8 @@ constexpr int kMaxFolderAttempts = 101;
 // No folder path the system accepts is longer.
 constexpr size_t kMaxFolderPathLength = 32767;
 constexpr uint32_t kErrorNotEnoughMemory = 8;
+// Mark files hold a few keys per section.
+constexpr int32_t kTypicalSectionLines = 4;
 
 bool IsTrimmed(char16_t c) { return c <= u' '; }
 
@@ -213,8 +215,8 @@ int32_t TIniHashedStringList::AddObject(std::u16string line, std::unique_ptr<TIn
 
 void TIniHashedStringList::AddStr(std::u16string line) {
   items_.push_back(Item{std::move(line), nullptr});
-  if (line_index_.valid) line_index_.Invalidate();
-  if (name_index_.valid) name_index_.Invalidate();
+  if (line_index_.valid || line_index_.scanned) line_index_.Invalidate();
+  if (name_index_.valid || name_index_.scanned) name_index_.Invalidate();
   Changed();
 }
 
@@ -252,14 +254,53 @@ void TIniHashedStringList::BuildNameIndex() {
   name_index_.valid = true;
 }
 
+bool TIniHashedStringList::SameKey(std::u16string_view a, std::u16string_view b) const {
+  if (case_sensitive_) return a == b;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i];
+    char16_t y = b[i];
+    if (x >= 0x80 || y >= 0x80) return Fold(a) == Fold(b);
+    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
+    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int32_t TIniHashedStringList::Scan(std::u16string_view key, bool by_name) const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    std::u16string_view line = items_[i].text;
+    if (by_name) {
+      size_t equals = line.find(u'=');
+      if (equals == std::u16string_view::npos) continue;
+      line = line.substr(0, equals);
+    }
+    if (SameKey(line, key)) return i;
+  }
+  return -1;
+}
+
 int32_t TIniHashedStringList::IndexOf(std::u16string_view line) {
-  if (!line_index_.valid) BuildLineIndex();
+  if (!line_index_.valid) {
+    if (!line_index_.scanned) {
+      line_index_.scanned = true;
+      return Scan(line, /*by_name=*/false);
+    }
+    BuildLineIndex();
+  }
   auto it = line_index_.slots.find(Fold(line));
   return it == line_index_.slots.end() ? -1 : it->second.first;
 }
 
 int32_t TIniHashedStringList::IndexOfName(std::u16string_view name) {
-  if (!name_index_.valid) BuildNameIndex();
+  if (!name_index_.valid) {
+    if (!name_index_.scanned) {
+      name_index_.scanned = true;
+      return Scan(name, /*by_name=*/true);
+    }
+    BuildNameIndex();
+  }
   auto it = name_index_.slots.find(Fold(name));
   return it == name_index_.slots.end() ? -1 : it->second.first;
 }
@@ -491,7 +532,9 @@ TIniHashedStringList* TSafeIniFile::FindSection(std::u16string_view Section) {
 }
 
 int32_t TSafeIniFile::AddSection(std::u16string_view Name) {
-  int32_t index = FSections->AddObject(std::u16string(Name), std::make_unique<TIniHashedStringList>(false));
+  auto lines = std::make_unique<TIniHashedStringList>(/*case_sensitive=*/false);
+  lines->Reserve(kTypicalSectionLines);
+  int32_t index = FSections->AddObject(std::u16string(Name), std::move(lines));
   FSections_LastFnd = std::u16string(Name);
   FSections_LastFndId = index;
   return index;

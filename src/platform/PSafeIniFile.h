@@ -21,8 +21,9 @@
 namespace zvxpp {
 
 // A list of lines with two hash indexes, over whole lines and over the part
-// before the first "=" of each line. Both are built on the first lookup,
-// kept current by `AddObject` and `Put`, and dropped by other changes.
+// before the first "=" of each line. Both are built when a list is looked
+// up more than once, kept current by `AddObject` and `Put`, and dropped by
+// other changes.
 // Lookups find the first matching line. Each line may own a nested list
 // (the section list of an INI document owns each section's lines).
 class TIniHashedStringList {
@@ -53,6 +54,8 @@ class TIniHashedStringList {
   void AddStr(std::u16string line);
   void Delete(int32_t index);
   void Clear();
+  // Room for `count` lines without reallocation.
+  void Reserve(int32_t count) { items_.reserve(static_cast<size_t>(count)); }
 
   // The first line equal to `line` / whose name part equals `name`, under
   // the list's case rule; -1 when none.
@@ -75,16 +78,23 @@ class TIniHashedStringList {
   struct Index {
     std::unordered_map<std::u16string, Slot> slots;
     bool valid = false;
+    // A first lookup after a change scans; a second one builds the index
+    // (a list read once, as most are, never pays for it).
+    bool scanned = false;
     void Add(std::u16string key, int32_t position);
     // False when the index can no longer tell the first line of `key`.
     bool Remove(const std::u16string& key, int32_t position);
     void Invalidate() {
       slots.clear();
       valid = false;
+      scanned = false;
     }
   };
 
   std::u16string Fold(std::u16string_view text) const;
+  bool SameKey(std::u16string_view a, std::u16string_view b) const;
+  // The first line (or name part) equal to `key`, by comparing each.
+  int32_t Scan(std::u16string_view key, bool by_name) const;
   void BuildLineIndex();
   void BuildNameIndex();
   void Changed();
