@@ -37,6 +37,15 @@ std::u16string_view Trim(std::u16string_view text) {
   return text.substr(start, end - start);
 }
 
+// What an index keys a line by: the whole line, or the part before its
+// first "=" (none for a line without one).
+std::optional<std::u16string_view> KeyOfLine(std::u16string_view line, bool by_name) {
+  if (!by_name) return line;
+  size_t equals = line.find(u'=');
+  if (equals == std::u16string_view::npos) return std::nullopt;
+  return line.substr(0, equals);
+}
+
 bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
 bool IsAscii(std::u16string_view text) {
@@ -235,23 +244,13 @@ void TIniHashedStringList::Clear() {
   Changed();
 }
 
-void TIniHashedStringList::BuildLineIndex() {
-  line_index_.slots.clear();
-  line_index_.slots.reserve(items_.size());
-  for (int32_t i = 0; i < Count(); ++i) line_index_.Add(Fold(items_[i].text), i);
-  line_index_.valid = true;
-}
-
-void TIniHashedStringList::BuildNameIndex() {
-  name_index_.slots.clear();
-  name_index_.slots.reserve(items_.size());
+void TIniHashedStringList::BuildIndex(Index& index, bool by_name) {
+  index.slots.clear();
+  index.slots.reserve(items_.size());
   for (int32_t i = 0; i < Count(); ++i) {
-    size_t equals = items_[i].text.find(u'=');
-    if (equals != std::u16string::npos) {
-      name_index_.Add(Fold(std::u16string_view(items_[i].text).substr(0, equals)), i);
-    }
+    if (auto key = KeyOfLine(items_[i].text, by_name)) index.Add(Fold(*key), i);
   }
-  name_index_.valid = true;
+  index.valid = true;
 }
 
 bool TIniHashedStringList::SameKey(std::u16string_view a, std::u16string_view b) const {
@@ -270,40 +269,27 @@ bool TIniHashedStringList::SameKey(std::u16string_view a, std::u16string_view b)
 
 int32_t TIniHashedStringList::Scan(std::u16string_view key, bool by_name) const {
   for (int32_t i = 0; i < Count(); ++i) {
-    std::u16string_view line = items_[i].text;
-    if (by_name) {
-      size_t equals = line.find(u'=');
-      if (equals == std::u16string_view::npos) continue;
-      line = line.substr(0, equals);
-    }
-    if (SameKey(line, key)) return i;
+    auto line_key = KeyOfLine(items_[i].text, by_name);
+    if (line_key && SameKey(*line_key, key)) return i;
   }
   return -1;
 }
 
-int32_t TIniHashedStringList::IndexOf(std::u16string_view line) {
-  if (!line_index_.valid) {
-    if (!line_index_.scanned) {
-      line_index_.scanned = true;
-      return Scan(line, /*by_name=*/false);
+int32_t TIniHashedStringList::Lookup(Index& index, std::u16string_view key, bool by_name) {
+  if (!index.valid) {
+    if (!index.scanned) {
+      index.scanned = true;
+      return Scan(key, by_name);
     }
-    BuildLineIndex();
+    BuildIndex(index, by_name);
   }
-  auto it = line_index_.slots.find(Fold(line));
-  return it == line_index_.slots.end() ? -1 : it->second.first;
+  auto it = index.slots.find(Fold(key));
+  return it == index.slots.end() ? -1 : it->second.first;
 }
 
-int32_t TIniHashedStringList::IndexOfName(std::u16string_view name) {
-  if (!name_index_.valid) {
-    if (!name_index_.scanned) {
-      name_index_.scanned = true;
-      return Scan(name, /*by_name=*/true);
-    }
-    BuildNameIndex();
-  }
-  auto it = name_index_.slots.find(Fold(name));
-  return it == name_index_.slots.end() ? -1 : it->second.first;
-}
+int32_t TIniHashedStringList::IndexOf(std::u16string_view line) { return Lookup(line_index_, line, false); }
+
+int32_t TIniHashedStringList::IndexOfName(std::u16string_view name) { return Lookup(name_index_, name, true); }
 
 // ---- TSafeIniFile -----------------------------------------------------------
 

@@ -95,8 +95,8 @@ class TIniHashedStringList {
   bool SameKey(std::u16string_view a, std::u16string_view b) const;
   // The first line (or name part) equal to `key`, by comparing each.
   int32_t Scan(std::u16string_view key, bool by_name) const;
-  void BuildLineIndex();
-  void BuildNameIndex();
+  void BuildIndex(Index& index, bool by_name);
+  int32_t Lookup(Index& index, std::u16string_view key, bool by_name);
   void Changed();
 
   bool case_sensitive_;

@@ -230,7 +230,7 @@ std::optional<double> TryEncodeTime(int hour, int minute, int second, int millis
   return static_cast<double>(ms) / static_cast<double>(kMsPerDay);
 }
 
-std::optional<DateTimeParts> DecodeDateTime(double value) {
+std::optional<os::LocalDateTime> DecodeDateTime(double value) {
   // Years 1 to 9999 span these days.
   constexpr double kMinDays = -693593.0;
   constexpr double kMaxDays = 2958466.0;
@@ -240,7 +240,7 @@ std::optional<DateTimeParts> DecodeDateTime(double value) {
   int64_t ms_of_day = std::llabs(total_ms) % kMsPerDay;
   int64_t civil = days + kDateDelta;
   if (civil < 1 || civil > DaysFromCivil(9999, 12, 31)) return std::nullopt;
-  DateTimeParts parts;
+  os::LocalDateTime parts;
   CivilFromDays(civil, &parts.year, &parts.month, &parts.day);
   parts.hour = static_cast<int>(ms_of_day / 3600000);
   parts.minute = static_cast<int>(ms_of_day / 60000 % 60);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/os.h"
+
 namespace zvxpp {
 
 // The parts of a locale's format settings that conversions use.
@@ -25,21 +27,11 @@ struct FormatSettings {
 const FormatSettings& IniDateTimeFormat();
 const FormatSettings& IniNumberFormat();
 
-struct DateTimeParts {
-  int year = 1899;
-  int month = 12;
-  int day = 30;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-};
-
 // None when a part is out of range (years 1 to 9999).
 std::optional<double> TryEncodeDate(int year, int month, int day);
 std::optional<double> TryEncodeTime(int hour, int minute, int second, int millisecond);
 // None for a value outside years 1 to 9999 or not finite.
-std::optional<DateTimeParts> DecodeDateTime(double value);
+std::optional<os::LocalDateTime> DecodeDateTime(double value);
 
 // "mm/dd/yyyy hh:nn:ss:zzz" (01/01/2024 18:00:00:000); none when the value
 // cannot be decoded.

@@ -16,44 +16,9 @@
 namespace zvxpp::os {
 namespace {
 
-// Owns a file descriptor; keeps errno of a failure intact while closing.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) {
-      int saved = errno;
-      ::close(fd_);
-      errno = saved;
-    }
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 uint32_t LastErrnoCode() {
   uint32_t code = ErrnoToErrorCode(errno);
   return code != kErrorSuccess ? code : kErrorAccessDenied;
-}
-
-bool WriteFully(int fd, std::span<const uint8_t> bytes) {
-  const uint8_t* data = bytes.data();
-  size_t size = bytes.size();
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 bool HiddenName(const std::string& native) {
@@ -115,6 +80,27 @@ size_t Utf8Sequence(const uint8_t* p, size_t left, uint32_t* cp) {
 
 }  // namespace
 
+ScopedFd::~ScopedFd() {
+  if (fd_ >= 0) {
+    int saved = errno;
+    ::close(fd_);
+    errno = saved;
+  }
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 uint32_t ErrnoToErrorCode(int error) {
   switch (error) {
     case 0: return kErrorSuccess;
@@ -143,9 +129,9 @@ uint32_t ErrnoToErrorCode(int error) {
   }
 }
 
-uint32_t PosixServices::LastError() { return ErrnoToErrorCode(errno); }
+uint32_t SystemServices::LastError() { return ErrnoToErrorCode(errno); }
 
-uint32_t PosixServices::GetFileAttributes(const std::u16string& path) {
+uint32_t SystemServices::GetFileAttributes(const std::u16string& path) {
   std::string native = NativePath(path);
   struct stat st {};
   if (::lstat(native.c_str(), &st) != 0) return kInvalidFileAttributes;
@@ -161,7 +147,7 @@ uint32_t PosixServices::GetFileAttributes(const std::u16string& path) {
   return attributes;
 }
 
-bool PosixServices::SetFileAttributes(const std::u16string& path, uint32_t attributes) {
+bool SystemServices::SetFileAttributes(const std::u16string& path, uint32_t attributes) {
   std::string native = NativePath(path);
   struct stat st {};
   if (::stat(native.c_str(), &st) != 0) return false;
@@ -174,20 +160,20 @@ bool PosixServices::SetFileAttributes(const std::u16string& path, uint32_t attri
   return mode == (st.st_mode & 07777) || ::chmod(native.c_str(), mode) == 0;
 }
 
-uint32_t PosixServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
+uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
                                        WriteMode mode) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::kCreateNew ? O_EXCL : 0);
-  Fd fd(::open(NativePath(path).c_str(), flags, 0666));
+  ScopedFd fd(::open(NativePath(path).c_str(), flags, 0666));
   if (!fd.valid()) return LastErrnoCode();
   // Readers and writers of this library hold advisory locks: wait for none.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return LastErrnoCode();
-  if (::ftruncate(fd.get(), 0) != 0 || !WriteFully(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+  if (::ftruncate(fd.get(), 0) != 0 || !WriteAll(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0) {
     return LastErrnoCode();
   }
   return kErrorSuccess;
 }
 
-uint32_t PosixServices::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+uint32_t SystemServices::ReplaceFile(const std::u16string& from, const std::u16string& to) {
   std::string source = NativePath(from);
   std::string target = NativePath(to);
   struct stat st {};
@@ -195,7 +181,7 @@ uint32_t PosixServices::ReplaceFile(const std::u16string& from, const std::u16st
     // Renaming over a link would cut it from the file it names.
     if (S_ISLNK(st.st_mode) || st.st_nlink > 1 || !S_ISREG(st.st_mode)) return kErrorAccessDenied;
     // A file another user of this library holds is not replaced.
-    Fd held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    ScopedFd held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
     if (held.valid() && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) return kErrorSharingViolation;
     if (::chmod(source.c_str(), st.st_mode & 07777) != 0) return LastErrnoCode();
     if (::rename(source.c_str(), target.c_str()) != 0) return LastErrnoCode();
@@ -205,7 +191,7 @@ uint32_t PosixServices::ReplaceFile(const std::u16string& from, const std::u16st
 }
 
 // Well-formed UTF-8 as such; every other byte as its Latin-1 character.
-std::u16string PosixServices::DecodeAnsi(std::span<const uint8_t> bytes) {
+std::u16string SystemServices::DecodeAnsi(std::span<const uint8_t> bytes) {
   std::u16string out;
   out.reserve(bytes.size());
   size_t i = 0;
@@ -223,7 +209,7 @@ std::u16string PosixServices::DecodeAnsi(std::span<const uint8_t> bytes) {
   return out;
 }
 
-std::u16string PosixServices::UpperCase(std::u16string_view text) {
+std::u16string SystemServices::UpperCase(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
   locale_t locale = UnicodeLocale();

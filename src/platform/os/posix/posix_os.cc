@@ -21,35 +21,6 @@
 namespace zvxpp::os {
 namespace {
 
-// Owns a file descriptor.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 // Holds an exclusive advisory lock for its lifetime: the posix form of
 // "open for writing with other writers denied".
 class PosixWritableFile final : public WritableFile {
@@ -69,7 +40,7 @@ class PosixWritableFile final : public WritableFile {
   ScopedFd fd_;
 };
 
-class PosixOs final : public PosixServices {
+class PosixOs final : public SystemServices {
  public:
   bool FileExists(const std::u16string& path) override {
     struct stat st {};

@@ -23,20 +23,18 @@ constexpr const char* kRegistryFileVariable = "ZVXPP_REGISTRY_FILE";
 constexpr off_t kMaxRegistryFileBytes = 64 * 1024 * 1024;
 
 std::shared_ptr<const RegistryTree> ReadTree(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return nullptr;
   std::vector<uint8_t> bytes;
   uint8_t chunk[16384];
-  bool ok = true;
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxRegistryFileBytes)) ok = false;
-    if (n <= 0 || !ok) break;
+    if (n < 0 || bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxRegistryFileBytes)) return nullptr;
+    if (n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
-  ::close(fd);
-  return ok ? RegistryTree::Parse(bytes) : nullptr;
+  return RegistryTree::Parse(bytes);
 }
 
 // The tree of the file in force, parsed again only when the variable or the
@@ -77,46 +75,46 @@ EmulatedRegistry& Registry() {
 
 }  // namespace
 
-uint32_t PosixServices::RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
+uint32_t SystemServices::RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
   return Registry().OpenKey(key, sub_key, access, result);
 }
-uint32_t PosixServices::RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
+uint32_t SystemServices::RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
   return Registry().CreateKey(key, sub_key, access, result);
 }
-uint32_t PosixServices::RegCloseKey(RegKey key) { return Registry().CloseKey(key); }
-uint32_t PosixServices::RegFlushKey(RegKey key) { return Registry().FlushKey(key); }
-uint32_t PosixServices::RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) {
+uint32_t SystemServices::RegCloseKey(RegKey key) { return Registry().CloseKey(key); }
+uint32_t SystemServices::RegFlushKey(RegKey key) { return Registry().FlushKey(key); }
+uint32_t SystemServices::RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) {
   return Registry().QueryValueInfo(key, name, type, size);
 }
-uint32_t PosixServices::RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) {
+uint32_t SystemServices::RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) {
   return Registry().QueryValue(key, name, capacity, value);
 }
-uint32_t PosixServices::RegSetValue(RegKey, const std::u16string&, uint32_t, std::span<const uint8_t>) {
+uint32_t SystemServices::RegSetValue(RegKey, const std::u16string&, uint32_t, std::span<const uint8_t>) {
   return EmulatedRegistry::RefuseWrite();
 }
-uint32_t PosixServices::RegDeleteValue(RegKey, const std::u16string&) { return EmulatedRegistry::RefuseWrite(); }
-uint32_t PosixServices::RegDeleteKey(RegKey, const std::u16string&, uint32_t, bool) {
+uint32_t SystemServices::RegDeleteValue(RegKey, const std::u16string&) { return EmulatedRegistry::RefuseWrite(); }
+uint32_t SystemServices::RegDeleteKey(RegKey, const std::u16string&, uint32_t, bool) {
   return EmulatedRegistry::RefuseWrite();
 }
-uint32_t PosixServices::RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+uint32_t SystemServices::RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
   return Registry().EnumKey(key, index, capacity, name);
 }
-uint32_t PosixServices::RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+uint32_t SystemServices::RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
   return Registry().EnumValue(key, index, capacity, name);
 }
-uint32_t PosixServices::RegQueryInfoKey(RegKey key, RegKeyInfo* info) { return Registry().QueryInfoKey(key, info); }
-uint32_t PosixServices::RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) {
+uint32_t SystemServices::RegQueryInfoKey(RegKey key, RegKeyInfo* info) { return Registry().QueryInfoKey(key, info); }
+uint32_t SystemServices::RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) {
   return Registry().ConnectRegistry(machine, root, result);
 }
 // Hive operations need privileges this emulation never grants.
-uint32_t PosixServices::RegLoadKey(RegKey, const std::u16string&, const std::u16string&) {
+uint32_t SystemServices::RegLoadKey(RegKey, const std::u16string&, const std::u16string&) {
   return kErrorPrivilegeNotHeld;
 }
-uint32_t PosixServices::RegUnLoadKey(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
-uint32_t PosixServices::RegRestoreKey(RegKey, const std::u16string&, uint32_t) { return kErrorPrivilegeNotHeld; }
-uint32_t PosixServices::RegReplaceKey(RegKey, const std::u16string&, const std::u16string&, const std::u16string&) {
+uint32_t SystemServices::RegUnLoadKey(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
+uint32_t SystemServices::RegRestoreKey(RegKey, const std::u16string&, uint32_t) { return kErrorPrivilegeNotHeld; }
+uint32_t SystemServices::RegReplaceKey(RegKey, const std::u16string&, const std::u16string&, const std::u16string&) {
   return kErrorPrivilegeNotHeld;
 }
-uint32_t PosixServices::RegSaveKey(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
+uint32_t SystemServices::RegSaveKey(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
 
 }  // namespace zvxpp::os

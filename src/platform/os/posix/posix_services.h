@@ -1,6 +1,6 @@
-// The posix emulation of the system services for INI files, the registry and
-// system information. `PosixOs` derives from this; the methods live in
-// posix_files.cc, posix_system.cc and posix_registry.cc.
+// What the posix backend's sources share. The system services of
+// system_services.h live in posix_files.cc, posix_system.cc and
+// posix_registry.cc.
 //
 // Conventions: the registry is the ".reg" file named by ZVXPP_REGISTRY_FILE
 // (read only); known folders come from the environment, else from XDG-style
@@ -9,55 +9,31 @@
 // permission, hidden a name beginning with ".".
 #pragma once
 
-#include "platform/os/os.h"
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/os/system_services.h"
 
 namespace zvxpp::os {
 
-class PosixServices : public Os {
+// Owns a file descriptor. Closing keeps the errno of an earlier failure.
+class ScopedFd {
  public:
-  uint32_t LastError() override;
-  uint32_t GetFileAttributes(const std::u16string& path) override;
-  bool SetFileAttributes(const std::u16string& path, uint32_t attributes) override;
-  uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override;
-  uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) override;
-  std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override;
-  std::u16string UpperCase(std::u16string_view text) override;
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd();
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
 
-  std::u16string ExpandEnvironmentStrings(const std::u16string& text) override;
-  std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) override;
-  std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
-  std::u16string GetLongPathName(const std::u16string& path) override;
-  std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) override;
-
-  std::optional<OsVersion> GetVersion() override;
-  uint16_t NativeProcessorArchitecture() override;
-  std::optional<bool> IsWow64Process() override;
-  std::optional<std::u16string> UserName() override;
-  std::u16string SystemModulePath() override;
-  std::u16string DecimalSeparator() override;
-  bool FarEastLocale() override;
-
-  uint32_t RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
-  uint32_t RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
-  uint32_t RegCloseKey(RegKey key) override;
-  uint32_t RegFlushKey(RegKey key) override;
-  uint32_t RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override;
-  uint32_t RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) override;
-  uint32_t RegSetValue(RegKey key, const std::u16string& name, uint32_t type,
-                       std::span<const uint8_t> data) override;
-  uint32_t RegDeleteValue(RegKey key, const std::u16string& name) override;
-  uint32_t RegDeleteKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override;
-  uint32_t RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t RegQueryInfoKey(RegKey key, RegKeyInfo* info) override;
-  uint32_t RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) override;
-  uint32_t RegLoadKey(RegKey key, const std::u16string& sub_key, const std::u16string& file) override;
-  uint32_t RegUnLoadKey(RegKey key, const std::u16string& sub_key) override;
-  uint32_t RegRestoreKey(RegKey key, const std::u16string& file, uint32_t flags) override;
-  uint32_t RegReplaceKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
-                         const std::u16string& old_file) override;
-  uint32_t RegSaveKey(RegKey key, const std::u16string& file) override;
+ private:
+  int fd_;
 };
+
+// Writes all `size` bytes, retrying after interruptions. False on an error
+// (errno tells which).
+bool WriteAll(int fd, const uint8_t* data, size_t size);
+
 
 // errno as a system error code of the Windows numbering.
 uint32_t ErrnoToErrorCode(int error);

@@ -69,15 +69,15 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 }  // namespace
 
-std::u16string PosixServices::ExpandEnvironmentStrings(const std::u16string& text) {
+std::u16string SystemServices::ExpandEnvironmentStrings(const std::u16string& text) {
   return ExpandEnvironmentText(text, LookupEnvironment);
 }
 
-std::optional<std::u16string> PosixServices::GetEnvironmentVariable(const std::u16string& name) {
+std::optional<std::u16string> SystemServices::GetEnvironmentVariable(const std::u16string& name) {
   return LookupEnvironment(name);
 }
 
-std::u16string PosixServices::ShellFolderPath(uintptr_t /*owner_window*/, int32_t csidl) {
+std::u16string SystemServices::ShellFolderPath(uintptr_t /*owner_window*/, int32_t csidl) {
   switch (csidl & 0xFF) {
     case 5: return FolderFrom({u"XDG_DOCUMENTS_DIR"}, u"Documents");                // personal
     case 13: return FolderFrom({u"XDG_MUSIC_DIR"}, u"Music");                       // my music
@@ -91,14 +91,14 @@ std::u16string PosixServices::ShellFolderPath(uintptr_t /*owner_window*/, int32_
   }
 }
 
-std::u16string PosixServices::GetLongPathName(const std::u16string& path) {
+std::u16string SystemServices::GetLongPathName(const std::u16string& path) {
   // There are no short names: an existing path is its own long form.
   struct stat st {};
   if (path.empty() || ::lstat(NativePath(path).c_str(), &st) != 0) return {};
   return path;
 }
 
-std::u16string PosixServices::CombinePath(const std::u16string& dir, const std::u16string& file) {
+std::u16string SystemServices::CombinePath(const std::u16string& dir, const std::u16string& file) {
   // As the system's buffer of MAX_PATH characters: what might not fit is refused.
   if (dir.size() + file.size() + 2 >= kMaxPath) return {};
   std::u16string joined;
@@ -150,17 +150,17 @@ std::u16string CanonicalizeWindowsPath(std::u16string_view path) {
   return out;
 }
 
-std::optional<OsVersion> PosixServices::GetVersion() {
+std::optional<OsVersion> SystemServices::GetVersion() {
   // A current Windows 10 workstation, so configurations take their modern
   // folder choices.
   return OsVersion{10, 0, 19045, kPlatformWin32Nt, kProductWorkstation};
 }
 
-uint16_t PosixServices::NativeProcessorArchitecture() { return kProcessorArchitectureAmd64; }
+uint16_t SystemServices::NativeProcessorArchitecture() { return kProcessorArchitectureAmd64; }
 
-std::optional<bool> PosixServices::IsWow64Process() { return false; }
+std::optional<bool> SystemServices::IsWow64Process() { return false; }
 
-std::optional<std::u16string> PosixServices::UserName() {
+std::optional<std::u16string> SystemServices::UserName() {
   std::vector<char> buffer(16384);
   struct passwd entry {};
   struct passwd* found = nullptr;
@@ -173,10 +173,10 @@ std::optional<std::u16string> PosixServices::UserName() {
   return std::nullopt;
 }
 
-std::u16string PosixServices::SystemModulePath() { return {}; }
+std::u16string SystemServices::SystemModulePath() { return {}; }
 
-std::u16string PosixServices::DecimalSeparator() { return u"."; }
+std::u16string SystemServices::DecimalSeparator() { return u"."; }
 
-bool PosixServices::FarEastLocale() { return false; }
+bool SystemServices::FarEastLocale() { return false; }
 
 }  // namespace zvxpp::os

@@ -7,26 +7,6 @@
 namespace zvxpp::os {
 namespace {
 
-// Owns a file handle; keeps the last error of a failure while closing.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (valid()) {
-      DWORD saved = ::GetLastError();
-      ::CloseHandle(handle_);
-      ::SetLastError(saved);
-    }
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
- private:
-  HANDLE handle_;
-};
-
 uint32_t LastErrorOr(uint32_t fallback) {
   DWORD error = ::GetLastError();
   return error != ERROR_SUCCESS ? error : fallback;
@@ -34,43 +14,47 @@ uint32_t LastErrorOr(uint32_t fallback) {
 
 }  // namespace
 
-uint32_t Win32Services::LastError() { return ::GetLastError(); }
+bool WriteAll(HANDLE handle, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(handle, data, chunk, &written, /*lpOverlapped=*/nullptr)) return false;
+    if (written == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
 
-uint32_t Win32Services::GetFileAttributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
+uint32_t SystemServices::LastError() { return ::GetLastError(); }
 
-bool Win32Services::SetFileAttributes(const std::u16string& path, uint32_t attributes) {
+uint32_t SystemServices::GetFileAttributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
+
+bool SystemServices::SetFileAttributes(const std::u16string& path, uint32_t attributes) {
   return ::SetFileAttributesW(Wide(path), attributes) != 0;
 }
 
-uint32_t Win32Services::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
+uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
                                        WriteMode mode) {
-  FileHandle file(::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, /*dwShareMode=*/0,
+  ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, /*dwShareMode=*/0,
                                 /*lpSecurityAttributes=*/nullptr,
                                 mode == WriteMode::kCreateNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 /*hTemplateFile=*/nullptr));
   if (!file.valid()) return LastErrorOr(ERROR_ACCESS_DENIED);
-  const uint8_t* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-    DWORD written = 0;
-    if (!::WriteFile(file.get(), data, chunk, &written, /*lpOverlapped=*/nullptr)) {
-      return LastErrorOr(ERROR_WRITE_FAULT);
-    }
-    if (written == 0) return ERROR_WRITE_FAULT;
-    data += written;
-    left -= written;
-  }
+  if (!WriteAll(file.get(), bytes.data(), bytes.size())) return LastErrorOr(ERROR_WRITE_FAULT);
   if (!::FlushFileBuffers(file.get())) return LastErrorOr(ERROR_WRITE_FAULT);
   return ERROR_SUCCESS;
 }
 
-uint32_t Win32Services::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+uint32_t SystemServices::ReplaceFile(const std::u16string& from, const std::u16string& to) {
   if (::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return ERROR_SUCCESS;
   return LastErrorOr(ERROR_ACCESS_DENIED);
 }
 
-std::u16string Win32Services::DecodeAnsi(std::span<const uint8_t> bytes) {
+std::u16string SystemServices::DecodeAnsi(std::span<const uint8_t> bytes) {
   std::u16string out;
   size_t offset = 0;
   // Whole chunks at a time; a multi-byte character may be cut only at the
@@ -88,7 +72,7 @@ std::u16string Win32Services::DecodeAnsi(std::span<const uint8_t> bytes) {
   return out;
 }
 
-std::u16string Win32Services::UpperCase(std::u16string_view text) {
+std::u16string SystemServices::UpperCase(std::u16string_view text) {
   std::u16string out(text);
   size_t offset = 0;
   while (offset < out.size()) {

@@ -16,33 +16,6 @@ std::u16string FromWide(const wchar_t* text, size_t size) {
   return std::u16string(reinterpret_cast<const char16_t*>(text), size);
 }
 
-// Owns a kernel handle.
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (valid()) ::CloseHandle(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
-bool WriteAll(HANDLE handle, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!::WriteFile(handle, data, chunk, &written, /*lpOverlapped=*/nullptr) || written == 0) return false;
-    data += written;
-    size -= written;
-  }
-  return true;
-}
-
 class Win32WritableFile final : public WritableFile {
  public:
   explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
@@ -66,7 +39,7 @@ class Win32WritableFile final : public WritableFile {
 
 DWORD Attributes(const std::u16string& path) { return ::GetFileAttributesW(W(path)); }
 
-class Win32Os final : public Win32Services {
+class Win32Os final : public SystemServices {
  public:
   bool FileExists(const std::u16string& path) override {
     DWORD attributes = Attributes(path);

@@ -1,6 +1,6 @@
-// The real Windows API behind the seam's services for INI files, the
-// registry and system information. `Win32Os` derives from this; the methods
-// live in win32_files.cc, win32_system.cc and win32_registry.cc.
+// What the win32 backend's sources share. The system services of
+// system_services.h live in win32_files.cc, win32_system.cc and
+// win32_registry.cc.
 //
 // Every TU of this backend includes <windows.h> before os.h, so the API's
 // A/W macros rename the seam's methods alike everywhere here.
@@ -8,55 +8,33 @@
 
 #include <windows.h>
 
-#include "platform/os/os.h"
+#include "platform/os/system_services.h"
 
 namespace zvxpp::os {
 
-class Win32Services : public Os {
+// Owns a kernel handle. Closing keeps the last error of an earlier failure.
+class ScopedHandle {
  public:
-  uint32_t LastError() override;
-  uint32_t GetFileAttributes(const std::u16string& path) override;
-  bool SetFileAttributes(const std::u16string& path, uint32_t attributes) override;
-  uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override;
-  uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) override;
-  std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override;
-  std::u16string UpperCase(std::u16string_view text) override;
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ~ScopedHandle() {
+    if (valid()) {
+      DWORD saved = ::GetLastError();
+      ::CloseHandle(handle_);
+      ::SetLastError(saved);
+    }
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
 
-  std::u16string ExpandEnvironmentStrings(const std::u16string& text) override;
-  std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) override;
-  std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
-  std::u16string GetLongPathName(const std::u16string& path) override;
-  std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) override;
-
-  std::optional<OsVersion> GetVersion() override;
-  uint16_t NativeProcessorArchitecture() override;
-  std::optional<bool> IsWow64Process() override;
-  std::optional<std::u16string> UserName() override;
-  std::u16string SystemModulePath() override;
-  std::u16string DecimalSeparator() override;
-  bool FarEastLocale() override;
-
-  uint32_t RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
-  uint32_t RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
-  uint32_t RegCloseKey(RegKey key) override;
-  uint32_t RegFlushKey(RegKey key) override;
-  uint32_t RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override;
-  uint32_t RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) override;
-  uint32_t RegSetValue(RegKey key, const std::u16string& name, uint32_t type,
-                       std::span<const uint8_t> data) override;
-  uint32_t RegDeleteValue(RegKey key, const std::u16string& name) override;
-  uint32_t RegDeleteKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override;
-  uint32_t RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t RegQueryInfoKey(RegKey key, RegKeyInfo* info) override;
-  uint32_t RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) override;
-  uint32_t RegLoadKey(RegKey key, const std::u16string& sub_key, const std::u16string& file) override;
-  uint32_t RegUnLoadKey(RegKey key, const std::u16string& sub_key) override;
-  uint32_t RegRestoreKey(RegKey key, const std::u16string& file, uint32_t flags) override;
-  uint32_t RegReplaceKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
-                         const std::u16string& old_file) override;
-  uint32_t RegSaveKey(RegKey key, const std::u16string& file) override;
+ private:
+  HANDLE handle_;
 };
+
+// Writes all `size` bytes. False on an error (GetLastError tells which).
+bool WriteAll(HANDLE handle, const uint8_t* data, size_t size);
+
 
 // Texts as the API's wide strings and back.
 inline const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }

@@ -23,7 +23,7 @@ Function ResolveFunction(FARPROC address) {
 
 }  // namespace
 
-std::u16string Win32Services::ExpandEnvironmentStrings(const std::u16string& text) {
+std::u16string SystemServices::ExpandEnvironmentStrings(const std::u16string& text) {
   std::vector<wchar_t> buffer(kMaxPath);
   for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD needed = ::ExpandEnvironmentStringsW(Wide(text), buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -34,7 +34,7 @@ std::u16string Win32Services::ExpandEnvironmentStrings(const std::u16string& tex
   return {};
 }
 
-std::optional<std::u16string> Win32Services::GetEnvironmentVariable(const std::u16string& name) {
+std::optional<std::u16string> SystemServices::GetEnvironmentVariable(const std::u16string& name) {
   std::vector<wchar_t> buffer(kMaxPath);
   for (int attempt = 0; attempt < 4; ++attempt) {
     ::SetLastError(ERROR_SUCCESS);
@@ -49,13 +49,13 @@ std::optional<std::u16string> Win32Services::GetEnvironmentVariable(const std::u
   return std::nullopt;
 }
 
-std::u16string Win32Services::ShellFolderPath(uintptr_t owner_window, int32_t csidl) {
+std::u16string SystemServices::ShellFolderPath(uintptr_t owner_window, int32_t csidl) {
   wchar_t buffer[kMaxPath + 1] = {};
   ::SHGetFolderPathW(reinterpret_cast<HWND>(owner_window), csidl, /*hToken=*/nullptr, SHGFP_TYPE_CURRENT, buffer);
   return FromWideText(buffer, wcsnlen(buffer, kMaxPath));
 }
 
-std::u16string Win32Services::GetLongPathName(const std::u16string& path) {
+std::u16string SystemServices::GetLongPathName(const std::u16string& path) {
   std::vector<wchar_t> buffer(kMaxPath);
   for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD length = ::GetLongPathNameW(Wide(path), buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -66,7 +66,7 @@ std::u16string Win32Services::GetLongPathName(const std::u16string& path) {
   return {};
 }
 
-std::u16string Win32Services::CombinePath(const std::u16string& dir, const std::u16string& file) {
+std::u16string SystemServices::CombinePath(const std::u16string& dir, const std::u16string& file) {
   // The API writes into a buffer of MAX_PATH characters: refuse what could
   // not fit before it is asked.
   if (dir.size() + file.size() + 2 >= kMaxPath) return {};
@@ -75,7 +75,7 @@ std::u16string Win32Services::CombinePath(const std::u16string& dir, const std::
   return FromWideText(buffer, wcsnlen(buffer, kMaxPath));
 }
 
-std::optional<OsVersion> Win32Services::GetVersion() {
+std::optional<OsVersion> SystemServices::GetVersion() {
   OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof info;
   using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOEXW*);
@@ -94,7 +94,7 @@ std::optional<OsVersion> Win32Services::GetVersion() {
                    info.wProductType};
 }
 
-uint16_t Win32Services::NativeProcessorArchitecture() {
+uint16_t SystemServices::NativeProcessorArchitecture() {
   SYSTEM_INFO info{};
   using NativeInfoFunction = void(WINAPI*)(SYSTEM_INFO*);
   static const auto get_native = ResolveFunction<NativeInfoFunction>(Kernel32Function("GetNativeSystemInfo"));
@@ -106,7 +106,7 @@ uint16_t Win32Services::NativeProcessorArchitecture() {
   return info.wProcessorArchitecture;
 }
 
-std::optional<bool> Win32Services::IsWow64Process() {
+std::optional<bool> SystemServices::IsWow64Process() {
   using IsWow64Function = BOOL(WINAPI*)(HANDLE, BOOL*);
   static const auto is_wow64 = ResolveFunction<IsWow64Function>(Kernel32Function("IsWow64Process"));
   if (is_wow64 == nullptr) return std::nullopt;
@@ -115,14 +115,14 @@ std::optional<bool> Win32Services::IsWow64Process() {
   return result != FALSE;
 }
 
-std::optional<std::u16string> Win32Services::UserName() {
+std::optional<std::u16string> SystemServices::UserName() {
   wchar_t buffer[255] = {};
   DWORD size = 255;
   if (!::GetUserNameW(buffer, &size) || size == 0) return std::nullopt;
   return FromWideText(buffer, wcsnlen(buffer, size));
 }
 
-std::u16string Win32Services::SystemModulePath() {
+std::u16string SystemServices::SystemModulePath() {
   HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
   if (kernel32 == nullptr) return {};
   wchar_t buffer[kMaxPath] = {};
@@ -131,13 +131,13 @@ std::u16string Win32Services::SystemModulePath() {
   return FromWideText(buffer, length);
 }
 
-std::u16string Win32Services::DecimalSeparator() {
+std::u16string SystemServices::DecimalSeparator() {
   wchar_t buffer[8] = {};
   int n = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8);
   if (n <= 1) return u".";
   return FromWideText(buffer, static_cast<size_t>(n - 1));
 }
 
-bool Win32Services::FarEastLocale() { return ::GetSystemMetrics(SM_DBCSENABLED) != 0; }
+bool SystemServices::FarEastLocale() { return ::GetSystemMetrics(SM_DBCSENABLED) != 0; }
 
 }  // namespace zvxpp::os
