@@ -10,6 +10,17 @@ HKEY Hkey(RegKey key) { return reinterpret_cast<HKEY>(key); }
 
 const wchar_t* OptionalWide(const std::u16string& text) { return text.empty() ? nullptr : Wide(text); }
 
+// A subkey or value name read by `enumerate` into a buffer of `capacity`
+// characters.
+template <class Enumerate>
+uint32_t EnumName(uint32_t capacity, std::u16string* name, Enumerate enumerate) {
+  std::vector<wchar_t> buffer(capacity > 0 ? capacity : 1);
+  DWORD length = capacity;
+  LSTATUS status = enumerate(buffer.data(), &length);
+  if (status == ERROR_SUCCESS) *name = FromWideText(buffer.data(), length);
+  return static_cast<uint32_t>(status);
+}
+
 }  // namespace
 
 uint32_t SystemServices::RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
@@ -83,19 +94,15 @@ uint32_t SystemServices::RegDeleteKey(RegKey key, const std::u16string& sub_key,
 }
 
 uint32_t SystemServices::RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
-  std::vector<wchar_t> buffer(capacity > 0 ? capacity : 1);
-  DWORD length = capacity;
-  LSTATUS status = ::RegEnumKeyExW(Hkey(key), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
-  if (status == ERROR_SUCCESS) *name = FromWideText(buffer.data(), length);
-  return static_cast<uint32_t>(status);
+  return EnumName(capacity, name, [&](wchar_t* buffer, DWORD* length) {
+    return ::RegEnumKeyExW(Hkey(key), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+  });
 }
 
 uint32_t SystemServices::RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
-  std::vector<wchar_t> buffer(capacity > 0 ? capacity : 1);
-  DWORD length = capacity;
-  LSTATUS status = ::RegEnumValueW(Hkey(key), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
-  if (status == ERROR_SUCCESS) *name = FromWideText(buffer.data(), length);
-  return static_cast<uint32_t>(status);
+  return EnumName(capacity, name, [&](wchar_t* buffer, DWORD* length) {
+    return ::RegEnumValueW(Hkey(key), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+  });
 }
 
 uint32_t SystemServices::RegQueryInfoKey(RegKey key, RegKeyInfo* info) {
