@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -130,6 +131,25 @@ void BM_SafeIniWriteKeys(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same keys into a bare hash map with their lines beside it: what any
+// hashed store of that size costs (memory effects included).
+void BM_HashMapBaseline(benchmark::State& state) {
+  std::vector<std::u16string> keys;
+  for (int64_t i = 0; i < state.range(0); ++i) keys.push_back(u"key" + zvxpp::AsciiToUtf16(std::to_string(i)));
+  for (auto _ : state) {
+    std::unordered_map<std::u16string, int32_t> index;
+    std::vector<std::u16string> lines;
+    for (const auto& key : keys) {
+      if (index.find(key) == index.end()) {
+        index.emplace(key, static_cast<int32_t>(lines.size()));
+        lines.push_back(key + u"=1");
+      }
+    }
+    benchmark::DoNotOptimize(lines.size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 constexpr int64_t kSmall = 1024;
 constexpr int64_t kLarge = 1024 * 1024;
 
@@ -137,7 +157,8 @@ BENCHMARK(BM_SafeIniLoadUtf16)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(BM_SafeIniLoadUtf8)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(BM_InihLookup)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(BM_InihKeepAll)->Arg(kSmall)->Arg(kLarge);
-BENCHMARK(BM_SafeIniWriteKeys)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_SafeIniWriteKeys)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_HashMapBaseline)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 
@@ -150,5 +171,9 @@ int main(int argc, char** argv) {
                                          {"BM_SafeIniLoadUtf16/1048576", "BM_InihKeepAll/1048576"},
                                          {"BM_SafeIniLoadUtf8/1048576", "BM_InihLookup/1048576"},
                                          {"BM_SafeIniWriteKeys/10000", "BM_SafeIniWriteKeys/1000"},
+                                         {"BM_SafeIniWriteKeys/100000", "BM_SafeIniWriteKeys/10000"},
+                                         {"BM_SafeIniWriteKeys/1000", "BM_HashMapBaseline/1000"},
+                                         {"BM_SafeIniWriteKeys/10000", "BM_HashMapBaseline/10000"},
+                                         {"BM_SafeIniWriteKeys/100000", "BM_HashMapBaseline/100000"},
                                      });
 }
