@@ -2,6 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+
+#include "interface/name_value_list.h"
+#include "zvxpp/zvxpp.h"
 
 #include "engine/uHdPromParse.h"
 #include "engine/uPMPromParse.h"
@@ -20,7 +24,21 @@ struct Family {
     loaded = false;
     engine.reset();
   }
+
+  // The load call: the first one creates the engine and loads `path`; every
+  // call with the family loaded hands the engine `make_info()`.
+  template <class MakeInfo>
+  ZvxBool Load(std::u16string_view path, MakeInfo&& make_info) {
+    if (!created) {
+      created = true;
+      engine = std::make_unique<Engine>();
+      loaded = engine->LoadConfig(path);
+    }
+    if (loaded && engine) engine->SetProductInfo(make_info());
+    return loaded ? 1 : 0;
+  }
 };
+
 
 Family<TPMPromParse>& PmFamily();
 Family<THdPromParse>& HdFamily();

@@ -35,6 +35,13 @@ void SetValue(NameValueList& list, std::u16string_view name, std::u16string_view
   }
 }
 
+void FreeHostList(ZvxList** list) {
+  if (list == nullptr || *list == nullptr) return;
+  ZvxList* held = *list;
+  *list = nullptr;
+  delete held;
+}
+
 std::u16string_view TextFromHost(const char16_t* text) {
   return text == nullptr ? std::u16string_view() : std::u16string_view(text);
 }

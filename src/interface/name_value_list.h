@@ -22,6 +22,9 @@ std::u16string_view ValueOf(const NameValueList& list, std::u16string_view name)
 // The result line rule: replace the first line's value or append name=value.
 void SetValue(NameValueList& list, std::u16string_view name, std::u16string_view value);
 
+// Frees a list the library handed to the host and clears the host's variable.
+void FreeHostList(ZvxList** list);
+
 // Reads a zero-terminated UTF-16 text; "" for NULL.
 std::u16string_view TextFromHost(const char16_t* text);
 

@@ -42,17 +42,9 @@ using zvxpp::GuardedVoid;
 extern "C" {
 
 ZVXPP_API ZvxBool HD_LoadConfig(const ZvxChar* path, const ZvxList* list) {
-  return Guarded<ZvxBool>(0, [&]() -> ZvxBool {
-    auto& family = zvxpp::HdFamily();
-    if (!family.created) {
-      family.created = true;
-      family.engine = std::make_unique<zvxpp::THdPromParse>();
-      family.loaded = family.engine->LoadConfig(zvxpp::TextFromHost(path));
-    }
-    if (family.loaded) {
-      family.engine->SetProductInfo(zvxpp::HdInfoFrom(zvxpp::ReadHostDescription(list), list));
-    }
-    return family.loaded ? 1 : 0;
+  return Guarded<ZvxBool>(0, [&] {
+    return zvxpp::HdFamily().Load(zvxpp::TextFromHost(path),
+                                  [&] { return zvxpp::HdInfoFrom(zvxpp::ReadHostDescription(list), list); });
   });
 }
 
@@ -61,12 +53,7 @@ ZVXPP_API void HD_UnLoad(void) {
 }
 
 ZVXPP_API void HD_FreeList(ZvxList** list) {
-  GuardedVoid([&] {
-    if (list == nullptr || *list == nullptr) return;
-    ZvxList* held = *list;
-    *list = nullptr;
-    delete held;
-  });
+  GuardedVoid([&] { zvxpp::FreeHostList(list); });
 }
 
 ZVXPP_API void HD_WriteLog(const ZvxChar* text) {

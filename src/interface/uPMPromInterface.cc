@@ -35,17 +35,8 @@ using zvxpp::GuardedVoid;
 extern "C" {
 
 ZVXPP_API ZvxBool PM_LoadConfig(const ZvxChar* path, const ZvxList* list) {
-  return Guarded<ZvxBool>(0, [&]() -> ZvxBool {
-    auto& family = zvxpp::PmFamily();
-    if (!family.created) {
-      family.created = true;
-      family.engine = std::make_unique<zvxpp::TPMPromParse>();
-      family.loaded = family.engine->LoadConfig(zvxpp::TextFromHost(path));
-    }
-    if (family.loaded) {
-      family.engine->SetProductInfo(zvxpp::PmInfoFrom(zvxpp::ReadHostDescription(list)));
-    }
-    return family.loaded ? 1 : 0;
+  return Guarded<ZvxBool>(0, [&] {
+    return zvxpp::PmFamily().Load(zvxpp::TextFromHost(path), [&] { return zvxpp::PmInfoFrom(zvxpp::ReadHostDescription(list)); });
   });
 }
 
@@ -54,12 +45,7 @@ ZVXPP_API void PM_UnLoad(void) {
 }
 
 ZVXPP_API void PM_FreeList(ZvxList** list) {
-  GuardedVoid([&] {
-    if (list == nullptr || *list == nullptr) return;
-    ZvxList* held = *list;
-    *list = nullptr;
-    delete held;
-  });
+  GuardedVoid([&] { zvxpp::FreeHostList(list); });
 }
 
 }  // extern "C"
