@@ -51,8 +51,12 @@ std::unique_ptr<TPPCDataBase> ReadBlock(ReadStream& stream, int nFlagSize, int n
     // The data cannot supply this length: cap what is allocated for it.
     len = static_cast<uint32_t>(remaining + TPPCBase::kMaxUnsuppliedBlockBytes);
   }
-  auto block = std::make_unique<TPPCDataBase>(len, flag);
-  stream.Read(block->data.data(), len);
+  auto block = std::make_unique<TPPCDataBase>();
+  block->flag = flag;
+  std::span<const uint8_t> available = stream.ReadSpan(len);
+  block->data.reserve(len);
+  block->data.assign(available.begin(), available.end());
+  block->data.resize(len, 0xFF);  // bytes the data cannot supply stay unset
   return block;
 }
 

@@ -39,8 +39,11 @@ void TPPCImgData::Parse() {
     lmd5 = static_cast<uint32_t>(std::min<uint64_t>(lmd5, total - ldata));
     lname = static_cast<uint32_t>(total - ldata - lmd5);
   }
-  data.assign(static_cast<size_t>(total), 0xFF);
-  ReadData(data.data(), data.size());
+  // Copy what the data holds in one go; only the missing tail is unset.
+  std::span<const uint8_t> available = FStream->ReadSpan(static_cast<size_t>(total));
+  data.reserve(static_cast<size_t>(total));
+  data.assign(available.begin(), available.end());
+  data.resize(static_cast<size_t>(total), 0xFF);
 }
 
 void TPPCImgData::SaveToStream(WriteStream& stream) const {

@@ -65,18 +65,20 @@ class PosixOs final : public SystemServices {
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     // Other writers of this library hold an exclusive lock; a shared one denies them.
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[64 * 1024];
+    // Read straight into the result; a file that grew meanwhile is read on.
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size) + 1);
+    size_t filled = 0;
     for (;;) {
-      ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+      ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
       if (n < 0) {
         if (errno == EINTR) continue;
         return std::nullopt;
       }
       if (n == 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + n);
+      filled += static_cast<size_t>(n);
     }
+    bytes.resize(filled);
     return bytes;
   }
 

@@ -62,15 +62,19 @@ class Win32Os final : public SystemServices {
     if (!file.valid()) return std::nullopt;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(size.QuadPart));
-    uint8_t chunk[64 * 1024];
+    // Read straight into the result; a file that grew meanwhile is read on.
+    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart) + 1);
+    size_t filled = 0;
     for (;;) {
+      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+      size_t want = bytes.size() - filled;
+      DWORD chunk = want > 0x40000000 ? 0x40000000 : static_cast<DWORD>(want);
       DWORD read = 0;
-      if (!::ReadFile(file.get(), chunk, sizeof chunk, &read, /*lpOverlapped=*/nullptr)) return std::nullopt;
+      if (!::ReadFile(file.get(), bytes.data() + filled, chunk, &read, /*lpOverlapped=*/nullptr)) return std::nullopt;
       if (read == 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + read);
+      filled += read;
     }
+    bytes.resize(filled);
     return bytes;
   }
 
