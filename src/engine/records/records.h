@@ -1,0 +1,43 @@
+// Show, click, delete and close marks: written into and read from the INI
+// files that a need's mark lists name. Shared by both engines; the
+// differences (wildcard word, log channel and words) follow from the context.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "container/uHdPromData.h"
+#include "container/uPPCFileParse.h"
+#include "container/uPPCNeed.h"
+#include "engine/rules/rule_context.h"
+
+namespace zvxpp {
+
+// Each operation takes the need the selection chose for it (nullptr: none)
+// and the host's type argument; true means at least one entry reached the
+// file (writes) or one mark exists (reads).
+bool WriteShowW(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
+bool WriteClickedW(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
+// PM WriteMiniTipCloseW and HD WriteNewBannerCloseW (log words by ctx.kind).
+bool WriteCloseW(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
+bool ShowPID(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
+bool WriteDeleteW(const RuleContext& ctx, TPPCNeed* need);
+bool DeleteFlag(const RuleContext& ctx, TPPCNeed* need, uint32_t flag);
+bool ReadShowR(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
+bool ReadClickedR(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
+bool ReadNewBannerCloseR(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
+
+// The delete-all pass. PM: nodes of position `pos` of the container, round
+// and number 1..N; HD: every node of the HD section in list order.
+bool WriteDeleteAllW(const RuleContext& ctx, TPPCFileParse& config, int32_t pos);
+bool WriteDeleteAllW(const RuleContext& ctx, THdPromData& section);
+
+// One INI value written, or deleted when `value` is "Delete" (any case).
+bool WriteMarkValue(const RuleContext& ctx, std::u16string_view file_path, std::u16string_view section,
+                    std::u16string_view key_field, std::u16string_view value);
+// True when the section of the file holds the key named by the key field.
+bool MarkExists(const RuleContext& ctx, std::u16string_view file_path, std::u16string_view section,
+                std::u16string_view key_field);
+
+}  // namespace zvxpp
