@@ -121,6 +121,24 @@ std::u16string_view ComparisonWord(uint32_t code) {
 uint32_t LowNibble(uint32_t flag) { return flag & 0x0F; }
 uint32_t HighNibble(uint32_t flag) { return (flag >> 4) & 0x0F; }
 
+// The expanded INI file of a location;section;key entry, or empty when the
+// entry is skipped (its line written): too few fields, an empty field, an
+// empty expansion (logged with `path_error`).
+std::u16string IniFileOf(const Entry& entry, std::u16string_view name, std::u16string_view path_error) {
+  std::u16string_view error;
+  std::u16string path;
+  if (entry.fields.size() < 3) {
+    error = u"Error[0] ";
+  } else if (entry.FieldsEmpty(3)) {
+    error = u"Error[3] ";
+  } else {
+    path = ExpandPathMacros(entry.fields[0]);
+    if (path.empty()) error = path_error;
+  }
+  if (!error.empty()) entry.SkipEngine(entry.Line(std::u16string(error) + std::u16string(name)));
+  return path;
+}
+
 // ---- flag list -----------------------------------------------------------
 
 // Whether the entry's value counts as present; none when form B finds no
@@ -311,19 +329,8 @@ bool CheckPopFlag(const RuleContext& ctx, const IndexedBlockList& list, int32_t 
   const RuleReport report(ctx, need_index);
   for (size_t i = 0; i < list.size(); ++i) {
     const Entry entry = ReadEntry(report, u"CheckPopFlag", list, i);
-    if (entry.fields.size() < 3) {
-      entry.SkipEngine(entry.Line(u"Error[0] Flag"));
-      continue;
-    }
-    if (entry.FieldsEmpty(3)) {
-      entry.SkipEngine(entry.Line(u"Error[3] Flag"));
-      continue;
-    }
-    const std::u16string path = ExpandPathMacros(entry.fields[0]);
-    if (path.empty()) {
-      entry.SkipEngine(entry.Line(u"Error[1] Flag"));
-      continue;
-    }
+    const std::u16string path = IniFileOf(entry, u"Flag", u"Error[1] ");
+    if (path.empty()) continue;
     std::u16string compared;
     const std::optional<bool> present = FlagValuePresent(entry, path, &compared);
     const uint32_t code = entry.flag & 0xFF;
@@ -377,19 +384,8 @@ bool CheckPID(const RuleContext& ctx, const IndexedBlockList& list, int32_t need
   const RuleReport report(ctx, need_index);
   for (size_t i = 0; i < list.size(); ++i) {
     const Entry entry = ReadEntry(report, u"CheckPID", list, i);
-    if (entry.fields.size() < 3) {
-      entry.SkipEngine(entry.Line(u"Error[0] PID"));
-      continue;
-    }
-    if (entry.FieldsEmpty(3)) {
-      entry.SkipEngine(entry.Line(u"Error[3] PID"));
-      continue;
-    }
-    const std::u16string path = ExpandPathMacros(entry.fields[0]);
-    if (path.empty()) {
-      entry.SkipEngine(entry.Line(u"Error[FilePath] PID"));
-      continue;
-    }
+    const std::u16string path = IniFileOf(entry, u"PID", u"Error[FilePath] ");
+    if (path.empty()) continue;
     const std::u16string stored_text =
         ReadIniString(path, Substitute(ctx, entry.fields[1]), Substitute(ctx, entry.fields[2]));
     const int64_t stored = ParseInteger64(stored_text).value_or(0);
