@@ -116,6 +116,19 @@ Files HostDescriptionSeeds() {
           {"odd.txt", "NLICENSE=-1\nslan=JP\nsVersion=.5\nsVersion=7\nnPt=99999999999\n=x\nsInsur=\n"}};
 }
 
+// The stored-value target reads its input through FuzzedDataProvider: texts
+// from the front (a backslash and another character end one), numbers from
+// the back. These seeds give it a registry, an INI file and entry texts.
+Files StoredValueSeeds() {
+  const std::string reg =
+      "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\\\Software\\\\Vendor]\r\n"
+      "\"InstallDate\"=\"20240101\"\r\n\\n";
+  const std::string ini = "[Promo]\r\niconShown=1\r\nCount=2\r\nPID=12345\r\nWhen=45292.5\r\n\\n";
+  const std::string entries = "Promo;*Shown\\nPromo;Count;1;5\\nSoftware\\\\Vendor;InstallDate;7;autotip\\n";
+  return {{"marks.bin", reg + ini + entries + std::string("\x03\x01\x00\x02\x05\x01\x04\x02", 8)},
+          {"empty.bin", std::string()}};
+}
+
 bool WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -147,7 +160,8 @@ int main(int argc, char** argv) {
   }
   bool ok = WriteAll(folder / "config_parse_fuzzer", configs) && WriteAll(folder / "ini_file_fuzzer", IniSeeds()) &&
             WriteAll(folder / "reg_file_fuzzer", RegSeeds()) &&
-            WriteAll(folder / "host_description_fuzzer", HostDescriptionSeeds());
+            WriteAll(folder / "host_description_fuzzer", HostDescriptionSeeds()) &&
+            WriteAll(folder / "stored_value_fuzzer", StoredValueSeeds());
   if (!ok) return 1;
   return 0;
 }
