@@ -145,6 +145,9 @@ bool THdPromParse::NodeWalk() {
     return false;
   }
 
+  // The walk writes a line per key it tries; they are only built when the
+  // log is on (the switch is fixed for the life of the process).
+  const bool logging = HasDebugSwitch();
   // Round and number are single bytes: no node lies beyond 255.
   const uint32_t bound = static_cast<uint32_t>(std::min<size_t>(nodes.size(), 255));
   for (uint32_t round = 1; round <= bound; ++round) {
@@ -152,21 +155,23 @@ bool THdPromParse::NodeWalk() {
       if (done[i]) continue;
       const SlotFields& slot = kSlots[i];
       for (uint32_t number = 1; number <= bound; ++number) {
-        const std::u16string line = std::u16string(slot.word) + u" " + KeyText(slot.position, round, number);
+        auto log = [&](std::u16string_view verdict) {
+          if (logging) WriteLog(std::u16string(slot.word) + u" " + KeyText(slot.position, round, number) + std::u16string(verdict));
+        };
         THdNode* node = FHdPromData->GetNode(slot.position, round, number, false);
         if (node == nullptr) {
-          WriteLog(line + u" nil");
+          log(u" nil");
           continue;
         }
         const SlotFields& fed = SlotOfPosition(node->Pos());
         SlotRecorder recorder(*this, fed, node->DataNeeds().size());
         if (CheckNeeds(MakeRuleContext(fed.trace, node->Flag()), node->DataNeeds(), &node->DataNums(), recorder)) {
           this->*slot.node = node;
-          WriteLog(line + u" True");
+          log(u" True");
           done[i] = true;
           break;
         }
-        WriteLog(line + u" False");
+        log(u" False");
       }
     }
   }
