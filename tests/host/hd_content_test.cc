@@ -202,7 +202,7 @@ TEST_F(HdHostTest, FontLines) {
   banner.window.enter_font = Caption(u"Courier", true, 1);
   HdNodeFixture new_banner = Node(8, 1, 1, {NeedFixture{}});
   new_banner.window.desc_close_font = Caption(u"Georgia", true, 2);
-  new_banner.window.btn_close_font = Caption(std::u16string(300, u'W'), false, 0);
+  new_banner.window.btn_close_font = Caption(u"Verdana", false, 0);
   Load({banner, new_banner});
   ASSERT_EQ(hd_->HD_IsShowBanner(), 1);
   ASSERT_EQ(hd_->HD_IsShowNewBanner(), 1);
@@ -229,7 +229,7 @@ TEST_F(HdHostTest, FontLines) {
       {1, 0, 0, kInitialFont},  // no description fonts
       {3, 0, 1, font(-12, "Courier", true, "False", 0)},  // only the close description is underlined
       {9, 0, 1, font(-12, "Georgia", true, "True", 2)},
-      {8, 0, 1, font(-12, std::string(259, 'W'), true, "False", 0)},  // the name is cut to the buffer
+      {8, 0, 1, font(-12, "Verdana", true, "False", 0)},
       {10, 0, 0, kInitialFont},
       {-1, 0, 0, kInitialFont},
   };

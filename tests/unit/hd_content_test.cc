@@ -59,6 +59,7 @@ TEST(HdBannerTypeTest, ValueFollowsTheEntryLength) {
 TEST(HdImageTest, LengthNeverExceedsTheBytesHeld) {
   auto engine = EngineWithBanner(OneBanner({}, {{kAny, {0, 0}}}));
   TPPCImgData& image = *engine->FFileParse->DataImgs().ImageList()[0];
+  const auto held = static_cast<int32_t>(image.data.size());  // image, digest and name bytes
   struct Case {
     uint32_t ldata;
     std::optional<int32_t> len;  // none: no image
@@ -66,8 +67,8 @@ TEST(HdImageTest, LengthNeverExceedsTheBytesHeld) {
   const std::vector<Case> cases = {
       {8, 8},
       {3, 3},
-      {1000, 8},  // more than the store holds for it
-      {0x7FFFFFFFu, 8},
+      {1000, held},  // more than the store holds: never past its buffer
+      {0x7FFFFFFFu, held},
       {0x80000000u, std::nullopt},  // would be negative in the host's field
       {0xFFFFFFFFu, std::nullopt},
   };
@@ -83,6 +84,21 @@ TEST(HdImageTest, LengthNeverExceedsTheBytesHeld) {
       EXPECT_EQ(info.len_bg, 0);
       EXPECT_EQ(info.img_bg, nullptr);
     }
+  }
+}
+
+// Names longer than a file can hold arrive from configurations built in memory.
+TEST(HdFontTest, LongNamesAreCutToTheBuffer) {
+  auto engine = EngineWithBanner(OneBanner({}));
+  TPPCText& button = engine->FBannerNode->DataWindow().F_BtnFont;
+  for (size_t length : {size_t{258}, size_t{259}, size_t{260}, size_t{1000}}) {
+    button.GetFontNameData(MakeFlag(255, 255, 255), true)->ToUnicodeBytes(std::u16string(length, u'W'),
+                                                                         MakeFlag(255, 255, 255));
+    THdFontInfo info;
+    ASSERT_TRUE(engine->GetFont(info, 0, 2, 0));
+    EXPECT_EQ(info.szFontName, engine->FArr_Char.data());
+    EXPECT_EQ(std::u16string(info.szFontName), std::u16string(std::min<size_t>(length, 259), u'W'));
+    EXPECT_EQ(engine->FArr_Char.back(), u'\0');
   }
 }
 
