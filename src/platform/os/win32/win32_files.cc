@@ -50,6 +50,14 @@ uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<co
 }
 
 uint32_t SystemServices::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+  // An existing file keeps its security descriptor, attributes, creation
+  // time and streams; without a backup name a failure leaves both files as
+  // they were.
+  if (::GetFileAttributesW(Wide(to)) != INVALID_FILE_ATTRIBUTES &&
+      ::ReplaceFileW(Wide(to), Wide(from), /*lpBackupFileName=*/nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     /*lpExclude=*/nullptr, /*lpReserved=*/nullptr)) {
+    return ERROR_SUCCESS;
+  }
   if (::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return ERROR_SUCCESS;
   return LastErrorOr(ERROR_ACCESS_DENIED);
 }
