@@ -13,10 +13,10 @@ const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wch
 }  // namespace
 
 bool GiveForeignIdentity(const std::u16string& path) {
-  // Everyone may read, administrators and the system may do anything; not
+  // Everyone, administrators and the system may do anything; not
   // inherited from the folder.
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FR;;;WD)(A;;FA;;;BA)(A;;FA;;;SY)(A;;FA;;;OW)",
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)(A;;FA;;;BA)(A;;FA;;;SY)",
                                                               SDDL_REVISION_1, &descriptor, nullptr)) {
     return false;
   }
