@@ -113,9 +113,10 @@ class TNodeBase : public TPPCBase {
   IndexedBlockList& DataNums() { return FNumsList; }
   const IndexedBlockList& DataNums() const { return FNumsList; }
 
-  uint8_t Fn_Pos = 0;
-  uint8_t Fn_Round = 0;
-  uint8_t Fn_Num = 0;
+  // The node's key (position, round, number) in a node list.
+  KeyField<uint8_t> Fn_Pos = 0;
+  KeyField<uint8_t> Fn_Round = 0;
+  KeyField<uint8_t> Fn_Num = 0;
   NeedList FNeedList;
   Window FWindow;
   TPPCUrl FUrl;
@@ -184,10 +185,15 @@ class TNodeBase : public TPPCBase {
 struct NodeFlag {
   template <class Node>
   uint32_t operator()(const Node& node) const { return node.Flag(); }
+  template <class Node>
+  void Watch(Node& node, KeyWatch* watch) const {
+    node.Fn_Pos.Watch(watch);
+    node.Fn_Round.Watch(watch);
+    node.Fn_Num.Watch(watch);
+  }
 };
 
-// Nodes in file order, reachable by key (first match). A node's key must not
-// change while it is listed (call Reindex after SetFlag).
+// Nodes in file order, reachable by key (first match), also after SetFlag.
 template <class Node>
 using NodeList = KeyedList<Node, NodeFlag>;
 

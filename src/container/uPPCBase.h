@@ -87,12 +87,13 @@ class TPPCDataBase {
   // Replaces the buffer by `_len` bytes of 0xFF.
   void ReGetMemory(uint32_t _len) { data.assign(_len, 0xFF); }
 
-  uint32_t flag = 0;
-  std::vector<uint8_t> data;  // exactly len() bytes
+  KeyField<uint32_t> flag = 0;  // the block's key in a keyed list
+  std::vector<uint8_t> data;    // exactly len() bytes
 };
 
 struct BlockFlag {
   uint32_t operator()(const TPPCDataBase& block) const { return block.flag; }
+  void Watch(TPPCDataBase& block, KeyWatch* watch) const { block.flag.Watch(watch); }
 };
 
 // Blocks addressed by position.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "container/uPPCFileParse.h"
 #include "engine/uHdPromParse.h"
 #include "support/config_builder.h"
@@ -174,6 +177,51 @@ TEST(ContainerTest, GetNodeCreatesAnEmptyNodeWithTheKey) {
   EXPECT_EQ(hd->Pos(), 8);
   EXPECT_EQ(hd->Num(), 1);
   EXPECT_EQ(config->HdPromData().DataNode().size(), 1u);
+}
+
+// A listed item whose key changes answers to its new key and no longer to
+// its old one, whether its list is scanned (15 items) or indexed (16).
+TEST(KeyedListTest, LookupsFollowKeysThatChangeWhileListed) {
+  for (uint32_t count : {15u, 16u}) {
+    SCOPED_TRACE(std::to_string(count) + " items");
+    TPPCFileParse config;
+    for (uint32_t i = 0; i < count; ++i) {
+      config.GetNode(4, 1, i, true);
+      config.HdPromData().GetNode(2, 1, i, true);
+    }
+    TPPCNode* renamed = config.GetNode(4, 1, 3, false);
+    renamed->SetFlag(MakeFlag(4, 2, 3));
+    EXPECT_EQ(config.GetNode(4, 1, 3, false), nullptr);
+    EXPECT_EQ(config.GetNode(4, 2, 3, false), renamed);
+    THdNode* moved = config.HdPromData().GetNode(2, 1, 5, false);
+    moved->Fn_Round = 9;
+    EXPECT_EQ(config.HdPromData().GetNode(2, 1, 5, false), nullptr);
+    EXPECT_EQ(config.HdPromData().GetNode(2, 9, 5, false), moved);
+    config.HdPromData().DelNode(MakeFlag(2, 9, 5));
+    EXPECT_EQ(config.HdPromData().DataNode().size(), count - 1);
+
+    struct Rename {
+      const char* how;
+      std::function<void(TPPCDataBase&, uint32_t)> to;
+    } renames[] = {
+        {"ToBytes", [](TPPCDataBase& b, uint32_t flag) { b.ToBytes(u"https://example.com", flag); }},
+        {"ToUnicodeBytes", [](TPPCDataBase& b, uint32_t flag) { b.ToUnicodeBytes(u"text", flag); }},
+        {"flag", [](TPPCDataBase& b, uint32_t flag) { b.flag = flag; }},
+        {"Assign", [](TPPCDataBase& b, uint32_t flag) { b.Assign(TPPCDataBase(2, flag)); }},
+    };
+    for (const Rename& rename : renames) {
+      SCOPED_TRACE(rename.how);
+      TPPCUrl url;
+      for (uint32_t i = 0; i < count; ++i) url.GetUrl(i);
+      TPPCDataBase* entry = url.GetUrl(7);
+      rename.to(*entry, 1000);
+      EXPECT_EQ(TPPCBase::GetDataBase(url.UrlList(), 7), nullptr);
+      EXPECT_EQ(TPPCBase::GetDataBase(url.UrlList(), 1000), entry);
+      url.DelUrl(1000);
+      EXPECT_EQ(url.UrlList().size(), count - 1);
+      EXPECT_EQ(TPPCBase::GetDataBase(url.UrlList(), 1000), nullptr);
+    }
+  }
 }
 
 TEST(ContainerTest, SaveToStreamPlacesSizeHdPositionAndNextPosition) {
