@@ -134,7 +134,7 @@ void AddPmPromotion(TPPCFileParse& config, const Images& img) {
   close->data.resize(6, 0xFF);
   w.GetClsPosData(kAny4, true)->data = {0x18, 0x01, 4, 0, 0, 0, 0};  // left 280, top 4
   auto* custom = w.GetCustomTextData(kAny4, true);
-  custom->push_back(std::make_unique<TPPCText>(nullptr, false));
+  custom->push_back(std::make_unique<TPPCText>(false));
   SetTexts(*custom->back(), u"Save 30% this week", u"Diese Woche 30% sparen", 16, 60);
 
   SetUrlAndStat(node->DataUrl(), node->DataStat(), u"pm-sample");
@@ -172,7 +172,7 @@ void AddHdSlot(TPPCFileParse& config, uint32_t pos, const std::u16string& name, 
   layout->data[1] = 0;
   layout->data[2] = 1;  // bAutoTopS
   for (auto* fonts : {&w.F_TitleFontList, &w.F_DescFontList}) {
-    TPPCText& font = fonts->Append(std::make_unique<FlagGroup<TPPCText>>(kAny4, nullptr, false)).value;
+    TPPCText& font = fonts->Append(std::make_unique<FlagGroup<TPPCText>>(kAny4, false)).value;
     font.GetFontSizeData(0, true)->data = {fonts == &w.F_TitleFontList ? uint8_t{14} : uint8_t{11}};
     font.GetFontNameData(0, true)->ToUnicodeBytes(u"Segoe UI", 0);
   }
