@@ -1,0 +1,19 @@
+// The subcommands of upt. Each one registers itself on the command line and
+// reports through its exit code: 0 done and clean, 1 findings, 2 usage
+// errors or input that cannot be read. Errors go to stderr as one line that
+// names the file and what is wrong.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace upt {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFindings = 1;
+inline constexpr int kExitBadInput = 2;
+
+// Adds dump, build and lint to `app`; the chosen one stores its exit code in
+// `exit_code` when it runs.
+void RegisterCommands(CLI::App& app, int& exit_code);
+
+}  // namespace upt
