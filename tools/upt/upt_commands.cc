@@ -163,7 +163,9 @@ int Lint(const LintArgs& args) {
                 << f.message << "\n";
     }
   }
-  if (doc->damage) return kExitBadInput;
+  if (doc->damage) {
+    return Fail(args.input, "offset " + std::to_string(doc->damage->offset) + ": " + doc->damage->problem);
+  }
   return errors > 0 ? kExitFindings : kExitOk;
 }
 

@@ -97,7 +97,7 @@ class In {
   }
   uint32_t Num(uint64_t max) const {
     if (!v_.is_number_integer()) Fail("expected an integer, found " + TypeName());
-    if (v_.is_number_unsigned()) {
+    if (v_.is_number_unsigned() || v_.get<int64_t>() >= 0) {
       const uint64_t n = v_.get<uint64_t>();
       if (n <= max) return static_cast<uint32_t>(n);
     }
