@@ -57,13 +57,9 @@ std::optional<Document> LoadJson(const std::string& file, std::span<const uint8_
   }
 }
 
-// ---- dump --------------------------------------------------------------------
+}  // namespace
 
-struct DumpArgs {
-  std::string input;
-  std::string output;
-  std::string images;
-};
+// ---- dump --------------------------------------------------------------------
 
 int Dump(const DumpArgs& args) {
   std::string error;
@@ -98,11 +94,6 @@ int Dump(const DumpArgs& args) {
 
 // ---- build -------------------------------------------------------------------
 
-struct BuildArgs {
-  std::string input;
-  std::string output;
-};
-
 int Build(const BuildArgs& args) {
   std::string error;
   auto bytes = ReadFile(args.input, error);
@@ -117,12 +108,6 @@ int Build(const BuildArgs& args) {
 }
 
 // ---- lint --------------------------------------------------------------------
-
-struct LintArgs {
-  std::string input;
-  std::string today;
-  bool json = false;
-};
 
 int Lint(const LintArgs& args) {
   int64_t today = Today();
@@ -168,8 +153,6 @@ int Lint(const LintArgs& args) {
   }
   return errors > 0 ? kExitFindings : kExitOk;
 }
-
-}  // namespace
 
 void RegisterCommands(CLI::App& app, int& exit_code) {
   // Subcommands keep their arguments alive for the callback.
