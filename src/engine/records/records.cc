@@ -119,9 +119,9 @@ bool ReadEntries(const RuleContext& ctx, const IndexedBlockList& list, const Ent
   bool found = false;
   ForEachEntry(ctx, list, words, std::nullopt, word, [&](const MarkEntry& entry) {
     found = MarkExists(ctx, entry.path, entry.section, entry.key_field);
-    std::u16string line = EntryLine(u"[", tag, entry.position, entry.text);
-    line.insert(1 + tag.size(), u"]");
-    line.append(u" = ").append(found ? u"True" : u"False");
+    std::u16string line(u"[");
+    line.append(tag).append(u"]").append(Decimal(static_cast<int64_t>(entry.position))).append(u": ");
+    line.append(entry.text).append(u" = ").append(found ? u"True" : u"False");
     ctx.engine->WriteLog(line);
     return found;
   });
@@ -163,7 +163,7 @@ std::u16string FormatNormalDateTime(double value) {
   auto parts = DecodeDateTime(value);
   if (!parts) return {};
   std::u16string year = Decimal(parts->year);
-  while (year.size() < 4) year.insert(0, u"0");
+  if (year.size() < 4) year = std::u16string(4 - year.size(), u'0') + year;
   return TwoDigits(parts->month) + u"/" + TwoDigits(parts->day) + u"/" + year + u" " + TwoDigits(parts->hour) +
          u":" + TwoDigits(parts->minute) + u":" + TwoDigits(parts->second);
 }
