@@ -58,8 +58,8 @@ void BM_PlainSaves(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kEntries; ++i) {
       int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-                ::fsync(fd) == 0;
+      bool ok =
+          fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
       if (fd >= 0) ::close(fd);
       if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) state.SkipWithError("save failed");
     }

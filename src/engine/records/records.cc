@@ -114,8 +114,8 @@ bool WriteEntries(const RuleContext& ctx, const IndexedBlockList& list, const En
 
 // True at the first entry whose mark exists; each test is logged as
 // "[<tag>]i: text = True|False".
-bool ReadEntries(const RuleContext& ctx, const IndexedBlockList& list, const EntryWords& words,
-                 std::u16string_view tag, std::u16string_view word) {
+bool ReadEntries(const RuleContext& ctx, const IndexedBlockList& list, const EntryWords& words, std::u16string_view tag,
+                 std::u16string_view word) {
   bool found = false;
   ForEachEntry(ctx, list, words, std::nullopt, word, [&](const MarkEntry& entry) {
     found = MarkExists(ctx, entry.path, entry.section, entry.key_field);
@@ -164,8 +164,8 @@ std::u16string FormatNormalDateTime(double value) {
   if (!parts) return {};
   std::u16string year = Decimal(parts->year);
   if (year.size() < 4) year = std::u16string(4 - year.size(), u'0') + year;
-  return TwoDigits(parts->month) + u"/" + TwoDigits(parts->day) + u"/" + year + u" " + TwoDigits(parts->hour) +
-         u":" + TwoDigits(parts->minute) + u":" + TwoDigits(parts->second);
+  return TwoDigits(parts->month) + u"/" + TwoDigits(parts->day) + u"/" + year + u" " + TwoDigits(parts->hour) + u":" +
+         TwoDigits(parts->minute) + u":" + TwoDigits(parts->second);
 }
 
 // The value a value word in a key field stands for.
