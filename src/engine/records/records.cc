@@ -10,6 +10,7 @@
 
 #include "base/utf.h"
 #include "engine/records/mark_file.h"
+#include "engine/rules/check_needs.h"
 #include "engine/rules/split_text.h"
 #include "engine/value_locations.h"
 #include "platform/PSafeIniFile.h"
@@ -142,17 +143,6 @@ std::u16string_view KeyNameOf(std::u16string_view key_field) {
   return equals == std::u16string_view::npos || equals == 0 ? key_field : key_field.substr(0, equals);
 }
 
-// The local date-time now; the fallback moment when the clock reads
-// nonsense.
-double NowDateTime() {
-  constexpr double kFallbackNow = 44500.0;
-  os::LocalDateTime now = os::Current().LocalNow();
-  auto date = TryEncodeDate(now.year, now.month, now.day);
-  auto time = TryEncodeTime(now.hour, now.minute, now.second, now.millisecond);
-  if (!date || !time) return kFallbackNow;
-  return *date + *time;
-}
-
 std::u16string TwoDigits(int value) {
   std::u16string text = Decimal(value);
   return text.size() < 2 ? u"0" + text : text;
@@ -172,9 +162,9 @@ std::u16string FormatNormalDateTime(double value) {
 std::u16string ValueOfWord(const RuleContext& ctx, std::u16string_view word) {
   if (EqualsIgnoreCase(word, u"systimefloat")) {
     std::u16string separator = os::Current().DecimalSeparator();
-    return FormatFloatGeneral(NowDateTime(), separator.empty() ? u'.' : separator[0]);
+    return FormatFloatGeneral(GetSafeNow(*ctx.engine), separator.empty() ? u'.' : separator[0]);
   }
-  if (EqualsIgnoreCase(word, u"systimenormal")) return FormatNormalDateTime(NowDateTime());
+  if (EqualsIgnoreCase(word, u"systimenormal")) return FormatNormalDateTime(GetSafeNow(*ctx.engine));
   if (EqualsIgnoreCase(word, u"mainver")) return ctx.engine->Fs_Version2;
   return std::u16string(word);
 }
