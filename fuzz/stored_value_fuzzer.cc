@@ -9,6 +9,7 @@
 // root, so that nothing outside it is read or written.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,22 +38,25 @@ std::unique_ptr<zvxpp::testing::ScopedFakeOs> g_os;
 
 std::u16string InFolder(const std::string& name) { return zvxpp::Utf8ToUtf16((g_folder / name).string()); }
 
-// Field 0 of an entry: a place the fuzzer owns.
-std::u16string Location(uint8_t selector) {
-  switch (selector % 6) {
+// Field 0 of an entry: a place the fuzzer owns. Mark entries are written,
+// so they never name a registry root (which as a file would be a bare name
+// in the current folder).
+std::u16string Location(uint8_t selector, bool may_be_registry) {
+  switch (selector % (may_be_registry ? 6 : 5)) {
     case 0: return InFolder("m.ini");
     case 1: return u"%LOCALAPPDATA%\\m.ini";
     case 2: return u"%localappdata%\\sub\\m.ini";
-    case 3: return u"HKEY_CURRENT_USER";
-    case 4: return InFolder("missing.ini");
-    default: return u"%ProgramData%\\m.ini";
+    case 3: return InFolder("missing.ini");
+    case 4: return u"%ProgramData%\\m.ini";
+    default: return u"HKEY_CURRENT_USER";
   }
 }
 
-std::unique_ptr<zvxpp::TPPCDataBase> Entry(FuzzedDataProvider& input) {
+std::unique_ptr<zvxpp::TPPCDataBase> Entry(FuzzedDataProvider& input, bool may_be_registry) {
   const uint8_t selector = input.ConsumeIntegral<uint8_t>();
   const uint8_t flag = input.ConsumeIntegral<uint8_t>();
-  std::u16string text = Location(selector) + u";" + zvxpp::Utf8ToUtf16(input.ConsumeRandomLengthString(160));
+  std::u16string text =
+      Location(selector, may_be_registry) + u";" + zvxpp::Utf8ToUtf16(input.ConsumeRandomLengthString(160));
   auto block = std::make_unique<zvxpp::TPPCDataBase>();
   block->ToBytes(text, flag);
   return block;
@@ -81,7 +85,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // same bytes land, a thousand times faster.
   g_os->write_whole_file_hook = [](const std::u16string& path, std::span<const uint8_t> bytes,
                                    zvxpp::os::WriteMode) -> std::optional<uint32_t> {
-    std::ofstream out(fs::path(zvxpp::Utf16ToUtf8(path)), std::ios::binary | std::ios::trunc);
+    std::string native = zvxpp::Utf16ToUtf8(path);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    std::ofstream out(native, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return out ? 0u : 5u;
   };
@@ -111,15 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int entries = input.ConsumeIntegralInRange(0, 10);
   for (int i = 0; i < entries && input.remaining_bytes() > 0; ++i) {
     switch (input.ConsumeIntegralInRange(0, 9)) {
-      case 0: need->F_CheckList.push_back(Entry(input)); break;
-      case 1: need->F_DaysList.push_back(Entry(input)); break;
-      case 2: need->F_PIDList.push_back(Entry(input)); break;
-      case 3: counters.push_back(Entry(input)); break;
-      case 4: need->F_ShowWList.push_back(Entry(input)); break;
-      case 5: need->F_PIDWList.push_back(Entry(input)); break;
-      case 6: need->F_ClickWList.push_back(Entry(input)); break;
-      case 7: need->F_DeleteWList.push_back(Entry(input)); break;
-      default: need->F_tipCloseWList.push_back(Entry(input)); break;
+      case 0: need->F_CheckList.push_back(Entry(input, false)); break;
+      case 1: need->F_DaysList.push_back(Entry(input, true)); break;
+      case 2: need->F_PIDList.push_back(Entry(input, false)); break;
+      case 3: counters.push_back(Entry(input, false)); break;
+      case 4: need->F_ShowWList.push_back(Entry(input, false)); break;
+      case 5: need->F_PIDWList.push_back(Entry(input, false)); break;
+      case 6: need->F_ClickWList.push_back(Entry(input, false)); break;
+      case 7: need->F_DeleteWList.push_back(Entry(input, false)); break;
+      default: need->F_tipCloseWList.push_back(Entry(input, false)); break;
     }
   }
   zvxpp::NeedList needs;
