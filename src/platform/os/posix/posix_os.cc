@@ -38,6 +38,18 @@ std::vector<std::u16string> ReadCommandLine() {
   return args;
 }
 
+// A versioned shared object ("libZVXPP.so.0.1.0") by the name hosts link and
+// load it with ("libZVXPP.so"), so that what is named after the module (its
+// log) does not change with the version.
+std::string WithoutSoVersion(std::string path) {
+  const size_t slash = path.rfind('/');
+  const size_t so = path.find(".so.", slash == std::string::npos ? 0 : slash);
+  if (so == std::string::npos) return path;
+  const bool version_only = path.find_first_not_of("0123456789.", so + 4) == std::string::npos;
+  if (version_only) path.resize(so + 3);
+  return path;
+}
+
 // Holds an exclusive advisory lock for its lifetime: the posix form of
 // "open for writing with other writers denied".
 class PosixWritableFile final : public WritableFile {
@@ -144,8 +156,8 @@ class PosixOs final : public SystemServices {
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&ModuleAnchor), &info) != 0 && info.dli_fname != nullptr) {
       char resolved[PATH_MAX];
-      if (::realpath(info.dli_fname, resolved) != nullptr) return Utf8ToUtf16(std::string_view(resolved));
-      return Utf8ToUtf16(std::string_view(info.dli_fname));
+      const char* path = ::realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
+      return Utf8ToUtf16(WithoutSoVersion(path));
     }
     return HostExecutablePath();
   }
