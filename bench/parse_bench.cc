@@ -141,7 +141,7 @@ void AddPmNode(TPPCFileParse& config, int i) {
   w.GetClsPosData(kAny4, true);
   for (uint32_t key = 0; key < 2; ++key) {
     auto* items = w.GetCustomTextData(MakeFlag(255, 255, 255, key), true);
-    items->push_back(std::make_unique<TPPCText>(nullptr, false));
+    items->push_back(std::make_unique<TPPCText>(false));
     FillText(*items->back(), u"Save 50% today on the full version of the product");
   }
   FillText(w.F_ExtraData, u"Extra");
@@ -168,7 +168,7 @@ void AddHdNode(TPPCFileParse& config, int i) {
     w.GetDescTextData(flag, true)->ToUnicodeBytes(u"A longer description of what the banner offers", flag);
   }
   w.GetExtData(kAny4, true);
-  w.F_TitleFontList.Append(std::make_unique<FlagGroup<TPPCText>>(kAny4, nullptr, false));
+  w.F_TitleFontList.Append(std::make_unique<FlagGroup<TPPCText>>(kAny4, false));
   FillText(w.F_TitleFontList[0].value, u"");
   FillText(w.F_BtnFont, u"Learn more");
   FillText(w.F_EnterFont, u"Enter code");

@@ -18,6 +18,7 @@
 
 #include "host_loader.h"
 #include "pm_api.h"
+#include "sample_hd_flow.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
     bool hd = api.HD_LoadConfig(path_arg, description) != 0;
     std::printf("HD_LoadConfig: %s\n", hd ? "loaded" : "failed");
     api.HD_WriteLog(u"sample host: configuration checked");
+    zvxpp_host::RunHdFlow(library, api, description, path_arg);
 
     api.HD_UnLoad();
     api.NVL_Free(description);

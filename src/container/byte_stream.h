@@ -8,11 +8,21 @@
 
 namespace zvxpp {
 
-// A read cursor over bytes it does not own. Reads past the end supply
-// nothing; the position never passes the end.
+// Which revision of the configuration format a stream's bytes follow. Window
+// blocks of the earlier revision carry no timer section.
+enum class FormatRevision { kCurrent, kEarlier };
+
+// A read cursor over bytes it does not own, with the format revision those
+// bytes follow. Reads past the end supply nothing; the position never passes
+// the end. Parsers receive it as an argument and never keep it.
 class ReadStream {
  public:
-  explicit ReadStream(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  explicit ReadStream(std::span<const uint8_t> bytes, FormatRevision revision = FormatRevision::kCurrent)
+      : bytes_(bytes), revision_(revision) {}
+
+  FormatRevision Revision() const { return revision_; }
+  // The container frame sets this once it has read the format marker.
+  void SetRevision(FormatRevision revision) { revision_ = revision; }
 
   size_t Size() const { return bytes_.size(); }
   size_t Position() const { return position_; }
@@ -33,6 +43,7 @@ class ReadStream {
  private:
   std::span<const uint8_t> bytes_;
   size_t position_ = 0;
+  FormatRevision revision_;
 };
 
 // A growable output stream with a position, so fields written earlier can be

@@ -19,13 +19,14 @@ struct FlagGroup {
   template <class... Args>
   explicit FlagGroup(uint32_t _flag, Args&&... args) : flag(_flag), value(std::forward<Args>(args)...) {}
 
-  uint32_t flag;
+  KeyField<uint32_t> flag;
   V value;
 };
 
 template <class V>
 struct FlagGroupKey {
   uint32_t operator()(const FlagGroup<V>& group) const { return group.flag; }
+  void Watch(FlagGroup<V>& group, KeyWatch* watch) const { group.flag.Watch(watch); }
 };
 
 template <class V>

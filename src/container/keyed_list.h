@@ -3,6 +3,10 @@
 // lookup answers the first of them in list order. Short lists (most of a
 // configuration's) are scanned; a hash index is kept once a list reaches
 // kIndexThreshold items.
+//
+// Keys may change while an item is listed: an item's key is made of
+// KeyField members, and a listed item's KeyField tells its list when it is
+// assigned a new value, so the next lookup rebuilds the index first.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +17,59 @@
 
 namespace zvxpp {
 
-// `KeyOf` is a functor: uint32_t KeyOf()(const T&). The key of an item must
-// not change while it is in the list unless `Reindex` is called afterwards.
+// Shared by a keyed list and the key fields of its items. Heap-allocated, so
+// a list can move without its items losing it.
+struct KeyWatch {
+  bool stale = false;
+};
+
+// A value that is (part of) the key of an item of a keyed list. Reads like a
+// plain `T`; assigning a different value to the key of a listed item marks
+// its list's index stale. A copy carries the value only: it is in no list.
+template <class T>
+class KeyField {
+ public:
+  constexpr KeyField(T value = T{}) : value_(value) {}  // NOLINT: implicit by design
+  KeyField(const KeyField& other) : value_(other.value_) {}
+  KeyField& operator=(const KeyField& other) { return *this = other.value_; }
+  KeyField& operator=(T value) {
+    if (value != value_) {
+      value_ = value;
+      if (watch_ != nullptr) watch_->stale = true;
+    }
+    return *this;
+  }
+
+  operator T() const { return value_; }  // NOLINT: implicit by design
+  T value() const { return value_; }
+
+  // Called by the list that takes the item; null when it leaves.
+  void Watch(KeyWatch* watch) { watch_ = watch; }
+
+ private:
+  T value_;
+  KeyWatch* watch_ = nullptr;
+};
+
+// `KeyOf` is a functor with
+//   uint32_t operator()(const T&) const        the item's key
+//   void Watch(T&, KeyWatch*) const            calls Watch on every KeyField
+//                                              the key is made of
 template <class T, class KeyOf>
 class KeyedList {
  public:
   KeyedList() = default;
-  KeyedList(KeyedList&&) noexcept = default;
-  KeyedList& operator=(KeyedList&&) noexcept = default;
+  // The items keep reporting to the moved list; the source is left empty.
+  KeyedList(KeyedList&& other) noexcept { *this = std::move(other); }
+  KeyedList& operator=(KeyedList&& other) noexcept {
+    if (this == &other) return *this;
+    items_ = std::move(other.items_);
+    first_ = std::move(other.first_);
+    indexed_ = other.indexed_;
+    watch_ = std::move(other.watch_);
+    other.clear();
+    return *this;
+  }
   KeyedList(const KeyedList&) = delete;
   KeyedList& operator=(const KeyedList&) = delete;
 
@@ -33,12 +82,14 @@ class KeyedList {
 
   static constexpr size_t kIndexThreshold = 16;
 
-  // The first item with `key`, or nullptr.
+  // The first item with `key`, or nullptr. May rebuild the index after a key
+  // changed, so it must not run concurrently with other calls on this list.
   T* Find(uint32_t key) const {
     if (!indexed_) {
       size_t index = FirstIndexOf(key, 0);
       return index == items_.size() ? nullptr : items_[index].get();
     }
+    if (watch_ != nullptr && watch_->stale) Reindex();
     auto it = first_.find(key);
     return it == first_.end() ? nullptr : it->second;
   }
@@ -46,8 +97,10 @@ class KeyedList {
   // Appends `item` (not null) and returns it.
   T& Append(std::unique_ptr<T> item) {
     T& ref = *item;
+    if (!watch_) watch_ = std::make_unique<KeyWatch>();
+    KeyOf().Watch(ref, watch_.get());
     items_.push_back(std::move(item));
-    if (indexed_) {
+    if (indexed_ && !watch_->stale) {
       first_.try_emplace(KeyOf()(ref), &ref);
     } else if (items_.size() >= kIndexThreshold) {
       Reindex();
@@ -83,18 +136,20 @@ class KeyedList {
     items_.clear();
     first_.clear();
     indexed_ = false;
+    if (watch_) watch_->stale = false;
   }
 
-  // Rebuilds the key index after keys of items changed.
-  void Reindex() {
+ private:
+  // Rebuilds the key index from the items' current keys.
+  void Reindex() const {
     first_.clear();
+    if (watch_) watch_->stale = false;
     indexed_ = items_.size() >= kIndexThreshold;
     if (!indexed_) return;
     first_.reserve(items_.size());
     for (const auto& item : items_) first_.try_emplace(KeyOf()(*item), item.get());
   }
 
- private:
   size_t FirstIndexOf(uint32_t key, size_t from) const {
     for (size_t i = from; i < items_.size(); ++i) {
       if (KeyOf()(*items_[i]) == key) return i;
@@ -110,8 +165,9 @@ class KeyedList {
   }
 
   std::vector<std::unique_ptr<T>> items_;
-  std::unordered_map<uint32_t, T*> first_;
-  bool indexed_ = false;
+  mutable std::unordered_map<uint32_t, T*> first_;
+  mutable bool indexed_ = false;
+  std::unique_ptr<KeyWatch> watch_;
 };
 
 }  // namespace zvxpp

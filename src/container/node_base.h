@@ -39,8 +39,8 @@ class TNodeBase : public TPPCBase {
   static constexpr int kNoteLenSize = 2;
 
   // Key 0, 0, 0; no conditions, number blocks or note; empty window, URL and
-  // statistics blocks, all bound to `_stream`.
-  explicit TNodeBase(ReadStream* _stream) : TPPCBase(_stream), FWindow(_stream), FUrl(_stream), FStat(_stream) {}
+  // statistics blocks.
+  TNodeBase() = default;
 
   // ---- key ------------------------------------------------------------------
   // position x 65536 + round x 256 + number.
@@ -67,7 +67,7 @@ class TNodeBase : public TPPCBase {
       return FNeedList[static_cast<size_t>(nIndex)].get();
     }
     if (!isCreate) return nullptr;
-    FNeedList.push_back(std::make_unique<TPPCNeed>(FStream));
+    FNeedList.push_back(std::make_unique<TPPCNeed>());
     return FNeedList.back().get();
   }
   // Removes the condition at `nIndex`; an index outside the list changes nothing.
@@ -113,9 +113,10 @@ class TNodeBase : public TPPCBase {
   IndexedBlockList& DataNums() { return FNumsList; }
   const IndexedBlockList& DataNums() const { return FNumsList; }
 
-  uint8_t Fn_Pos = 0;
-  uint8_t Fn_Round = 0;
-  uint8_t Fn_Num = 0;
+  // The node's key (position, round, number) in a node list.
+  KeyField<uint8_t> Fn_Pos = 0;
+  KeyField<uint8_t> Fn_Round = 0;
+  KeyField<uint8_t> Fn_Num = 0;
   NeedList FNeedList;
   Window FWindow;
   TPPCUrl FUrl;
@@ -124,10 +125,10 @@ class TNodeBase : public TPPCBase {
   std::unique_ptr<TPPCDataBase> FNote;  // none until read or set
 
  protected:
-  void ParseKey() {
-    Fn_Pos = static_cast<uint8_t>(ReadNumber(1));
-    Fn_Round = static_cast<uint8_t>(ReadNumber(1));
-    Fn_Num = static_cast<uint8_t>(ReadNumber(1));
+  void ParseKey(ReadStream& stream) {
+    Fn_Pos = static_cast<uint8_t>(ReadNumber(stream, 1));
+    Fn_Round = static_cast<uint8_t>(ReadNumber(stream, 1));
+    Fn_Num = static_cast<uint8_t>(ReadNumber(stream, 1));
   }
   void SaveKey(WriteStream& stream) const {
     stream.WriteNumber(Fn_Pos, 1);
@@ -136,11 +137,11 @@ class TNodeBase : public TPPCBase {
   }
 
   // The count, then each condition.
-  void ParseNeeds() {
-    const uint32_t count = ReadNumber(kNeedCountSize);
+  void ParseNeeds(ReadStream& stream) {
+    const uint32_t count = ReadNumber(stream, kNeedCountSize);
     for (uint32_t i = 0; i < count; ++i) {
-      auto need = std::make_unique<TPPCNeed>(FStream);
-      need->Parse();
+      auto need = std::make_unique<TPPCNeed>();
+      need->Parse(stream);
       FNeedList.push_back(std::move(need));
     }
   }
@@ -152,14 +153,14 @@ class TNodeBase : public TPPCBase {
   }
 
   // The window learns the node's flag before it reads itself.
-  void ParseWindow() {
+  void ParseWindow(ReadStream& stream) {
     FWindow.Fn_Flag = static_cast<int32_t>(Flag());
-    FWindow.Parse();
+    FWindow.Parse(stream);
   }
 
-  void ParseNumsAndNote() {
-    ReadDataList(FNumsList, kNumsCountSize, kNumsFlagSize, kNumsLenSize);
-    FNote = ReadDataBase(0, kNoteLenSize);
+  void ParseNumsAndNote(ReadStream& stream) {
+    ReadDataList(stream, FNumsList, kNumsCountSize, kNumsFlagSize, kNumsLenSize);
+    FNote = ReadDataBase(stream, 0, kNoteLenSize);
   }
   // A node without a note is written with an empty one.
   void SaveNumsAndNote(WriteStream& stream) const {
@@ -172,7 +173,7 @@ class TNodeBase : public TPPCBase {
   void AssignNeedsUrlStat(const TNodeBase& Source) {
     const size_t count = Source.FNeedList.size();
     for (size_t i = 0; i < count; ++i) {
-      auto need = std::make_unique<TPPCNeed>(FStream);
+      auto need = std::make_unique<TPPCNeed>();
       need->Assign(*Source.FNeedList[i]);
       FNeedList.push_back(std::move(need));
     }
@@ -184,20 +185,25 @@ class TNodeBase : public TPPCBase {
 struct NodeFlag {
   template <class Node>
   uint32_t operator()(const Node& node) const { return node.Flag(); }
+  template <class Node>
+  void Watch(Node& node, KeyWatch* watch) const {
+    node.Fn_Pos.Watch(watch);
+    node.Fn_Round.Watch(watch);
+    node.Fn_Num.Watch(watch);
+  }
 };
 
-// Nodes in file order, reachable by key (first match). A node's key must not
-// change while it is listed (call Reindex after SetFlag).
+// Nodes in file order, reachable by key (first match), also after SetFlag.
 template <class Node>
 using NodeList = KeyedList<Node, NodeFlag>;
 
 // Reads a 1-byte node count and that many nodes from `stream`.
 template <class Node>
-void ReadNodes(ReadStream* stream, NodeList<Node>& list) {
-  const uint32_t count = stream->ReadNumber(1);
+void ReadNodes(ReadStream& stream, NodeList<Node>& list) {
+  const uint32_t count = stream.ReadNumber(1);
   for (uint32_t i = 0; i < count; ++i) {
-    auto node = std::make_unique<Node>(stream);
-    node->Parse();
+    auto node = std::make_unique<Node>();
+    node->Parse(stream);
     list.Append(std::move(node));
   }
 }
@@ -211,12 +217,12 @@ void WriteNodes(WriteStream& stream, const NodeList<Node>& list) {
 }
 
 // The first node with key `flag`; otherwise, with `isCreate`, a new empty
-// node with that key, bound to `stream` and appended; otherwise null.
+// node with that key, appended; otherwise null.
 template <class Node>
-Node* GetListedNode(NodeList<Node>& list, uint32_t flag, bool isCreate, ReadStream* stream) {
+Node* GetListedNode(NodeList<Node>& list, uint32_t flag, bool isCreate) {
   if (Node* found = list.Find(flag)) return found;
   if (!isCreate) return nullptr;
-  auto node = std::make_unique<Node>(stream);
+  auto node = std::make_unique<Node>();
   node->SetFlag(flag);
   return &list.Append(std::move(node));
 }

@@ -2,15 +2,14 @@
 
 namespace zvxpp {
 
-void THdNode::Parse() {
-  if (FStream == nullptr) return;
-  ParseKey();
-  FCloseType = ReadNumber(kCloseTypeSize);
-  ParseNeeds();
-  FUrl.Parse();
-  FStat.Parse();
-  ParseWindow();
-  ParseNumsAndNote();
+void THdNode::Parse(ReadStream& stream) {
+  ParseKey(stream);
+  FCloseType = ReadNumber(stream, kCloseTypeSize);
+  ParseNeeds(stream);
+  FUrl.Parse(stream);
+  FStat.Parse(stream);
+  ParseWindow(stream);
+  ParseNumsAndNote(stream);
 }
 
 void THdNode::SaveToStream(WriteStream& stream) const {

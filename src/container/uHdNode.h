@@ -19,10 +19,10 @@ class THdNode : public TNodeBase<THdWindow> {
   // Position of the number block that holds the slot's total display limit.
   static constexpr size_t kTotalLimitNums = 0;
 
-  explicit THdNode(ReadStream* _stream = nullptr) : TNodeBase(_stream) {}
+  THdNode() = default;
 
-  // Reads the layout above; never fails. Does nothing without a stream.
-  void Parse();
+  // Reads the layout above; never fails.
+  void Parse(ReadStream& stream);
   // Writes the layout above; a node without a note gets an empty one.
   void SaveToStream(WriteStream& stream) const;
   // Appends copies of the source's conditions, URL and statistics entries

@@ -4,15 +4,14 @@
 
 namespace zvxpp {
 
-void THdPromData::Parse(size_t sPos) {
-  if (FStream == nullptr) return;
-  FStream->Seek(sPos);
-  if (FStream->Position() != sPos || FStream->Remaining() < kMinSectionBytes) return;
-  ReadData(FGuid.data(), FGuid.size());
-  ReadData(FReserve.data(), FReserve.size());
-  FDataID = static_cast<uint8_t>(ReadNumber(1));
-  FNextPos = ReadNumber(4);
-  ReadNodes(FStream, FNodeList);
+void THdPromData::Parse(ReadStream& stream, size_t sPos) {
+  stream.Seek(sPos);
+  if (stream.Position() != sPos || stream.Remaining() < kMinSectionBytes) return;
+  ReadData(stream, FGuid.data(), FGuid.size());
+  ReadData(stream, FReserve.data(), FReserve.size());
+  FDataID = static_cast<uint8_t>(ReadNumber(stream, 1));
+  FNextPos = ReadNumber(stream, 4);
+  ReadNodes(stream, FNodeList);
 }
 
 void THdPromData::SaveToStream(WriteStream& stream) {

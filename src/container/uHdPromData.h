@@ -30,11 +30,11 @@ class THdPromData : public TPPCBase {
   static constexpr size_t kMinSectionBytes = 100;
   static constexpr size_t kNextPosOffset = 101;
 
-  explicit THdPromData(ReadStream* _stream = nullptr) : TPPCBase(_stream) {}
+  THdPromData() = default;
 
-  // Reads the section starting at absolute position `sPos`; stops with no
-  // nodes when fewer than 100 bytes remain there. Never fails.
-  void Parse(size_t sPos);
+  // Reads the section starting at absolute position `sPos` of `stream`;
+  // stops with no nodes when fewer than 100 bytes remain there. Never fails.
+  void Parse(ReadStream& stream, size_t sPos);
   // Writes the section at the stream's position: the HD marker, the reserved
   // bytes, identifier 1, the position after the section (patched once the
   // nodes are written), the node count (at most 255) and the nodes.
@@ -43,7 +43,7 @@ class THdPromData : public TPPCBase {
 
   // The first node whose key equals `flag`; otherwise, with `isCreate`, a
   // new empty node with that key appended; otherwise null. Owned here.
-  THdNode* GetNode(uint32_t flag, bool isCreate) { return GetListedNode(FNodeList, flag, isCreate, FStream); }
+  THdNode* GetNode(uint32_t flag, bool isCreate) { return GetListedNode(FNodeList, flag, isCreate); }
   THdNode* GetNode(uint32_t lpos, uint32_t lround, uint32_t lnum, bool isCreate) {
     return GetNode(MakeFlag(lpos, lround, lnum), isCreate);
   }

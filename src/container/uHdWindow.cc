@@ -26,24 +26,19 @@ constexpr FontEntryList kFontEntryLists[] = {
 
 }  // namespace
 
-THdWindow::THdWindow(ReadStream* _stream)
-    : TPPCBase(_stream),
-      F_BtnFont(_stream, false),
-      F_EnterFont(_stream, true),
-      F_BtnCloseFont(_stream, false),
-      F_DescCloseFont(_stream, true) {}
+THdWindow::THdWindow() : F_BtnFont(false), F_EnterFont(true), F_BtnCloseFont(false), F_DescCloseFont(true) {}
 
 THdWindow::~THdWindow() = default;
 
 // ---- reading and writing ---------------------------------------------------------
 
-void THdWindow::ReadFontList(TFontList& sList) {
-  const uint32_t count = ReadNumber(kFontCountBytes);
+void THdWindow::ReadFontList(ReadStream& stream, TFontList& sList) {
+  const uint32_t count = ReadNumber(stream, kFontCountBytes);
   // A block takes at least 16 bytes: blocks past the end of the data carry
   // nothing and are not materialised.
-  for (uint32_t i = 0; i < count && !FStream->AtEnd(); ++i) {
-    auto& block = sList.Append(std::make_unique<TFontBlock>(ReadNumber(kFlagBytes), FStream, false));
-    block.value.Parse();
+  for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) {
+    auto& block = sList.Append(std::make_unique<TFontBlock>(ReadNumber(stream, kFlagBytes), false));
+    block.value.Parse(stream);
   }
 }
 
@@ -56,22 +51,21 @@ void THdWindow::WriteFontList(WriteStream& stream, const TFontList& sList) {
   }
 }
 
-void THdWindow::Parse() {
-  if (FStream == nullptr) return;
-  ReadDataStrList(F_BgImgList, kCountBytes, kFlagBytes, 1);
-  ReadDataStrList(F_BtnImgList, kCountBytes, kFlagBytes, 1);
-  ReadDataStrList(F_TitleTextList, kCountBytes, kFlagBytes, 2);
-  ReadDataStrList(F_DescTextList, kCountBytes, kFlagBytes, 2);
-  ReadDataStrList(F_BtnTextList, kCountBytes, kFlagBytes, 2);
-  ReadFontList(F_TitleFontList);
-  ReadFontList(F_DescFontList);
-  F_BtnFont.Parse();
-  F_EnterFont.Parse();
-  ReadDataStrList(F_BannerType, kCountBytes, kFlagBytes, 1);
-  ReadDataStrList(F_BtnCloseImgList, kCountBytes, kFlagBytes, 1);
-  F_BtnCloseFont.Parse();
-  ReadDataStrList(F_DescCloseTextList, kCountBytes, kFlagBytes, 2);
-  F_DescCloseFont.Parse();
+void THdWindow::Parse(ReadStream& stream) {
+  ReadDataStrList(stream, F_BgImgList, kCountBytes, kFlagBytes, 1);
+  ReadDataStrList(stream, F_BtnImgList, kCountBytes, kFlagBytes, 1);
+  ReadDataStrList(stream, F_TitleTextList, kCountBytes, kFlagBytes, 2);
+  ReadDataStrList(stream, F_DescTextList, kCountBytes, kFlagBytes, 2);
+  ReadDataStrList(stream, F_BtnTextList, kCountBytes, kFlagBytes, 2);
+  ReadFontList(stream, F_TitleFontList);
+  ReadFontList(stream, F_DescFontList);
+  F_BtnFont.Parse(stream);
+  F_EnterFont.Parse(stream);
+  ReadDataStrList(stream, F_BannerType, kCountBytes, kFlagBytes, 1);
+  ReadDataStrList(stream, F_BtnCloseImgList, kCountBytes, kFlagBytes, 1);
+  F_BtnCloseFont.Parse(stream);
+  ReadDataStrList(stream, F_DescCloseTextList, kCountBytes, kFlagBytes, 2);
+  F_DescCloseFont.Parse(stream);
 }
 
 void THdWindow::SaveToStream(WriteStream& stream) const {
@@ -143,7 +137,7 @@ bool THdWindow::GetFontFromIndex(TPPCTextInfo& pTextInfo, int32_t nType, uint32_
 
 TPPCText* THdWindow::GetFontFromIndex(TFontList& sList, uint32_t nFlag, int64_t nIndex) {
   TPPCText* block = GetTextFromList(sList, nFlag);
-  if (block == nullptr) block = &sList.Append(std::make_unique<TFontBlock>(nFlag, nullptr, false)).value;
+  if (block == nullptr) block = &sList.Append(std::make_unique<TFontBlock>(nFlag, false)).value;
   for (const FontEntryList& entries : kFontEntryLists) {
     TPPCText::GetDataBaseFromIndex(block->*entries.list, nIndex, true, entries.default_len);
   }
@@ -180,7 +174,7 @@ constexpr CopiedList kCopiedLists[] = {
 };
 
 void AppendFontCopy(const TPPCText& source, uint32_t flag, THdWindow::TFontList& dList) {
-  auto copy = std::make_unique<TFontBlock>(flag, nullptr, source.HasUnderline());
+  auto copy = std::make_unique<TFontBlock>(flag, source.HasUnderline());
   copy->value.Assign(source);
   dList.Append(std::move(copy));
 }

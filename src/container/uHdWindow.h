@@ -37,13 +37,12 @@ class THdWindow : public TPPCBase {
   static constexpr uint32_t kBannerTypeLen = 1;
   static constexpr uint32_t kBtnCloseImgLen = 6;
 
-  // An empty window bound to `_stream`, which may be null for a window built
-  // in memory.
-  explicit THdWindow(ReadStream* _stream);
+  // An empty window.
+  THdWindow();
   ~THdWindow() override;
 
-  // Reads the 14 steps; does nothing without a stream.
-  void Parse();
+  // Reads the 14 steps.
+  void Parse(ReadStream& stream);
   void SaveToStream(WriteStream& stream) const;
 
   // ---- entries by flag: first entry with `nFlag`; created with the length
@@ -143,7 +142,7 @@ class THdWindow : public TPPCBase {
   KeyedBlockList F_DescCloseTextList;
 
  private:
-  void ReadFontList(TFontList& sList);
+  static void ReadFontList(ReadStream& stream, TFontList& sList);
   static void WriteFontList(WriteStream& stream, const TFontList& sList);
 };
 

@@ -43,13 +43,13 @@ uint32_t TPPCDataBase::GetDWORD(uint32_t sPos) const {
 
 // ---- reading -------------------------------------------------------------------
 
-std::unique_ptr<TPPCDataBase> ReadBlock(ReadStream& stream, int nFlagSize, int nLenSize) {
+std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(ReadStream& stream, int nFlagSize, int nLenSize) {
   uint32_t flag = nFlagSize > 0 ? stream.ReadNumber(static_cast<size_t>(nFlagSize)) : 0;
   uint32_t len = stream.ReadNumber(static_cast<size_t>(nLenSize));
   size_t remaining = stream.Remaining();
-  if (len > remaining && len - remaining > TPPCBase::kMaxUnsuppliedBlockBytes) {
+  if (len > remaining && len - remaining > kMaxUnsuppliedBlockBytes) {
     // The data cannot supply this length: cap what is allocated for it.
-    len = static_cast<uint32_t>(remaining + TPPCBase::kMaxUnsuppliedBlockBytes);
+    len = static_cast<uint32_t>(remaining + kMaxUnsuppliedBlockBytes);
   }
   auto block = std::make_unique<TPPCDataBase>();
   block->flag = flag;
@@ -60,29 +60,23 @@ std::unique_ptr<TPPCDataBase> ReadBlock(ReadStream& stream, int nFlagSize, int n
   return block;
 }
 
-uint32_t TPPCBase::ReadNumber(int nSize) { return FStream->ReadNumber(static_cast<size_t>(nSize)); }
-
-void TPPCBase::ReadData(uint8_t* pBuf, size_t nSize) { FStream->Read(pBuf, nSize); }
-
-std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(int nFlagSize, int nLenSize) {
-  return ReadBlock(*FStream, nFlagSize, nLenSize);
-}
-
-void TPPCBase::ReadDataList(IndexedBlockList& list, int nCountSize, int nFlagSize, int nLenSize) {
-  uint32_t count = ReadNumber(nCountSize);
+void TPPCBase::ReadDataList(ReadStream& stream, IndexedBlockList& list, int nCountSize, int nFlagSize,
+                            int nLenSize) {
+  uint32_t count = ReadNumber(stream, nCountSize);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (FStream->AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
-    list.push_back(ReadDataBase(nFlagSize, nLenSize));
+    if (stream.AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
+    list.push_back(ReadDataBase(stream, nFlagSize, nLenSize));
   }
 }
 
-void TPPCBase::ReadDataStrList(KeyedBlockList& sList, int nCountSize, int nFlagSize, int nLenSize) {
-  uint32_t count = ReadNumber(nCountSize);
+void TPPCBase::ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, int nCountSize, int nFlagSize,
+                               int nLenSize) {
+  uint32_t count = ReadNumber(stream, nCountSize);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (FStream->AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
-    sList.Append(ReadDataBase(nFlagSize, nLenSize));
+    if (stream.AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
+    sList.Append(ReadDataBase(stream, nFlagSize, nLenSize));
   }
 }
 

@@ -87,12 +87,13 @@ class TPPCDataBase {
   // Replaces the buffer by `_len` bytes of 0xFF.
   void ReGetMemory(uint32_t _len) { data.assign(_len, 0xFF); }
 
-  uint32_t flag = 0;
-  std::vector<uint8_t> data;  // exactly len() bytes
+  KeyField<uint32_t> flag = 0;  // the block's key in a keyed list
+  std::vector<uint8_t> data;    // exactly len() bytes
 };
 
 struct BlockFlag {
   uint32_t operator()(const TPPCDataBase& block) const { return block.flag; }
+  void Watch(TPPCDataBase& block, KeyWatch* watch) const { block.flag.Watch(watch); }
 };
 
 // Blocks addressed by position.
@@ -100,7 +101,9 @@ using IndexedBlockList = std::vector<std::unique_ptr<TPPCDataBase>>;
 // Blocks in file order, reachable by flag (first match).
 using KeyedBlockList = KeyedList<TPPCDataBase, BlockFlag>;
 
-// Base of every container object read from a configuration stream.
+// Base of every container object read from a configuration stream. Objects
+// receive the stream in their Parse and keep no reference to it, so nothing
+// refers to the parse input once parsing is over.
 class TPPCBase {
  public:
   // Most blocks a list reads once the data has run out: the rest of a stated
@@ -110,13 +113,10 @@ class TPPCBase {
   // of up to 2 bytes are always honoured in full.
   static constexpr uint32_t kMaxUnsuppliedBlockBytes = 65535;
 
-  explicit TPPCBase(ReadStream* _stream = nullptr) : FStream(_stream) {}
+  TPPCBase() = default;
   virtual ~TPPCBase() = default;
   TPPCBase(const TPPCBase&) = delete;
   TPPCBase& operator=(const TPPCBase&) = delete;
-
-  // The stream that reading uses; cleared once parsing is over.
-  void SetStream(ReadStream* _stream) { FStream = _stream; }
 
   // ---- lookups ------------------------------------------------------------
   static TPPCDataBase* GetDataBase(const KeyedBlockList& sList, uint32_t nFlag) { return sList.Find(nFlag); }
@@ -144,23 +144,17 @@ class TPPCBase {
 
   static std::u16string GetUTF8Text(const uint8_t* pBytes, size_t nSize);
 
- protected:
   // ---- reading (advance the stream; never fail) ---------------------------
-  uint32_t ReadNumber(int nSize);
+  static uint32_t ReadNumber(ReadStream& stream, int nSize) { return stream.ReadNumber(static_cast<size_t>(nSize)); }
   // Reads up to `nSize` bytes; bytes the data cannot supply are left as they are.
-  void ReadData(uint8_t* pBuf, size_t nSize);
-  std::unique_ptr<TPPCDataBase> ReadDataBase(int nFlagSize, int nLenSize);
-  void ReadDataList(IndexedBlockList& list, int nCountSize, int nFlagSize, int nLenSize);
-  void ReadDataStrList(KeyedBlockList& sList, int nCountSize, int nFlagSize, int nLenSize);
-
-  // The stream being parsed; only valid while parsing.
-  ReadStream* FStream;
+  static void ReadData(ReadStream& stream, uint8_t* pBuf, size_t nSize) { stream.Read(pBuf, nSize); }
+  static std::unique_ptr<TPPCDataBase> ReadDataBase(ReadStream& stream, int nFlagSize, int nLenSize);
+  static void ReadDataList(ReadStream& stream, IndexedBlockList& list, int nCountSize, int nFlagSize, int nLenSize);
+  static void ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, int nCountSize, int nFlagSize,
+                              int nLenSize);
 };
 
 // The largest number a field of `width` bytes (1 to 4) holds.
 uint32_t MaxForWidth(int width);
-
-// Reads one block from `stream` (see TPPCBase::ReadDataBase).
-std::unique_ptr<TPPCDataBase> ReadBlock(ReadStream& stream, int nFlagSize, int nLenSize);
 
 }  // namespace zvxpp

@@ -6,20 +6,19 @@
 
 namespace zvxpp {
 
-void TPPCEncode::Parse() {
-  Fn_Size = ReadNumber(4);
-  Fn_Num1 = static_cast<int32_t>(ReadNumber(2));
-  Fn_Add1 = static_cast<int32_t>(ReadNumber(2));
-  Fn_Num2 = static_cast<int32_t>(ReadNumber(2));
-  Fn_Add2 = static_cast<int32_t>(ReadNumber(2));
-  Fn_Num3 = static_cast<int32_t>(ReadNumber(1));
-  Fn_Sum = static_cast<int32_t>(ReadNumber(3));
-  Fn_Num4 = static_cast<int32_t>(ReadNumber(4));
+void TPPCEncode::Parse(ReadStream& stream) {
+  Fn_Size = ReadNumber(stream, 4);
+  Fn_Num1 = static_cast<int32_t>(ReadNumber(stream, 2));
+  Fn_Add1 = static_cast<int32_t>(ReadNumber(stream, 2));
+  Fn_Num2 = static_cast<int32_t>(ReadNumber(stream, 2));
+  Fn_Add2 = static_cast<int32_t>(ReadNumber(stream, 2));
+  Fn_Num3 = static_cast<int32_t>(ReadNumber(stream, 1));
+  Fn_Sum = static_cast<int32_t>(ReadNumber(stream, 3));
+  Fn_Num4 = static_cast<int32_t>(ReadNumber(stream, 4));
 }
 
-bool TPPCEncode::CheckFile() const {
-  size_t stream_size = FStream != nullptr ? FStream->Size() : 0;
-  if (stream_size != Fn_Size) {
+bool TPPCEncode::CheckFile(size_t nStreamSize) const {
+  if (nStreamSize != Fn_Size) {
     WriteDebugLog("[File Error] FileSize");
     return false;
   }

@@ -17,16 +17,17 @@ class TPPCEncode : public TPPCBase {
  public:
   static constexpr size_t kSize = 20;
 
-  explicit TPPCEncode(ReadStream* _stream = nullptr) : TPPCBase(_stream) {}
+  TPPCEncode() = default;
 
-  // Reads the 20 header bytes from the stream.
-  void Parse();
+  // Reads the 20 header bytes from `stream`.
+  void Parse(ReadStream& stream);
   // Draws new random filler and addends, sets Fn_Sum and writes the header
   // with the current Fn_Size and Fn_Num4.
   void SaveToStream(WriteStream& stream);
-  // Size test, then sum test; logs "[File Error] FileSize" or
+  // Size test (`nStreamSize`, the size of the data the header was read
+  // from, against Fn_Size), then sum test; logs "[File Error] FileSize" or
   // "[File Error] Add" on failure.
-  bool CheckFile() const;
+  bool CheckFile(size_t nStreamSize) const;
   void SetSize(uint32_t nSize) { Fn_Size = nSize; }
   // Sets Fn_Size and writes it as 4 bytes at the stream's position.
   void WriteSize(WriteStream& stream, uint32_t nSize);

@@ -15,25 +15,26 @@ std::atomic<bool> g_earlier_revision{false};
 bool IsEarlierRevision() { return g_earlier_revision.load(std::memory_order_relaxed); }
 void SetEarlierRevision(bool value) { g_earlier_revision.store(value, std::memory_order_relaxed); }
 
-TPPCFileParse::TPPCFileParse(ReadStream* _stream)
-    : TPPCBase(_stream), FEncode(_stream), FDataImgs(_stream), FHdPromData(_stream) {}
+TPPCFileParse::TPPCFileParse() = default;
 
 TPPCFileParse::~TPPCFileParse() = default;
 
 std::u16string TPPCFileParse::FormatMarker() const { return GetUTF8Text(FGuid.data(), FGuid.size()); }
 
-void TPPCFileParse::Parse() {
-  if (FStream == nullptr) return;
-  FEncode.Parse();
-  if (!FEncode.CheckFile()) return;
+void TPPCFileParse::Parse(ReadStream& stream) {
+  stream.Seek(0);
+  FEncode.Parse(stream);
+  if (!FEncode.CheckFile(stream.Size())) return;
   checked_ = true;
-  ReadData(FGuid.data(), FGuid.size());
-  SetEarlierRevision(FormatMarker() != Utf8ToUtf16(kCurrentFormatMarker));
+  ReadData(stream, FGuid.data(), FGuid.size());
+  const bool earlier = FormatMarker() != Utf8ToUtf16(kCurrentFormatMarker);
+  stream.SetRevision(earlier ? FormatRevision::kEarlier : FormatRevision::kCurrent);
+  SetEarlierRevision(earlier);
 
-  FDataImgs.Parse();
-  ReadNodes(FStream, FNodeList);
-  ReadDataList(F_RunList, kRunCountSize, kRunFlagSize, kRunLenSize);
-  FHdPromData.Parse(FStream->Position());
+  FDataImgs.Parse(stream);
+  ReadNodes(stream, FNodeList);
+  ReadDataList(stream, F_RunList, kRunCountSize, kRunFlagSize, kRunLenSize);
+  FHdPromData.Parse(stream, stream.Position());
 }
 
 void TPPCFileParse::SaveToStream(WriteStream& stream) {
@@ -56,13 +57,8 @@ void TPPCFileParse::SaveToStream(WriteStream& stream) {
 
 std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes) {
   ReadStream stream(bytes);
-  auto container = std::make_unique<TPPCFileParse>(&stream);
-  container->Parse();
-  // Objects created on the container later (GetNode) get no stream.
-  container->SetStream(nullptr);
-  container->FEncode.SetStream(nullptr);
-  container->FDataImgs.SetStream(nullptr);
-  container->FHdPromData.SetStream(nullptr);
+  auto container = std::make_unique<TPPCFileParse>();
+  container->Parse(stream);
   return container;
 }
 

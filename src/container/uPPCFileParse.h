@@ -30,7 +30,8 @@ inline constexpr std::string_view kCurrentFormatMarker = "9c02ec63-6bed-40a8-b78
 inline constexpr size_t kFormatMarkerSize = 36;
 
 // Process-wide: true when the last configuration that passed its integrity
-// check carried a marker other than the current one. False at load.
+// check carried a marker other than the current one. False at load. Parsing
+// itself does not read it: each parse follows the marker of its own data.
 bool IsEarlierRevision();
 void SetEarlierRevision(bool value);
 
@@ -42,13 +43,15 @@ class TPPCFileParse : public TPPCBase {
   // Where the header keeps the HD section's position.
   static constexpr size_t kHdPositionOffset = 16;
 
-  explicit TPPCFileParse(ReadStream* _stream = nullptr);
+  TPPCFileParse();
   ~TPPCFileParse() override;
 
-  // Reads the frame and, when it passes the integrity check, the sections.
-  // Leaves the container empty when the check fails. Never fails otherwise:
-  // data that ends early reads as 0 (numbers) and 0xFF (block bytes).
-  void Parse();
+  // Reads the frame from the start of `stream` and, when it passes the
+  // integrity check, the sections, which follow the revision the marker
+  // names (the stream's revision is set to it). Leaves the container empty
+  // when the check fails. Never fails otherwise: data that ends early reads
+  // as 0 (numbers) and 0xFF (block bytes).
+  void Parse(ReadStream& stream);
   // Writes the whole file into `stream`, which starts empty: a header with
   // new random filler and addends, the current marker, the sections, then
   // the total size at offset 0 and the HD section's position at offset 16.
@@ -57,7 +60,7 @@ class TPPCFileParse : public TPPCBase {
 
   // The first PM node whose key equals `flag`; otherwise, with `isCreate`, a
   // new empty node with that key appended; otherwise null. Owned here.
-  TPPCNode* GetNode(uint32_t flag, bool isCreate) { return GetListedNode(FNodeList, flag, isCreate, FStream); }
+  TPPCNode* GetNode(uint32_t flag, bool isCreate) { return GetListedNode(FNodeList, flag, isCreate); }
   TPPCNode* GetNode(uint32_t lpos, uint32_t lround, uint32_t lnum, bool isCreate) {
     return GetNode(MakeFlag(lpos, lround, lnum), isCreate);
   }

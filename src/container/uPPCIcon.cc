@@ -11,13 +11,12 @@ constexpr int kItemCountBytes = 2;
 constexpr int kItemLenBytes = 2;
 }  // namespace
 
-void TPPCIcon::Parse() {
-  if (FStream == nullptr) return;
-  const uint32_t keys = ReadNumber(kKeyCountBytes);
+void TPPCIcon::Parse(ReadStream& stream) {
+  const uint32_t keys = ReadNumber(stream, kKeyCountBytes);
   // A key takes at least six bytes: keys past the end of the data carry nothing.
-  for (uint32_t i = 0; i < keys && !FStream->AtEnd(); ++i) {
-    auto& group = F_IconList.Append(std::make_unique<FlagGroup<IndexedBlockList>>(ReadNumber(kFlagBytes)));
-    ReadDataList(group.value, kItemCountBytes, 0, kItemLenBytes);
+  for (uint32_t i = 0; i < keys && !stream.AtEnd(); ++i) {
+    auto& group = F_IconList.Append(std::make_unique<FlagGroup<IndexedBlockList>>(ReadNumber(stream, kFlagBytes)));
+    ReadDataList(stream, group.value, kItemCountBytes, 0, kItemLenBytes);
   }
 }
 

@@ -20,10 +20,10 @@ class TPPCIcon : public TPPCBase {
   static constexpr uint16_t kUnset = 0xFFFF;
   using TIconList = FlagGroupList<IndexedBlockList>;
 
-  explicit TPPCIcon(ReadStream* _stream) : TPPCBase(_stream) {}
+  TPPCIcon() = default;
 
-  // Reads the encoding above; does nothing without a stream.
-  void Parse();
+  // Reads the encoding above.
+  void Parse(ReadStream& stream);
   void SaveToStream(WriteStream& stream) const;
 
   // The item list kept under `nFlag`, or nullptr.

@@ -24,13 +24,13 @@ std::string DigestText(std::span<const uint8_t> bytes) {
 
 // ---- TPPCImgData ------------------------------------------------------------
 
-void TPPCImgData::Parse() {
-  flag = ReadNumber(4);
-  ldata = ReadNumber(4);
-  lmd5 = ReadNumber(4);
-  lname = ReadNumber(4);
+void TPPCImgData::Parse(ReadStream& stream) {
+  flag = ReadNumber(stream, 4);
+  ldata = ReadNumber(stream, 4);
+  lmd5 = ReadNumber(stream, 4);
+  lname = ReadNumber(stream, 4);
   uint64_t total = uint64_t{ldata} + lmd5 + lname;
-  const uint64_t remaining = FStream->Remaining();
+  const uint64_t remaining = stream.Remaining();
   if (total > remaining && total - remaining > kMaxUnsuppliedBlockBytes) {
     // The data cannot supply these sizes: keep what it holds plus the usual
     // allowance, and make the sizes describe that buffer.
@@ -40,7 +40,7 @@ void TPPCImgData::Parse() {
     lname = static_cast<uint32_t>(total - ldata - lmd5);
   }
   // Copy what the data holds in one go; only the missing tail is unset.
-  std::span<const uint8_t> available = FStream->ReadSpan(static_cast<size_t>(total));
+  std::span<const uint8_t> available = stream.ReadSpan(static_cast<size_t>(total));
   data.reserve(static_cast<size_t>(total));
   data.assign(available.begin(), available.end());
   data.resize(static_cast<size_t>(total), 0xFF);
@@ -99,12 +99,11 @@ bool TPPCImgData::ReadFormFile(const std::u16string& filename, uint32_t _flag) {
 
 // ---- TPPCImage ----------------------------------------------------------------
 
-void TPPCImage::Parse() {
-  const uint32_t count = ReadNumber(2);
+void TPPCImage::Parse(ReadStream& stream) {
+  const uint32_t count = ReadNumber(stream, 2);
   for (uint32_t i = 0; i < count; ++i) {
-    auto image = std::make_unique<TPPCImgData>(FStream);
-    image->Parse();
-    image->SetStream(nullptr);
+    auto image = std::make_unique<TPPCImgData>();
+    image->Parse(stream);
     Append(std::move(image));
   }
 }

@@ -29,13 +29,13 @@ std::string DigestText(std::span<const uint8_t> bytes);
 // caller breaks that.
 class TPPCImgData : public TPPCBase {
  public:
-  explicit TPPCImgData(ReadStream* _stream = nullptr) : TPPCBase(_stream) {}
+  TPPCImgData() = default;
 
   // Reads the four numbers and the bytes they announce, replacing the
   // buffer. Bytes the data cannot supply are 0xFF; an announced size far
   // beyond the data is cut to what the data could justify, and the three
   // sizes are cut to match the buffer.
-  void Parse();
+  void Parse(ReadStream& stream);
   // Writes the four numbers and the buffer.
   void SaveToStream(WriteStream& stream) const;
 
@@ -71,10 +71,10 @@ class TPPCImage : public TPPCBase {
   // Positions are 16-bit in the file and in the layouts.
   static constexpr size_t kMaxImages = 65535;
 
-  explicit TPPCImage(ReadStream* _stream = nullptr) : TPPCBase(_stream) {}
+  TPPCImage() = default;
 
   // Reads the count and that many images, appending them.
-  void Parse();
+  void Parse(ReadStream& stream);
   // Writes the count and every image in order.
   void SaveToStream(WriteStream& stream) const;
 

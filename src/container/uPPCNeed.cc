@@ -7,7 +7,7 @@
 
 namespace zvxpp {
 
-TPPCNeed::TPPCNeed(ReadStream* _stream) : TPPCBase(_stream) {
+TPPCNeed::TPPCNeed() {
   Fn_Version.fill(0xFF);
   Fn_License.fill(0xFF);
   Fn_Trial.fill(0xFF);
@@ -24,29 +24,28 @@ std::array<const IndexedBlockList*, 8> TPPCNeed::Lists() const {
           &F_PIDWList,  &F_ClickWList, &F_DeleteWList, &F_tipCloseWList};
 }
 
-void TPPCNeed::Parse() {
-  if (FStream == nullptr) return;
-  Fn_StimeEnable = static_cast<uint8_t>(ReadNumber(1));
+void TPPCNeed::Parse(ReadStream& stream) {
+  Fn_StimeEnable = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (Fn_StimeEnable == 1) {
-    Fn_Stime1 = ReadNumber(4);
-    Fn_Etime1 = ReadNumber(4);
+    Fn_Stime1 = ReadNumber(stream, 4);
+    Fn_Etime1 = ReadNumber(stream, 4);
   }
-  Fn_StimeEnable2 = static_cast<uint8_t>(ReadNumber(1));
+  Fn_StimeEnable2 = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (Fn_StimeEnable2 == 1) {
-    Fn_Stime2 = ReadNumber(4);
-    Fn_Etime2 = ReadNumber(4);
+    Fn_Stime2 = ReadNumber(stream, 4);
+    Fn_Etime2 = ReadNumber(stream, 4);
   }
-  Fn_Lang = ReadNumber(4);
+  Fn_Lang = ReadNumber(stream, 4);
   // Bytes the data cannot supply keep their 255 (an area that ends early).
-  ReadData(Fn_Version.data(), Fn_Version.size());
-  ReadData(Fn_License.data(), Fn_License.size());
-  ReadData(Fn_Trial.data(), Fn_Trial.size());
-  ReadData(Fn_Usr.data(), Fn_Usr.size());
-  F_FullScreen = ReadNumber(4);
-  F_DelayTime = ReadNumber(4);
-  F_ZVXPromote = static_cast<uint8_t>(ReadNumber(1));
-  for (IndexedBlockList* list : Lists()) ReadDataList(*list, kListCountSize, kListFlagSize, kListLenSize);
-  Fn_pmTipPopWindow = static_cast<uint8_t>(ReadNumber(1));
+  ReadData(stream, Fn_Version.data(), Fn_Version.size());
+  ReadData(stream, Fn_License.data(), Fn_License.size());
+  ReadData(stream, Fn_Trial.data(), Fn_Trial.size());
+  ReadData(stream, Fn_Usr.data(), Fn_Usr.size());
+  F_FullScreen = ReadNumber(stream, 4);
+  F_DelayTime = ReadNumber(stream, 4);
+  F_ZVXPromote = static_cast<uint8_t>(ReadNumber(stream, 1));
+  for (IndexedBlockList* list : Lists()) ReadDataList(stream, *list, kListCountSize, kListFlagSize, kListLenSize);
+  Fn_pmTipPopWindow = static_cast<uint8_t>(ReadNumber(stream, 1));
 }
 
 void TPPCNeed::SaveToStream(WriteStream& stream) const {

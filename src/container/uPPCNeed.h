@@ -40,11 +40,11 @@ class TPPCNeed : public TPPCBase {
   static constexpr int kUsrText = 3;
 
   // All numbers 0, byte areas 255, lists empty.
-  explicit TPPCNeed(ReadStream* _stream = nullptr);
+  TPPCNeed();
 
-  // Reads the layout above from the stream; never fails (missing bytes read
-  // as 0, missing list blocks as 0xFF). Does nothing without a stream.
-  void Parse();
+  // Reads the layout above from `stream`; never fails (missing bytes read
+  // as 0, missing list blocks as 0xFF).
+  void Parse(ReadStream& stream);
   // Writes the layout above; the window days only when their enable byte is 1.
   void SaveToStream(WriteStream& stream) const;
 

@@ -27,14 +27,13 @@ TextList NodeLicenseList() {
 
 TextList NodeUsrList() { return {u"All", u"0", u"1", u"2", u"3"}; }
 
-void TPPCNode::Parse() {
-  if (FStream == nullptr) return;
-  ParseKey();
-  ParseNeeds();
-  ParseWindow();
-  FUrl.Parse();
-  FStat.Parse();
-  ParseNumsAndNote();
+void TPPCNode::Parse(ReadStream& stream) {
+  ParseKey(stream);
+  ParseNeeds(stream);
+  ParseWindow(stream);
+  FUrl.Parse(stream);
+  FStat.Parse(stream);
+  ParseNumsAndNote(stream);
 }
 
 void TPPCNode::SaveToStream(WriteStream& stream) const {

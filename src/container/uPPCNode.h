@@ -16,10 +16,10 @@ class TPPCNode : public TNodeBase<TPPCWindow> {
   // Position of the number block that holds the promotion switch bytes.
   static constexpr size_t kSwitchNums = 2;
 
-  explicit TPPCNode(ReadStream* _stream = nullptr) : TNodeBase(_stream) {}
+  TPPCNode() = default;
 
-  // Reads the layout above; never fails. Does nothing without a stream.
-  void Parse();
+  // Reads the layout above; never fails.
+  void Parse(ReadStream& stream);
   // Writes the layout above; a node without a note gets an empty one.
   void SaveToStream(WriteStream& stream) const;
   // Appends copies of the source's conditions, URL and statistics entries,

@@ -2,7 +2,7 @@
 
 namespace zvxpp {
 
-void TPPCStat::Parse() { ReadDataStrList(F_StatList, kStatCountSize, kStatFlagSize, kStatLenSize); }
+void TPPCStat::Parse(ReadStream& stream) { ReadDataStrList(stream, F_StatList, kStatCountSize, kStatFlagSize, kStatLenSize); }
 
 void TPPCStat::SaveToStream(WriteStream& stream) const {
   WriteDataStrList(stream, F_StatList, kStatCountSize, kStatFlagSize, kStatLenSize);

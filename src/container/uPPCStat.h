@@ -18,10 +18,10 @@ class TPPCStat : public TPPCBase {
   static constexpr int kStatFlagSize = 3;
   static constexpr int kStatLenSize = 1;
 
-  explicit TPPCStat(ReadStream* _stream = nullptr) : TPPCBase(_stream) {}
+  TPPCStat() = default;
 
-  // Reads the list from the stream, appending to what is held.
-  void Parse();
+  // Reads the list from `stream`, appending to what is held.
+  void Parse(ReadStream& stream);
   void SaveToStream(WriteStream& stream) const;
   // Appends deep copies of the source's entries; nothing is removed first.
   void Assign(const TPPCStat& Source);

@@ -33,16 +33,15 @@ constexpr char16_t kDefaultFontName[] = u"Tahoma";
 
 }  // namespace
 
-TPPCText::TPPCText(ReadStream* _stream, bool underline) : TPPCBase(_stream) {
+TPPCText::TPPCText(bool underline) {
   if (underline) F_UnderlineList.emplace();
 }
 
-void TPPCText::Parse() {
-  if (FStream == nullptr) return;
+void TPPCText::Parse(ReadStream& stream) {
   for (const ListLayout& layout : kLists) {
-    ReadDataStrList(this->*layout.list, kCountBytes, kFlagBytes, layout.len_bytes);
+    ReadDataStrList(stream, this->*layout.list, kCountBytes, kFlagBytes, layout.len_bytes);
   }
-  if (F_UnderlineList) ReadDataStrList(*F_UnderlineList, kCountBytes, kFlagBytes, kUnderlineLenBytes);
+  if (F_UnderlineList) ReadDataStrList(stream, *F_UnderlineList, kCountBytes, kFlagBytes, kUnderlineLenBytes);
 }
 
 void TPPCText::SaveToStream(WriteStream& stream) const {

@@ -51,12 +51,11 @@ class TPPCText : public TPPCBase {
   static constexpr uint32_t kFontBoldLen = 1;
   static constexpr uint32_t kUnderlineLen = 1;
 
-  // A block bound to `_stream` (may be null for blocks built in memory), with
-  // an underline list only when `underline` is true.
-  TPPCText(ReadStream* _stream, bool underline);
+  // An empty block, with an underline list only when `underline` is true.
+  explicit TPPCText(bool underline);
 
-  // Reads the lists from the stream; does nothing without a stream.
-  void Parse();
+  // Reads the lists from `stream`.
+  void Parse(ReadStream& stream);
   void SaveToStream(WriteStream& stream) const;
 
   bool HasUnderline() const { return F_UnderlineList.has_value(); }

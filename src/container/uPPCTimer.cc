@@ -4,14 +4,13 @@
 
 namespace zvxpp {
 
-void TPPCTimer::Parse() {
-  if (FStream == nullptr) return;
-  Fn_Type = static_cast<int32_t>(ReadNumber(1));
-  Fn_OnClose = static_cast<int32_t>(ReadNumber(1));
-  Fn_Num = static_cast<int32_t>(ReadNumber(2));
-  ReadData(F_Extra.data(), F_Extra.size());
-  F_Font.Parse();
-  F_nFlag = static_cast<int32_t>(ReadNumber(4));
+void TPPCTimer::Parse(ReadStream& stream) {
+  Fn_Type = static_cast<int32_t>(ReadNumber(stream, 1));
+  Fn_OnClose = static_cast<int32_t>(ReadNumber(stream, 1));
+  Fn_Num = static_cast<int32_t>(ReadNumber(stream, 2));
+  ReadData(stream, F_Extra.data(), F_Extra.size());
+  F_Font.Parse(stream);
+  F_nFlag = static_cast<int32_t>(ReadNumber(stream, 4));
 }
 
 void TPPCTimer::SaveToStream(WriteStream& stream) const {

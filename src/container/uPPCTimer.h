@@ -24,10 +24,10 @@ class TPPCTimer : public TPPCBase {
  public:
   static constexpr size_t kExtraSize = 32;
 
-  explicit TPPCTimer(ReadStream* _stream) : TPPCBase(_stream), F_Font(_stream, false) {}
+  TPPCTimer() = default;
 
-  // Reads the encoding above; does nothing without a stream.
-  void Parse();
+  // Reads the encoding above.
+  void Parse(ReadStream& stream);
   void SaveToStream(WriteStream& stream) const;
 
   int32_t GetTimerType() const { return Fn_Type; }
@@ -50,7 +50,7 @@ class TPPCTimer : public TPPCBase {
   int32_t Fn_OnClose = 0;  // OnClose
   int32_t Fn_Num = 0;      // TimerNum
   std::array<uint8_t, kExtraSize> F_Extra{};
-  TPPCText F_Font;         // FontData
+  TPPCText F_Font{false};  // FontData
   int32_t F_nFlag = 0;     // TimerFlag: the flag of the font's entries
 };
 

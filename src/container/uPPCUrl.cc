@@ -2,9 +2,9 @@
 
 namespace zvxpp {
 
-void TPPCUrl::Parse() {
-  ReadDataStrList(F_UrlList, kUrlCountSize, kUrlFlagSize, kUrlLenSize);
-  ReadDataList(F_TypeList, kTypeCountSize, 0, kTypeLenSize);
+void TPPCUrl::Parse(ReadStream& stream) {
+  ReadDataStrList(stream, F_UrlList, kUrlCountSize, kUrlFlagSize, kUrlLenSize);
+  ReadDataList(stream, F_TypeList, kTypeCountSize, 0, kTypeLenSize);
 }
 
 void TPPCUrl::SaveToStream(WriteStream& stream) const {

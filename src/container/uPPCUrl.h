@@ -21,10 +21,10 @@ class TPPCUrl : public TPPCBase {
   static constexpr int kTypeCountSize = 1;
   static constexpr int kTypeLenSize = 1;
 
-  explicit TPPCUrl(ReadStream* _stream = nullptr) : TPPCBase(_stream) {}
+  TPPCUrl() = default;
 
-  // Reads both lists from the stream, appending to what is held.
-  void Parse();
+  // Reads both lists from `stream`, appending to what is held.
+  void Parse(ReadStream& stream);
   void SaveToStream(WriteStream& stream) const;
   // Appends deep copies of the source's entries; nothing is removed first.
   void Assign(const TPPCUrl& Source);

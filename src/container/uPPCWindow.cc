@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "container/uPPCFileParse.h"
 
 namespace zvxpp {
 namespace {
@@ -12,17 +11,17 @@ constexpr int kFlagBytes = 4;
 constexpr int kItemCountBytes = 1;
 constexpr uint8_t kPresent = 1;
 
-// Items of custom texts and timers are created by the window, bound to its
-// stream; custom texts have no underline list.
+// Items of custom texts and timers as the window reads them; custom texts
+// have no underline list.
 template <class Item>
-std::unique_ptr<Item> NewItem(ReadStream* stream);
+std::unique_ptr<Item> NewItem();
 template <>
-std::unique_ptr<TPPCText> NewItem<TPPCText>(ReadStream* stream) {
-  return std::make_unique<TPPCText>(stream, false);
+std::unique_ptr<TPPCText> NewItem<TPPCText>() {
+  return std::make_unique<TPPCText>(false);
 }
 template <>
-std::unique_ptr<TPPCTimer> NewItem<TPPCTimer>(ReadStream* stream) {
-  return std::make_unique<TPPCTimer>(stream);
+std::unique_ptr<TPPCTimer> NewItem<TPPCTimer>() {
+  return std::make_unique<TPPCTimer>();
 }
 
 template <class Items>
@@ -32,15 +31,14 @@ Items* GetGroup(FlagGroupList<Items>& groups, uint32_t nFlag, bool isCreate) {
   return &groups.Append(std::make_unique<FlagGroup<Items>>(nFlag)).value;
 }
 
-// Deep copies made in memory: they are never parsed, so they have no stream.
 std::unique_ptr<TPPCText> CopyItem(const TPPCText& source) {
-  auto copy = std::make_unique<TPPCText>(nullptr, source.HasUnderline());
+  auto copy = std::make_unique<TPPCText>(source.HasUnderline());
   copy->Assign(source);
   return copy;
 }
 
 std::unique_ptr<TPPCTimer> CopyItem(const TPPCTimer& source) {
-  auto copy = std::make_unique<TPPCTimer>(nullptr);
+  auto copy = std::make_unique<TPPCTimer>();
   copy->Assign(source);
   copy->F_Font.Assign(source.F_Font);
   copy->F_nFlag = source.F_nFlag;
@@ -65,31 +63,24 @@ void AppendGroupCopies(const FlagGroupList<Items>& source, FlagGroupList<Items>&
 
 }  // namespace
 
-TPPCWindow::TPPCWindow(ReadStream* _stream)
-    : TPPCBase(_stream),
-      F_BtnText(_stream, false),
-      FBuyText(_stream, true),
-      FClsText(_stream, true),
-      F_TitleText(_stream, false),
-      F_Icons(_stream),
-      F_ExtraData(_stream, false) {}
+TPPCWindow::TPPCWindow() : F_BtnText(false), FBuyText(true), FClsText(true), F_TitleText(false), F_ExtraData(false) {}
 
 TPPCWindow::~TPPCWindow() = default;
 
 // ---- reading and writing ---------------------------------------------------------
 
 template <class Item>
-void TPPCWindow::ReadGroups(FlagGroupList<std::vector<std::unique_ptr<Item>>>& groups) {
-  const uint32_t keys = ReadNumber(kCountBytes);
+void TPPCWindow::ReadGroups(ReadStream& stream, FlagGroupList<std::vector<std::unique_ptr<Item>>>& groups) {
+  const uint32_t keys = ReadNumber(stream, kCountBytes);
   // A key takes at least five bytes and an item more: what lies past the end
   // of the data carries nothing and is not materialised.
-  for (uint32_t k = 0; k < keys && !FStream->AtEnd(); ++k) {
-    const uint32_t flag = ReadNumber(kFlagBytes);
-    const uint32_t count = ReadNumber(kItemCountBytes);
+  for (uint32_t k = 0; k < keys && !stream.AtEnd(); ++k) {
+    const uint32_t flag = ReadNumber(stream, kFlagBytes);
+    const uint32_t count = ReadNumber(stream, kItemCountBytes);
     auto group = std::make_unique<FlagGroup<std::vector<std::unique_ptr<Item>>>>(flag);
-    for (uint32_t i = 0; i < count && !FStream->AtEnd(); ++i) {
-      auto item = NewItem<Item>(FStream);
-      item->Parse();
+    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) {
+      auto item = NewItem<Item>();
+      item->Parse(stream);
       group->value.push_back(std::move(item));
     }
     if (!group->value.empty()) groups.Append(std::move(group));  // a key without items is not kept
@@ -109,37 +100,36 @@ void TPPCWindow::WriteGroups(WriteStream& stream, const FlagGroupList<std::vecto
   }
 }
 
-void TPPCWindow::Parse() {
-  if (FStream == nullptr) return;
-  ReadDataStrList(F_BgImgList, kCountBytes, kFlagBytes, 1);
-  F_IsBtn = static_cast<uint8_t>(ReadNumber(1));
+void TPPCWindow::Parse(ReadStream& stream) {
+  ReadDataStrList(stream, F_BgImgList, kCountBytes, kFlagBytes, 1);
+  F_IsBtn = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (F_IsBtn == kPresent) {
-    ReadDataStrList(F_BtnImgList, kCountBytes, kFlagBytes, 1);
-    F_BtnText.Parse();
-    ReadDataStrList(F_DownNums, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_BtnImgList, kCountBytes, kFlagBytes, 1);
+    F_BtnText.Parse(stream);
+    ReadDataStrList(stream, F_DownNums, kCountBytes, kFlagBytes, 1);
   }
-  F_IsBuy = static_cast<uint8_t>(ReadNumber(1));
-  if (F_IsBuy == kPresent) FBuyText.Parse();
-  F_IsCls = static_cast<uint8_t>(ReadNumber(1));
+  F_IsBuy = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (F_IsBuy == kPresent) FBuyText.Parse(stream);
+  F_IsCls = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (F_IsCls == kPresent) {
-    ReadDataStrList(F_ClsImgList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(F_ClsPosList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(F_ClsHintList, kCountBytes, kFlagBytes, 2);
+    ReadDataStrList(stream, F_ClsImgList, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_ClsPosList, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_ClsHintList, kCountBytes, kFlagBytes, 2);
   }
-  F_IsClsChar = static_cast<uint8_t>(ReadNumber(1));
-  if (F_IsClsChar == kPresent) FClsText.Parse();
-  F_IsTitle = static_cast<uint8_t>(ReadNumber(1));
-  if (F_IsTitle == kPresent) F_TitleText.Parse();
-  ReadGroups(F_CustomTextList);
-  F_Icons.Parse();
-  F_ExtraData.Parse();
-  if (!IsEarlierRevision()) ReadGroups(F_Timers);
-  F_IsTurntable = static_cast<uint8_t>(ReadNumber(1));
+  F_IsClsChar = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (F_IsClsChar == kPresent) FClsText.Parse(stream);
+  F_IsTitle = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (F_IsTitle == kPresent) F_TitleText.Parse(stream);
+  ReadGroups(stream, F_CustomTextList);
+  F_Icons.Parse(stream);
+  F_ExtraData.Parse(stream);
+  if (stream.Revision() == FormatRevision::kCurrent) ReadGroups(stream, F_Timers);
+  F_IsTurntable = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (F_IsTurntable == kPresent) {
-    ReadDataStrList(F_IsTurnOrsequeList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(F_TurntableList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(F_TurntablePosList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(F_BgAnimationList, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_IsTurnOrsequeList, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_TurntableList, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_TurntablePosList, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_BgAnimationList, kCountBytes, kFlagBytes, 1);
   }
 }
 
@@ -281,7 +271,7 @@ void TPPCWindow::AssignTimerData(uint32_t sFlag, uint32_t dFlag) {
   const size_t count = source->size();
   for (size_t i = 0; i < count; ++i) {
     const TPPCTimer& from = *(*source)[i];
-    auto timer = std::make_unique<TPPCTimer>(nullptr);
+    auto timer = std::make_unique<TPPCTimer>();
     timer->Assign(from);
     timer->F_nFlag = static_cast<int32_t>(dFlag);
     for (auto list : {&TPPCText::F_FontSizeList, &TPPCText::F_FontNameList, &TPPCText::F_FontColorList,

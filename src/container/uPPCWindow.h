@@ -54,14 +54,13 @@ class TPPCWindow : public TPPCBase {
   static constexpr uint32_t kTurntablePosLen = 24;
   static constexpr uint32_t kBgAnimationLen = 4;
 
-  // An empty window (all presence bytes 0) bound to `_stream`, which may be
-  // null for a window built in memory.
-  explicit TPPCWindow(ReadStream* _stream);
+  // An empty window (all presence bytes 0).
+  TPPCWindow();
   ~TPPCWindow() override;
 
-  // Reads the encoding above; timers only when the earlier-revision flag is
-  // false. Does nothing without a stream.
-  void Parse();
+  // Reads the encoding above; the timers only when `stream` follows the
+  // current revision of the format.
+  void Parse(ReadStream& stream);
   // Writes the current revision.
   void SaveToStream(WriteStream& stream) const;
 
@@ -176,7 +175,7 @@ class TPPCWindow : public TPPCBase {
 
  private:
   template <class Item>
-  void ReadGroups(FlagGroupList<std::vector<std::unique_ptr<Item>>>& groups);
+  static void ReadGroups(ReadStream& stream, FlagGroupList<std::vector<std::unique_ptr<Item>>>& groups);
   template <class Item>
   static void WriteGroups(WriteStream& stream, const FlagGroupList<std::vector<std::unique_ptr<Item>>>& groups);
 };

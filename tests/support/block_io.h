@@ -9,14 +9,14 @@
 
 namespace zvxpp::testing {
 
-// A `T` parsed from `bytes`; `consumed` (when given) receives how many bytes
-// the parse read. The object no longer refers to the bytes afterwards.
+// A `T` parsed from `bytes` of format revision `revision`; `consumed` (when
+// given) receives how many bytes the parse read.
 template <class T>
-std::unique_ptr<T> ParseFromBytes(const std::vector<uint8_t>& bytes, size_t* consumed = nullptr) {
-  ReadStream stream(bytes);
-  auto object = std::make_unique<T>(&stream);
-  object->Parse();
-  object->SetStream(nullptr);
+std::unique_ptr<T> ParseFromBytes(const std::vector<uint8_t>& bytes, size_t* consumed = nullptr,
+                                  FormatRevision revision = FormatRevision::kCurrent) {
+  ReadStream stream(bytes, revision);
+  auto object = std::make_unique<T>();
+  object->Parse(stream);
   if (consumed != nullptr) *consumed = stream.Position();
   return object;
 }

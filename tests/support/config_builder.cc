@@ -83,16 +83,12 @@ void WriteNeed(ByteBuilder& out, const NeedFixture& need) {
   out.U8(need.tip_pop_window);
 }
 
-namespace {
-
 void WriteTimer(ByteBuilder& out, const TimerFixture& timer) {
   out.U8(timer.type).U8(timer.on_close).U16(timer.time);
   out.Raw(std::vector<uint8_t>(timer.extra.begin(), timer.extra.end()));
   WriteTextBlock(out, timer.font, false);
   out.U32(timer.flag);
 }
-
-}  // namespace
 
 void WritePmWindow(ByteBuilder& out, const PmWindowFixture& w, bool with_timers) {
   WriteBlockList(out, w.bg_img, 2, 4, 1);

@@ -219,6 +219,7 @@ struct ConfigFixture {
 void WriteBlockList(ByteBuilder& out, const BlockListFixture& list, int count_width, int flag_width, int len_width);
 void WriteTextBlock(ByteBuilder& out, const TextBlockFixture& block, bool underline);
 void WriteNeed(ByteBuilder& out, const NeedFixture& need);
+void WriteTimer(ByteBuilder& out, const TimerFixture& timer);
 void WritePmWindow(ByteBuilder& out, const PmWindowFixture& window, bool with_timers);
 void WriteHdWindow(ByteBuilder& out, const HdWindowFixture& window);
 void WriteUrl(ByteBuilder& out, const UrlFixture& url);

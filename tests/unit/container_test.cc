@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "container/uPPCFileParse.h"
 #include "engine/uHdPromParse.h"
 #include "support/config_builder.h"
@@ -31,6 +34,66 @@ TEST(ContainerTest, TheWholeFileParsesToWhatItDescribes) {
   }
 }
 
+// Parsed objects keep nothing of the bytes they were read from: once those
+// are gone, children created on every kind of parsed object parse from data
+// of their own (under ASan a child that reached back to the load's input
+// would read freed memory here).
+TEST(ContainerTest, ChildrenCreatedAfterLoadingParseFromTheirOwnData) {
+  const ConfigFixture sample = testing::SampleConfigFixture();
+  std::unique_ptr<TPPCFileParse> config;
+  {
+    const std::vector<uint8_t> bytes = BuildWholeConfig(sample);
+    config = ParseConfig(bytes);
+  }
+  ASSERT_TRUE(config->IsChecked());
+  ASSERT_EQ(config->DataNode().size(), 1u);
+  ASSERT_EQ(config->HdPromData().DataNode().size(), 2u);
+
+  // Parses `object` from what `write` lays out and checks it used all of it.
+  auto parse = [](auto& object, auto write) {
+    ByteBuilder out;
+    write(out);
+    const std::vector<uint8_t> data = out.bytes();
+    ReadStream stream(data);
+    object.Parse(stream);
+    EXPECT_TRUE(stream.AtEnd());
+  };
+  const testing::NeedFixture need = sample.pm_nodes[0].needs[0];
+  const testing::TextBlockFixture text = sample.pm_nodes[0].window.custom_texts[0].second[0];
+  const testing::TimerFixture timer = sample.pm_nodes[0].window.timers[0].second[0];
+  const uint32_t new_key = MakeFlag(9, 9, 9, 9);
+
+  TPPCNode& pm = config->DataNode()[0];
+  parse(*pm.GetNeed(pm.DataNeeds().size(), true), [&](ByteBuilder& out) { testing::WriteNeed(out, need); });
+  EXPECT_EQ(testing::ToFixture(*pm.DataNeeds().back()), need);
+  auto& custom = *pm.DataWindow().GetCustomTextData(new_key, true);
+  custom.push_back(std::make_unique<TPPCText>(false));
+  parse(*custom.back(), [&](ByteBuilder& out) { testing::WriteTextBlock(out, text, false); });
+  EXPECT_EQ(testing::ToFixture(*custom.back()), text);
+  auto& timers = *pm.DataWindow().GetTimerData(new_key, true);
+  timers.push_back(std::make_unique<TPPCTimer>());
+  parse(*timers.back(), [&](ByteBuilder& out) { testing::WriteTimer(out, timer); });
+  EXPECT_EQ(testing::ToFixture(*timers.back()), timer);
+
+  for (THdNode* hd : {&config->HdPromData().DataNode()[0], &config->HdPromData().DataNode()[1]}) {
+    parse(*hd->GetNeed(hd->DataNeeds().size(), true), [&](ByteBuilder& out) { testing::WriteNeed(out, need); });
+    EXPECT_EQ(testing::ToFixture(*hd->DataNeeds().back()), need);
+    TPPCText& font = hd->DataWindow().F_TitleFontList.Append(std::make_unique<FlagGroup<TPPCText>>(new_key, false)).value;
+    parse(font, [&](ByteBuilder& out) { testing::WriteTextBlock(out, text, false); });
+    EXPECT_EQ(testing::ToFixture(font), text);
+  }
+
+  // New nodes on the parsed container and its HD section.
+  PmNodeFixture pm_fixture = sample.pm_nodes[0];
+  pm_fixture.num = 7;
+  parse(*config->GetNode(4, 1, 7, true), [&](ByteBuilder& out) { testing::WritePmNode(out, pm_fixture, true); });
+  EXPECT_EQ(testing::ToFixture(*config->GetNode(4, 1, 7, false)), pm_fixture);
+  HdNodeFixture hd_fixture = sample.hd->nodes[1];
+  hd_fixture.num = 7;
+  parse(*config->HdPromData().GetNode(3, 1, 7, true), [&](ByteBuilder& out) { testing::WriteHdNode(out, hd_fixture); });
+  EXPECT_EQ(testing::ToFixture(*config->HdPromData().GetNode(3, 1, 7, false)), hd_fixture);
+}
+
 TEST(ContainerTest, EmptyWindowsHaveTheDocumentedSizes) {
   ByteBuilder current, earlier, hd;
   testing::WritePmWindow(current, {}, true);
@@ -41,8 +104,8 @@ TEST(ContainerTest, EmptyWindowsHaveTheDocumentedSizes) {
   EXPECT_EQ(hd.size(), 70u);
 
   WriteStream pm_out, hd_out;
-  TPPCWindow(nullptr).SaveToStream(pm_out);
-  THdWindow(nullptr).SaveToStream(hd_out);
+  TPPCWindow().SaveToStream(pm_out);
+  THdWindow().SaveToStream(hd_out);
   EXPECT_EQ(pm_out.Bytes(), current.bytes());
   EXPECT_EQ(hd_out.Bytes(), hd.bytes());
 }
@@ -114,6 +177,51 @@ TEST(ContainerTest, GetNodeCreatesAnEmptyNodeWithTheKey) {
   EXPECT_EQ(hd->Pos(), 8);
   EXPECT_EQ(hd->Num(), 1);
   EXPECT_EQ(config->HdPromData().DataNode().size(), 1u);
+}
+
+// A listed item whose key changes answers to its new key and no longer to
+// its old one, whether its list is scanned (15 items) or indexed (16).
+TEST(KeyedListTest, LookupsFollowKeysThatChangeWhileListed) {
+  for (uint32_t count : {15u, 16u}) {
+    SCOPED_TRACE(std::to_string(count) + " items");
+    TPPCFileParse config;
+    for (uint32_t i = 0; i < count; ++i) {
+      config.GetNode(4, 1, i, true);
+      config.HdPromData().GetNode(2, 1, i, true);
+    }
+    TPPCNode* renamed = config.GetNode(4, 1, 3, false);
+    renamed->SetFlag(MakeFlag(4, 2, 3));
+    EXPECT_EQ(config.GetNode(4, 1, 3, false), nullptr);
+    EXPECT_EQ(config.GetNode(4, 2, 3, false), renamed);
+    THdNode* moved = config.HdPromData().GetNode(2, 1, 5, false);
+    moved->Fn_Round = 9;
+    EXPECT_EQ(config.HdPromData().GetNode(2, 1, 5, false), nullptr);
+    EXPECT_EQ(config.HdPromData().GetNode(2, 9, 5, false), moved);
+    config.HdPromData().DelNode(MakeFlag(2, 9, 5));
+    EXPECT_EQ(config.HdPromData().DataNode().size(), count - 1);
+
+    struct Rename {
+      const char* how;
+      std::function<void(TPPCDataBase&, uint32_t)> to;
+    } renames[] = {
+        {"ToBytes", [](TPPCDataBase& b, uint32_t flag) { b.ToBytes(u"https://example.com", flag); }},
+        {"ToUnicodeBytes", [](TPPCDataBase& b, uint32_t flag) { b.ToUnicodeBytes(u"text", flag); }},
+        {"flag", [](TPPCDataBase& b, uint32_t flag) { b.flag = flag; }},
+        {"Assign", [](TPPCDataBase& b, uint32_t flag) { b.Assign(TPPCDataBase(2, flag)); }},
+    };
+    for (const Rename& rename : renames) {
+      SCOPED_TRACE(rename.how);
+      TPPCUrl url;
+      for (uint32_t i = 0; i < count; ++i) url.GetUrl(i);
+      TPPCDataBase* entry = url.GetUrl(7);
+      rename.to(*entry, 1000);
+      EXPECT_EQ(TPPCBase::GetDataBase(url.UrlList(), 7), nullptr);
+      EXPECT_EQ(TPPCBase::GetDataBase(url.UrlList(), 1000), entry);
+      url.DelUrl(1000);
+      EXPECT_EQ(url.UrlList().size(), count - 1);
+      EXPECT_EQ(TPPCBase::GetDataBase(url.UrlList(), 1000), nullptr);
+    }
+  }
 }
 
 TEST(ContainerTest, SaveToStreamPlacesSizeHdPositionAndNextPosition) {

@@ -8,16 +8,6 @@ namespace {
 
 using testing::ByteBuilder;
 
-// Exposes the protected readers for tests.
-class Reader : public TPPCBase {
- public:
-  explicit Reader(ReadStream* stream) : TPPCBase(stream) {}
-  using TPPCBase::ReadDataBase;
-  using TPPCBase::ReadDataList;
-  using TPPCBase::ReadDataStrList;
-  using TPPCBase::ReadNumber;
-};
-
 TEST(ReadNumberTest, WidthsAndEndOfData) {
   struct Case {
     std::vector<uint8_t> bytes;
@@ -34,8 +24,7 @@ TEST(ReadNumberTest, WidthsAndEndOfData) {
   };
   for (const auto& c : cases) {
     ReadStream stream(c.bytes);
-    Reader reader(&stream);
-    EXPECT_EQ(reader.ReadNumber(c.width), c.expected) << "width " << c.width;
+    EXPECT_EQ(TPPCBase::ReadNumber(stream, c.width), c.expected) << "width " << c.width;
     EXPECT_TRUE(stream.AtEnd());
   }
 }
@@ -43,11 +32,10 @@ TEST(ReadNumberTest, WidthsAndEndOfData) {
 TEST(ReadDataBaseTest, FlagAndLengthWidths) {
   auto bytes = ByteBuilder().Block(0x030201, 3, {0xAA, 0xBB}, 2).Block(0, 0, {0xCC}, 1).bytes();
   ReadStream stream(bytes);
-  Reader reader(&stream);
-  auto first = reader.ReadDataBase(3, 2);
+  auto first = TPPCBase::ReadDataBase(stream, 3, 2);
   EXPECT_EQ(first->flag, 0x030201u);
   EXPECT_EQ(first->data, (std::vector<uint8_t>{0xAA, 0xBB}));
-  auto second = reader.ReadDataBase(0, 1);
+  auto second = TPPCBase::ReadDataBase(stream, 0, 1);
   EXPECT_EQ(second->flag, 0u);
   EXPECT_EQ(second->data, (std::vector<uint8_t>{0xCC}));
   EXPECT_TRUE(stream.AtEnd());
@@ -56,16 +44,14 @@ TEST(ReadDataBaseTest, FlagAndLengthWidths) {
 TEST(ReadDataBaseTest, ShortDataKeepsStatedLengthFilledWithFF) {
   auto bytes = ByteBuilder().U16(5).Raw({1, 2}).bytes();
   ReadStream stream(bytes);
-  Reader reader(&stream);
-  auto block = reader.ReadDataBase(0, 2);
+  auto block = TPPCBase::ReadDataBase(stream, 0, 2);
   EXPECT_EQ(block->data, (std::vector<uint8_t>{1, 2, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(ReadDataBaseTest, HugeStatedLengthIsCappedToWhatTheDataCouldJustify) {
   auto bytes = ByteBuilder().U32(0xFFFFFFF0u).Raw({1, 2, 3}).bytes();
   ReadStream stream(bytes);
-  Reader reader(&stream);
-  auto block = reader.ReadDataBase(0, 4);
+  auto block = TPPCBase::ReadDataBase(stream, 0, 4);
   EXPECT_EQ(block->len(), 3u + TPPCBase::kMaxUnsuppliedBlockBytes);
   EXPECT_EQ(block->data[2], 3);
   EXPECT_EQ(block->data[3], 0xFF);
@@ -74,9 +60,8 @@ TEST(ReadDataBaseTest, HugeStatedLengthIsCappedToWhatTheDataCouldJustify) {
 TEST(ReadDataListTest, CountThatTheDataCannotSupplyIsBounded) {
   auto bytes = ByteBuilder().U32(0xFFFFFFFFu).Block(7, 1, {9}, 2).bytes();
   ReadStream stream(bytes);
-  Reader reader(&stream);
   IndexedBlockList list;
-  reader.ReadDataList(list, 4, 1, 2);
+  TPPCBase::ReadDataList(stream, list, 4, 1, 2);
   ASSERT_EQ(list.size(), 1u + TPPCBase::kMaxBlocksPastEnd);
   EXPECT_EQ(list[0]->flag, 7u);
   EXPECT_EQ(list[1]->len(), 0u);
@@ -190,9 +175,8 @@ TEST(BlockWriterTest, OversizedCountsAndLengthsStayReadable) {
   auto bytes = out.Release();
   ASSERT_EQ(bytes.size(), 1u + 255u * (1 + 1 + 255));
   ReadStream stream(bytes);
-  Reader reader(&stream);
   IndexedBlockList back;
-  reader.ReadDataList(back, 1, 1, 1);
+  TPPCBase::ReadDataList(stream, back, 1, 1, 1);
   EXPECT_EQ(back.size(), 255u);
   EXPECT_EQ(back[254]->flag, 254u);
   EXPECT_TRUE(stream.AtEnd());

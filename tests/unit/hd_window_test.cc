@@ -77,7 +77,7 @@ TEST(HdWindowTest, EmptyWindowTakes70Bytes) {
                          .Fill(14, 0)
                          .bytes();
   ASSERT_EQ(empty.size(), 70u);
-  EXPECT_EQ(SavedBytes(THdWindow(nullptr)), empty);
+  EXPECT_EQ(SavedBytes(THdWindow()), empty);
   auto bytes = empty;
   bytes.push_back(0xEE);
   size_t consumed = 0;
@@ -152,7 +152,7 @@ TEST(HdWindowTest, FontsByFlagAndPosition) {
 }
 
 TEST(HdWindowTest, FontAuthoring) {
-  THdWindow w(nullptr);
+  THdWindow w;
   TPPCText* block = w.GetFontFromIndex(w.F_TitleFontList, kEn, 0);
   ASSERT_NE(block, nullptr);
   EXPECT_FALSE(block->HasUnderline());
@@ -180,7 +180,7 @@ TEST(HdWindowTest, FontAuthoring) {
 }
 
 TEST(HdWindowTest, EntryAccessByFlagCreatesWithTheListsLength) {
-  THdWindow w(nullptr);
+  THdWindow w;
   testing::ExpectEntryAccess<THdWindow>(
       w,
       {
@@ -198,7 +198,7 @@ TEST(HdWindowTest, EntryAccessByFlagCreatesWithTheListsLength) {
 }
 
 TEST(HdWindowTest, BannerListGathersEveryFlagInStepOrder) {
-  THdWindow w(nullptr);
+  THdWindow w;
   w.F_DescCloseFont.GetUnderlineData(13, true);
   w.GetDescCloseTextData(12, true);
   w.F_BtnCloseFont.GetTextData(11, true);
@@ -226,7 +226,7 @@ TEST(HdWindowTest, BannerListGathersEveryFlagInStepOrder) {
 TEST(HdWindowTest, AssignCopiesEverythingButTheFlag) {
   auto source = ParseFromBytes<THdWindow>(Bytes(FullWindow()));
   source->Fn_Flag = 42;
-  THdWindow copy(nullptr);
+  THdWindow copy;
   copy.Assign(*source);
   EXPECT_EQ(copy.Fn_Flag, 0);
   EXPECT_EQ(SavedBytes(copy), SavedBytes(*source));
@@ -234,9 +234,9 @@ TEST(HdWindowTest, AssignCopiesEverythingButTheFlag) {
   EXPECT_EQ(SavedBytes(copy), Bytes(FullWindow())) << "deep copies";
 
   // Font blocks keep an underline list when the source block has one.
-  THdWindow with_underline(nullptr);
-  with_underline.F_TitleFontList.Append(std::make_unique<FlagGroup<TPPCText>>(kEn, nullptr, true));
-  THdWindow target(nullptr);
+  THdWindow with_underline;
+  with_underline.F_TitleFontList.Append(std::make_unique<FlagGroup<TPPCText>>(kEn, true));
+  THdWindow target;
   target.Assign(with_underline);
   EXPECT_TRUE(target.F_TitleFontList[0].value.HasUnderline());
 }

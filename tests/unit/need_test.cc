@@ -43,8 +43,8 @@ TEST(NeedTest, ParsesTheDocumentedLayoutAndWritesItBack) {
   auto bytes = NeedBytes(fixture);
 
   ReadStream stream(bytes);
-  TPPCNeed need(&stream);
-  need.Parse();
+  TPPCNeed need;
+  need.Parse(stream);
   EXPECT_TRUE(stream.AtEnd());
   EXPECT_EQ(need.Stime1Enable(), 1);
   EXPECT_EQ(need.Stime1(), 45292u);
@@ -86,8 +86,8 @@ TEST(NeedTest, DateFieldsArePresentOnlyWhenTheirEnableByteIsOne) {
     EXPECT_EQ(bytes.size(), enable == 1 ? 101u : 85u);
 
     ReadStream stream(bytes);
-    TPPCNeed need(&stream);
-    need.Parse();
+    TPPCNeed need;
+    need.Parse(stream);
     EXPECT_TRUE(stream.AtEnd()) << int{enable};
     EXPECT_EQ(need.Lang(), 0x55u) << int{enable};
     EXPECT_EQ(need.Stime1(), enable == 1 ? 11u : 0u);
@@ -106,8 +106,8 @@ TEST(NeedTest, ANewNeedAndATruncatedOneAreCompletedWithZerosAnd255) {
   // Data ends inside the version area: the rest of it stays 255, numbers 0.
   auto bytes = ByteBuilder().U8(0).U8(0).U32(1).Raw({4, 5}).bytes();
   ReadStream stream(bytes);
-  TPPCNeed need(&stream);
-  need.Parse();
+  TPPCNeed need;
+  need.Parse(stream);
   EXPECT_EQ(need.GetText(TPPCNeed::kVersionText), u"4;5");
   EXPECT_TRUE(need.InLicense(5));
   EXPECT_FALSE(need.InLicense(2));

@@ -26,7 +26,6 @@ std::unique_ptr<Node> ParsedNode(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(NodeTest, PmNodeReadsAndWritesItsDocumentedLayout) {
-  SetEarlierRevision(false);
   PmNodeFixture fixture = testing::SampleConfigFixture().pm_nodes[0];
   ByteBuilder bytes;
   testing::WritePmNode(bytes, fixture, /*with_timers=*/true);

@@ -19,16 +19,6 @@ using testing::SavedBytes;
 using testing::TextBlockFixture;
 using testing::TimerFixture;
 
-// Sets the process-wide earlier-revision flag for one test.
-class ScopedRevision {
- public:
-  explicit ScopedRevision(bool earlier) : saved_(IsEarlierRevision()) { SetEarlierRevision(earlier); }
-  ~ScopedRevision() { SetEarlierRevision(saved_); }
-
- private:
-  bool saved_;
-};
-
 std::vector<uint8_t> Bytes(const PmWindowFixture& fixture, bool with_timers = true) {
   ByteBuilder out;
   testing::WritePmWindow(out, fixture, with_timers);
@@ -105,21 +95,20 @@ TEST(PmWindowTest, EmptyWindowTakes26BytesAnd24InTheEarlierRevision) {
   const auto earlier = ByteBuilder().U16(0).Fill(5, 0).U16(0).U16(0).Fill(12, 0).U8(0).bytes();
   ASSERT_EQ(current.size(), 26u);
   ASSERT_EQ(earlier.size(), 24u);
-  EXPECT_EQ(SavedBytes(TPPCWindow(nullptr)), current);
+  EXPECT_EQ(SavedBytes(TPPCWindow()), current);
 
   for (bool is_earlier : {false, true}) {
-    ScopedRevision revision(is_earlier);
     auto bytes = is_earlier ? earlier : current;
     bytes.push_back(0xEE);
     size_t consumed = 0;
-    auto window = ParseFromBytes<TPPCWindow>(bytes, &consumed);
+    auto window = ParseFromBytes<TPPCWindow>(bytes, &consumed,
+                                             is_earlier ? FormatRevision::kEarlier : FormatRevision::kCurrent);
     EXPECT_EQ(consumed, bytes.size() - 1) << (is_earlier ? "earlier" : "current") << " revision";
     EXPECT_EQ(SavedBytes(*window), current) << "the writer produces the current revision";
   }
 }
 
 TEST(PmWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
-  ScopedRevision revision(false);
   const auto bytes = Bytes(FullWindow());
   size_t consumed = 0;
   auto w = ParseFromBytes<TPPCWindow>(bytes, &consumed);
@@ -160,17 +149,27 @@ TEST(PmWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
 }
 
 TEST(PmWindowTest, EarlierRevisionHasNoTimerSection) {
-  ScopedRevision revision(true);
   PmWindowFixture fixture = FullWindow();
   const auto input = Bytes(fixture, /*with_timers=*/false);
   size_t consumed = 0;
-  auto w = ParseFromBytes<TPPCWindow>(input, &consumed);
+  auto w = ParseFromBytes<TPPCWindow>(input, &consumed, FormatRevision::kEarlier);
   EXPECT_EQ(consumed, input.size());
   EXPECT_TRUE(w->F_Timers.empty());
   EXPECT_EQ(w->F_IsTurntable, 1) << "the turntable byte follows the extra data";
   EXPECT_EQ(w->GetTurntabImgData(kEn, false)->len(), 12u);
   fixture.timers.clear();
   EXPECT_EQ(SavedBytes(*w), Bytes(fixture));
+}
+
+TEST(PmWindowTest, TheRevisionComesFromTheStreamNotFromTheProcessWideFlag) {
+  const bool saved = IsEarlierRevision();
+  SetEarlierRevision(true);
+  const auto bytes = Bytes(FullWindow());
+  size_t consumed = 0;
+  auto w = ParseFromBytes<TPPCWindow>(bytes, &consumed);
+  SetEarlierRevision(saved);
+  EXPECT_EQ(consumed, bytes.size());
+  EXPECT_EQ(w->GetTimerData(kEn, false)->size(), 2u);
 }
 
 // Each presence byte with a value other than 1 hides its section: nothing is
@@ -194,7 +193,6 @@ TEST(PmWindowTest, PresenceBytesAnnounceTheirSectionOnlyWhenExactlyOne) {
       {"turntable", &PmWindowFixture::is_turntable,
        [](const TPPCWindow& w) { return w.F_IsTurnOrsequeList.empty() && w.F_BgAnimationList.empty(); }},
   };
-  ScopedRevision revision(false);
   for (const auto& c : cases) {
     for (uint8_t value : {uint8_t{0}, uint8_t{2}, uint8_t{255}}) {
       SCOPED_TRACE(std::string(c.name) + " = " + std::to_string(value));
@@ -212,7 +210,6 @@ TEST(PmWindowTest, PresenceBytesAnnounceTheirSectionOnlyWhenExactlyOne) {
 }
 
 TEST(PmWindowTest, KeysWithoutItemsAreNotKept) {
-  ScopedRevision revision(false);
   PmWindowFixture fixture = FullWindow();
   fixture.custom_texts.insert(fixture.custom_texts.begin(), {kDe, {}});  // shadows the later kDe key
   fixture.timers.insert(fixture.timers.begin(), {kDe, {}});
@@ -227,7 +224,6 @@ TEST(PmWindowTest, KeysWithoutItemsAreNotKept) {
 }
 
 TEST(PmWindowTest, TruncatedOrOverstatedDataReadsWithoutError) {
-  ScopedRevision revision(false);
   const auto full = Bytes(FullWindow());
   for (size_t cut = 0; cut < full.size(); ++cut) {
     size_t consumed = 0;
@@ -244,7 +240,7 @@ TEST(PmWindowTest, TruncatedOrOverstatedDataReadsWithoutError) {
 }
 
 TEST(PmWindowTest, EntryAccessByFlagCreatesWithTheListsLength) {
-  TPPCWindow w(nullptr);
+  TPPCWindow w;
   testing::ExpectEntryAccess<TPPCWindow>(
       w,
       {
@@ -266,13 +262,13 @@ TEST(PmWindowTest, EntryAccessByFlagCreatesWithTheListsLength) {
   EXPECT_EQ(w.GetCustomTextData(kEn, true), w.GetCustomTextData(kEn, false));
   w.DelCustomTextData(kEn);
   EXPECT_EQ(w.GetCustomTextData(kEn, false), nullptr);
-  w.GetTimerData(kDe, true)->push_back(std::make_unique<TPPCTimer>(nullptr));
+  w.GetTimerData(kDe, true)->push_back(std::make_unique<TPPCTimer>());
   w.DelTimerData(kDe);
   EXPECT_TRUE(w.F_Timers.empty());
 }
 
 TEST(PmWindowTest, NameLists) {
-  TPPCWindow w(nullptr);
+  TPPCWindow w;
   w.GetBgImgData(3, true);
   w.GetBtnImgData(1, true);
   w.F_BtnText.GetTextData(2, true);
@@ -300,10 +296,9 @@ TEST(PmWindowTest, NameLists) {
 }
 
 TEST(PmWindowTest, AssignCopiesEverythingButTheFlag) {
-  ScopedRevision revision(false);
   auto source = ParseFromBytes<TPPCWindow>(Bytes(FullWindow()));
   source->Fn_Flag = 42;
-  TPPCWindow copy(nullptr);
+  TPPCWindow copy;
   copy.Assign(*source);
   EXPECT_EQ(copy.Fn_Flag, 0);
   EXPECT_EQ(SavedBytes(copy), SavedBytes(*source));
@@ -320,7 +315,6 @@ TEST(PmWindowTest, AssignCopiesEverythingButTheFlag) {
 }
 
 TEST(PmWindowTest, AssignBetweenFlags) {
-  ScopedRevision revision(false);
   auto w = ParseFromBytes<TPPCWindow>(Bytes(FullWindow()));
   const uint32_t kFr = MakeFlag(2, 255, 255, 0);
   struct Case {
@@ -369,7 +363,7 @@ TEST(PmWindowTest, AssignBetweenFlags) {
 }
 
 TEST(IconTest, FieldsOfMissingItemsAreUnsetAndSettersCreateThem) {
-  TPPCIcon icons(nullptr);
+  TPPCIcon icons;
   const uint32_t f = kEn;
   EXPECT_EQ(icons.GetLeft(f, 0), 65535);
   EXPECT_EQ(icons.GetIcon(f, 0, false), nullptr);
@@ -402,7 +396,7 @@ TEST(IconTest, FieldsOfMissingItemsAreUnsetAndSettersCreateThem) {
 }
 
 TEST(IconTest, DeleteAndCopy) {
-  TPPCIcon icons(nullptr);
+  TPPCIcon icons;
   for (int i = 0; i < 3; ++i) icons.SetLeft(i, kEn, i);
   icons.DelIcon(kEn, 5);
   icons.DelIcon(kDe, 0);
@@ -417,7 +411,7 @@ TEST(IconTest, DeleteAndCopy) {
   EXPECT_EQ(icons.GetLeft(kDe, 0), 0);
   EXPECT_EQ(icons.GetLeft(kDe, 1), 2);
 
-  TPPCIcon copy(nullptr);
+  TPPCIcon copy;
   copy.Assign(icons);
   EXPECT_EQ(SavedBytes(copy), SavedBytes(icons));
   icons.SetLeft(77, kEn, 0);
@@ -429,7 +423,7 @@ TEST(IconTest, DeleteAndCopy) {
 }
 
 TEST(TimerTest, NewTimerPositionsAndCopy) {
-  TPPCTimer timer(nullptr);
+  TPPCTimer timer;
   const auto fresh = ByteBuilder().U8(0xFF).U8(0).U16(0).Fill(32, 0).Fill(12, 0).U32(0).bytes();
   EXPECT_EQ(SavedBytes(timer), fresh);
 
@@ -445,7 +439,7 @@ TEST(TimerTest, NewTimerPositionsAndCopy) {
   timer.Fn_OnClose = 1;
   timer.F_nFlag = 8;
   timer.F_Font.GetTextData(8, true);
-  TPPCTimer copy(nullptr);
+  TPPCTimer copy;
   copy.Assign(timer);
   EXPECT_EQ(copy.GetTimerType(), 3);
   EXPECT_EQ(copy.GetTImerTime(), 90);

@@ -40,8 +40,8 @@ TEST(TextBlockTest, ParsesTheDocumentedLayoutAndWritesItBackByteForByte) {
     SCOPED_TRACE(underline ? "with underline list" : "without underline list");
     auto bytes = HandWrittenBlock(underline, long_text).U8(0xEE).bytes();  // one byte after the block
     ReadStream stream(bytes);
-    TPPCText block(&stream, underline);
-    block.Parse();
+    TPPCText block(underline);
+    block.Parse(stream);
     EXPECT_EQ(stream.Remaining(), 1u) << "the block reads exactly its own lists";
 
     TPPCTextInfo info;
@@ -65,8 +65,8 @@ TEST(TextBlockTest, ParsesTheDocumentedLayoutAndWritesItBackByteForByte) {
 }
 
 TEST(TextBlockTest, EmptyBlocksTakeTwelveOrFourteenBytes) {
-  EXPECT_EQ(Saved(TPPCText(nullptr, false)), std::vector<uint8_t>(12, 0));
-  EXPECT_EQ(Saved(TPPCText(nullptr, true)), std::vector<uint8_t>(14, 0));
+  EXPECT_EQ(Saved(TPPCText(false)), std::vector<uint8_t>(12, 0));
+  EXPECT_EQ(Saved(TPPCText(true)), std::vector<uint8_t>(14, 0));
 }
 
 TEST(TextBlockTest, TruncatedDataReadsWithoutErrorAndKeepsWhatWasThere) {
@@ -74,8 +74,8 @@ TEST(TextBlockTest, TruncatedDataReadsWithoutErrorAndKeepsWhatWasThere) {
   for (size_t cut = 0; cut < full.size(); ++cut) {
     std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
     ReadStream stream(bytes);
-    TPPCText block(&stream, true);
-    block.Parse();
+    TPPCText block(true);
+    block.Parse(stream);
     TPPCTextInfo info;
     block.GetTextInfo(info, 2, 1, 0, 0);
     EXPECT_TRUE(stream.AtEnd());
@@ -83,8 +83,8 @@ TEST(TextBlockTest, TruncatedDataReadsWithoutErrorAndKeepsWhatWasThere) {
   // Cut inside the text: the entry keeps its stated length, missing bytes 0xFF.
   std::vector<uint8_t> bytes = ByteBuilder().U16(0).U16(1).U24(kAny).U16(6).Raw({'a', 0}).bytes();
   ReadStream stream(bytes);
-  TPPCText block(&stream, false);
-  block.Parse();
+  TPPCText block(false);
+  block.Parse(stream);
   EXPECT_EQ(block.F_TextList[0].data, (std::vector<uint8_t>{'a', 0, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
@@ -94,7 +94,7 @@ struct Entries {
 };
 
 std::unique_ptr<TPPCText> BlockWith(const Entries& e, bool underline_list) {
-  auto block = std::make_unique<TPPCText>(nullptr, underline_list);
+  auto block = std::make_unique<TPPCText>(underline_list);
   auto put = [](KeyedBlockList& list, const std::optional<std::vector<uint8_t>>& data) {
     if (!data) return;
     auto entry = std::make_unique<TPPCDataBase>(0, kAny);
@@ -163,7 +163,7 @@ TEST(TextInfoTest, FillRulesAndDefaults) {
 }
 
 TEST(TextInfoTest, NothingFoundLeavesFieldsButAppliesDefaults) {
-  TPPCText empty(nullptr, true);
+  TPPCText empty(true);
   TPPCTextInfo info;
   info.szText = u"kept";
   info.nLeft = 7;
@@ -180,7 +180,7 @@ TEST(TextInfoTest, NothingFoundLeavesFieldsButAppliesDefaults) {
   EXPECT_EQ(info.szFontName, u"Tahoma");
 
   // Without an underline list the underline kind is always cleared.
-  TPPCText no_underline(nullptr, false);
+  TPPCText no_underline(false);
   EXPECT_FALSE(no_underline.GetTextInfoFromIndex(info, 0));
   EXPECT_EQ(info.nUnderline, 0);
 
@@ -191,7 +191,7 @@ TEST(TextInfoTest, NothingFoundLeavesFieldsButAppliesDefaults) {
 }
 
 TEST(TextInfoTest, FourPartLookupReachesThreeByteKeysFromTryFive) {
-  TPPCText block(nullptr, false);
+  TPPCText block(false);
   block.GetTextData(kAny, true)->ToUnicodeBytes(u"any", kAny);
   TPPCTextInfo info;
   EXPECT_TRUE(block.GetTextInfo(info, 2, 1, 0, 3));
@@ -202,7 +202,7 @@ TEST(TextInfoTest, FourPartLookupReachesThreeByteKeysFromTryFive) {
 }
 
 TEST(TextInfoTest, ByIndexTakesEachListsOwnPosition) {
-  TPPCText block(nullptr, false);
+  TPPCText block(false);
   block.GetFontSizeData(1, true)->data = {9};
   block.GetFontSizeData(2, true)->data = {10};
   block.GetFontNameData(1, true)->ToUnicodeBytes(u"Arial", 1);
@@ -216,7 +216,7 @@ TEST(TextInfoTest, ByIndexTakesEachListsOwnPosition) {
 }
 
 TEST(TextBlockTest, GetCreatesWithDefaultLengthsAndDeleteReachesTheFirst) {
-  TPPCText block(nullptr, true);
+  TPPCText block(true);
   struct Case {
     TPPCDataBase* (TPPCText::*get)(uint32_t, bool);
     void (TPPCText::*del)(uint32_t);
@@ -246,13 +246,13 @@ TEST(TextBlockTest, GetCreatesWithDefaultLengthsAndDeleteReachesTheFirst) {
   block.GetNameList(names);
   EXPECT_TRUE(names.empty());
 
-  TPPCText no_underline(nullptr, false);
+  TPPCText no_underline(false);
   EXPECT_EQ(no_underline.GetUnderlineData(5, true), nullptr);
   no_underline.DelUnderlineData(5);
 }
 
 TEST(TextBlockTest, NameListsHoldEveryFlagOnceInOrderOfFirstAppearance) {
-  TPPCText block(nullptr, true);
+  TPPCText block(true);
   block.GetTextData(1, true);
   block.GetTextData(0, true);
   block.GetFontSizeData(0, true);
@@ -264,7 +264,7 @@ TEST(TextBlockTest, NameListsHoldEveryFlagOnceInOrderOfFirstAppearance) {
 }
 
 TEST(TextBlockTest, EntriesByPosition) {
-  TPPCText block(nullptr, false);
+  TPPCText block(false);
   KeyedBlockList& sizes = block.F_FontSizeList;
   EXPECT_EQ(TPPCText::GetDataBaseFromIndex(sizes, 0, false, 1), nullptr);
   TPPCDataBase* first = TPPCText::GetDataBaseFromIndex(sizes, 0, true, 1);
@@ -291,10 +291,10 @@ TEST(TextBlockTest, EntriesByPosition) {
 }
 
 TEST(TextBlockTest, AssignAppendsCopiesAndAssignToCopiesBetweenFlags) {
-  TPPCText source(nullptr, true);
+  TPPCText source(true);
   source.GetTextData(1, true)->ToUnicodeBytes(u"one", 1);
   source.GetUnderlineData(1, true)->data = {1};
-  TPPCText with_list(nullptr, true);
+  TPPCText with_list(true);
   with_list.GetTextData(1, true)->ToUnicodeBytes(u"old", 1);
   with_list.Assign(source);
   EXPECT_EQ(with_list.F_TextList.size(), 2u);
@@ -303,7 +303,7 @@ TEST(TextBlockTest, AssignAppendsCopiesAndAssignToCopiesBetweenFlags) {
   source.GetTextData(1, false)->ToUnicodeBytes(u"changed", 1);
   EXPECT_EQ(with_list.F_TextList[1].GetUnicodeString(), u"one") << "a deep copy";
 
-  TPPCText without_list(nullptr, false);
+  TPPCText without_list(false);
   without_list.Assign(source);
   EXPECT_EQ(without_list.F_TextList.size(), 1u);
   EXPECT_FALSE(without_list.HasUnderline());
@@ -311,7 +311,7 @@ TEST(TextBlockTest, AssignAppendsCopiesAndAssignToCopiesBetweenFlags) {
   with_list.Assign(with_list);  // from itself: doubles
   EXPECT_EQ(with_list.F_TextList.size(), 4u);
 
-  TPPCText block(nullptr, true);
+  TPPCText block(true);
   block.GetTextData(1, true)->ToUnicodeBytes(u"src", 1);
   block.GetUnderlineData(1, true)->data = {2};
   block.GetTextData(2, true)->ToUnicodeBytes(u"old", 2);
