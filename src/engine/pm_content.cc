@@ -12,8 +12,10 @@
 namespace zvxpp {
 namespace {
 
-// Window elements by content kind (bits 0-7 of nType).
-enum ContentKind : uint32_t { kExtra = 0, kBackground = 1, kButton = 2, kClose = 3, kIcon = 4, kCustomText = 5 };
+// Window elements by content kind (bits 0-7 of nType): images, then texts
+// and fonts.
+enum ImageKind : uint32_t { kExtraImages = 0, kBackground = 1, kButton = 2, kCloseButton = 3, kIcon = 4 };
+enum TextKind : uint32_t { kExtra = 0, kTitle = 1, kCaption = 2, kBuy = 3, kCloseCaption = 4, kCustomText = 5 };
 
 uint32_t KindOf(int32_t nType) { return static_cast<uint32_t>(nType) & 0xFF; }
 uint32_t SubIndexOf(int32_t nType) { return (static_cast<uint32_t>(nType) >> 8) & 0xFF; }
@@ -32,10 +34,10 @@ constexpr uint32_t kImageVariants = 3;
 const TPPCText* TextBlockOf(const TPPCWindow& window, uint32_t kind) {
   switch (kind) {
     case kExtra: return &window.F_ExtraData;
-    case 1: return &window.F_TitleText;
-    case 2: return &window.F_BtnText;
-    case 3: return &window.FBuyText;
-    case 4: return &window.FClsText;
+    case kTitle: return &window.F_TitleText;
+    case kCaption: return &window.F_BtnText;
+    case kBuy: return &window.FBuyText;
+    case kCloseCaption: return &window.FClsText;
     default: return nullptr;
   }
 }
@@ -111,7 +113,7 @@ bool TPMPromParse::GetImage(TPMImageInfo& info, int32_t flag4, int32_t nType) co
   const TPPCWindow& window = FPMNode->DataWindow();
   const uint32_t sub = SubIndexOf(nType);
   switch (KindOf(nType)) {
-    case kExtra: {
+    case kExtraImages: {
       const TPPCDataBase* entry = Lookup(window.F_ExtraData.F_PosList, flag4);
       return entry != nullptr && sub < kImageVariants && HandImage(entry->GetWord(2 * sub), info);
     }
@@ -120,7 +122,7 @@ bool TPMPromParse::GetImage(TPMImageInfo& info, int32_t flag4, int32_t nType) co
       return entry != nullptr && HandImage(entry->GetWord(0), info);
     }
     case kButton:
-    case kClose: {
+    case kCloseButton: {
       const bool button = KindOf(nType) == kButton;
       bool answer = false;
       const TPPCDataBase* images = Lookup(button ? window.F_BtnImgList : window.F_ClsImgList, flag4);
@@ -162,11 +164,12 @@ bool TPMPromParse::CopyTextToBuffer(const TPPCDataBase* entry, TPMTextInfo& info
   return true;
 }
 
-bool TPMPromParse::TextWithPosition(const TPPCText& block, int32_t flag4, TPMTextInfo& info, bool& found) {
+bool TPMPromParse::TextWithPosition(const TPPCText& block, bool caption, int32_t flag4, TPMTextInfo& info,
+                                    bool& found) {
   const TPPCDataBase* text = Lookup(block.F_TextList, flag4);
   if (!CopyTextToBuffer(text, info)) return false;
   const TPPCDataBase* pos = Lookup(block.F_PosList, flag4);
-  if (&block == &FPMNode->DataWindow().F_BtnText) {
+  if (caption) {
     // The caption's position entry carries its signed offset only; the
     // button's own position is delivered with its image.
     if (pos != nullptr) {
@@ -210,7 +213,7 @@ bool TPMPromParse::GetText(TPMTextInfo& info, int32_t flag4, int32_t nType) {
   if (kind == kCustomText) return CustomText(flag4, SubIndexOf(nType), info, found) && found;
   const TPPCText* block = TextBlockOf(FPMNode->DataWindow(), kind);
   if (block == nullptr) return false;
-  return TextWithPosition(*block, flag4, info, found) && found;
+  return TextWithPosition(*block, kind == kCaption, flag4, info, found) && found;
 }
 
 bool TPMPromParse::SetFontResult(const TPPCTextInfo& text, TPMFontInfo& info) {
