@@ -8,6 +8,7 @@
 #include "container/uPPCNode.h"
 #include "engine/rules/check_needs.h"
 #include "engine/uPMPromParse.h"
+#include "engine/url_parameters.h"
 
 namespace zvxpp {
 namespace {
@@ -57,23 +58,6 @@ void ReadTextPos(const TPPCDataBase* entry, TPMTextInfo& info) {
   }
   const uint16_t top = entry->GetWord(2);
   info.nTop = top == kUnset16 ? 0 : top;
-}
-
-// Replaces the first "name" (any case) by "name" + value, unless it first
-// occurs at the very start of the url.
-void FillParameter(std::u16string& url, std::u16string_view name, std::u16string_view value) {
-  const std::u16string lower = AsciiToLower(url);
-  const size_t at = lower.find(name);
-  if (at == std::u16string::npos || at == 0) return;
-  std::u16string filled(name);
-  filled += value;
-  url.replace(at, name.size(), filled);
-}
-
-void ReplaceStars(std::u16string& text, std::u16string_view word) {
-  for (size_t at = text.find(u'*'); at != std::u16string::npos; at = text.find(u'*', at + word.size())) {
-    text.replace(at, 1, word);
-  }
 }
 
 }  // namespace
@@ -274,11 +258,11 @@ std::u16string TPMPromParse::GetUrl(int32_t nType) const {
   std::u16string url = entry == nullptr ? std::u16string() : entry->GetString();
   const std::u16string word = GetUrlType(*this, &FPMNode->DataUrl());
   if (!url.empty()) {
-    FillParameter(url, u"&usr=", AsciiToUtf16(std::to_string(Fn_Usr)));
-    FillParameter(url, u"&ver=", Fs_Version);
-    FillParameter(url, u"&insur=", Fs_Insur);
-    FillParameter(url, u"&type=", word);
-    ReplaceStars(url, GetPromKindWord(nType));
+    url = FillUrlParameter(url, u"&usr=", AsciiToUtf16(std::to_string(Fn_Usr)));
+    url = FillUrlParameter(url, u"&ver=", Fs_Version);
+    url = FillUrlParameter(url, u"&insur=", Fs_Insur);
+    url = FillUrlParameter(url, u"&type=", word);
+    url = ReplaceStars(url, GetPromKindWord(nType));
   }
   WriteLog(u"TPMPromParse.GetUrl url = [" + url + u"]");
   return url;
@@ -289,7 +273,7 @@ std::u16string TPMPromParse::GetStat(int32_t nType) const {
   const TPPCDataBase* entry = TPPCBase::GetDataBase(FPMNode->DataStat().StatList(), LowByte(Fn_Lang),
                                                     LowByte(Fn_License), LowByte(Fn_Usr));
   std::u16string text = entry == nullptr ? std::u16string() : entry->GetString();
-  if (!text.empty()) ReplaceStars(text, GetPromKindWord(nType));
+  if (!text.empty()) text = ReplaceStars(text, GetPromKindWord(nType));
   WriteLog(u"submit_app = [" + text + u"]");
   return text;
 }
