@@ -118,6 +118,54 @@ struct Api {
   decltype(::HD_WriteLog)* HD_WriteLog;
 };
 
+// The HD functions beyond loading, unloading, freeing lists and logging
+// (those are in Api), resolved by name.
+struct HdApi {
+  explicit HdApi(const Library& lib)
+#define ZVXPP_RESOLVE(name) name(lib.Get<decltype(::name)>(#name))
+      : ZVXPP_RESOLVE(HD_IsShowIcon),
+        ZVXPP_RESOLVE(HD_IsShowBanner),
+        ZVXPP_RESOLVE(HD_IsShowNewBanner),
+        ZVXPP_RESOLVE(HD_GetCurrentPopWindowRound),
+        ZVXPP_RESOLVE(HD_GetClickedState),
+        ZVXPP_RESOLVE(HD_GetIcon),
+        ZVXPP_RESOLVE(HD_GetBanner),
+        ZVXPP_RESOLVE(HD_GetNewBanner),
+        ZVXPP_RESOLVE(HD_GetFontInfo),
+        ZVXPP_RESOLVE(HD_GetText),
+        ZVXPP_RESOLVE(HD_GetUrl),
+        ZVXPP_RESOLVE(HD_GetStat),
+        ZVXPP_RESOLVE(HD_WriteShowW),
+        ZVXPP_RESOLVE(HD_WriteClickedW),
+        ZVXPP_RESOLVE(HD_ReadShowR),
+        ZVXPP_RESOLVE(HD_ReadClickedR),
+        ZVXPP_RESOLVE(HD_WriteDeleteW),
+        ZVXPP_RESOLVE(HD_WriteNewBannerCloseW),
+        ZVXPP_RESOLVE(HD_ReadNewBannerCloseR) {
+  }
+#undef ZVXPP_RESOLVE
+
+  decltype(::HD_IsShowIcon)* HD_IsShowIcon;
+  decltype(::HD_IsShowBanner)* HD_IsShowBanner;
+  decltype(::HD_IsShowNewBanner)* HD_IsShowNewBanner;
+  decltype(::HD_GetCurrentPopWindowRound)* HD_GetCurrentPopWindowRound;
+  decltype(::HD_GetClickedState)* HD_GetClickedState;
+  decltype(::HD_GetIcon)* HD_GetIcon;
+  decltype(::HD_GetBanner)* HD_GetBanner;
+  decltype(::HD_GetNewBanner)* HD_GetNewBanner;
+  decltype(::HD_GetFontInfo)* HD_GetFontInfo;
+  decltype(::HD_GetText)* HD_GetText;
+  decltype(::HD_GetUrl)* HD_GetUrl;
+  decltype(::HD_GetStat)* HD_GetStat;
+  decltype(::HD_WriteShowW)* HD_WriteShowW;
+  decltype(::HD_WriteClickedW)* HD_WriteClickedW;
+  decltype(::HD_ReadShowR)* HD_ReadShowR;
+  decltype(::HD_ReadClickedR)* HD_ReadClickedR;
+  decltype(::HD_WriteDeleteW)* HD_WriteDeleteW;
+  decltype(::HD_WriteNewBannerCloseW)* HD_WriteNewBannerCloseW;
+  decltype(::HD_ReadNewBannerCloseR)* HD_ReadNewBannerCloseR;
+};
+
 // UTF-16 from plain ASCII or UTF-8 text (enough for paths and keys here).
 inline std::u16string U16(const std::string& text) {
   std::u16string out;

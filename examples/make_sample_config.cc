@@ -1,7 +1,7 @@
 // Writes the sample configuration used by the README's main job, through the
 // library's own container classes and SaveToStream: a few images, one PM
 // promotion (position 4) and the three HD slots (icon 2, banner 3, new banner
-// 8), each with a need that admits the sample host (German, licence kind 2
+// 8, with a second-round icon), each with a need that admits the sample host (German, licence kind 2
 // with 14 trial days, user kind 0, version 12), texts, URLs and statistics
 // texts. A click on a promotion is recorded, and its need then fails.
 //
@@ -144,8 +144,8 @@ void AddPmPromotion(TPPCFileParse& config, const Images& img) {
 }
 
 void AddHdSlot(TPPCFileParse& config, uint32_t pos, const std::u16string& name, const Images& img) {
-  THdNode* node = config.HdPromData().GetNode(pos, 0, 0, true);
-  node->FCloseType = 1;
+  THdNode* node = config.HdPromData().GetNode(pos, 1, 1, true);
+  node->FCloseType = 3;  // host: offer "clicked" handling only on the first show
   AdmitSampleHost(*node->GetNeed(0, true), u"HD" + AsciiToUtf16(std::to_string(pos)));
   node->SetNote(u"Sample " + name);
   SetUrlAndStat(node->DataUrl(), node->DataStat(), u"hd-" + name);
@@ -181,6 +181,40 @@ void AddHdSlot(TPPCFileParse& config, uint32_t pos, const std::u16string& name, 
   TPPCDataBase* close = w.GetBtnCloseImgData(kAny4, true);
   close->data = Word(img.close);
   close->data.resize(6, 0xFF);
+  if (pos == 8) {  // the new banner's close caption, close description and their fonts
+    SetTexts(w.F_BtnCloseFont, u"Close", u"Schliessen", 0, 0);
+    w.GetDescCloseTextData(kAny4, true)->ToUnicodeBytes(u"Do not show again", kAny4);
+    w.GetDescCloseTextData(de, true)->ToUnicodeBytes(u"Nicht mehr anzeigen", de);
+    w.F_DescCloseFont.GetFontNameData(kAny3, true)->ToUnicodeBytes(u"Segoe UI", kAny3);
+    w.F_DescCloseFont.GetUnderlineData(kAny3, true)->data = {1};
+    layout->data[10] = 300 & 0xFF;  // nLeftDescClose
+    layout->data[11] = 300 >> 8;
+    layout->data[12] = 0;  // bAutoTopDescClose
+    layout->data[13] = 40;  // nTopDescClose
+    layout->data[14] = 0;
+  }
+}
+
+// The HD slots: icon, banner and new banner in round 1, each retired by a
+// click on it; a second icon in round 2 takes over once the first was clicked.
+void AddHdPromotions(TPPCFileParse& config, const Images& img) {
+  AddHdSlot(config, 2, u"icon", img);
+  AddHdSlot(config, 3, u"banner", img);
+  AddHdSlot(config, 8, u"new banner", img);
+
+  THdNode* second = config.HdPromData().GetNode(2, 2, 1, true);
+  second->FCloseType = 1;
+  TPPCNeed& need = *second->GetNeed(0, true);
+  need.Fn_Lang = (1u << kGerman) | 1u;
+  need.SetText(TPPCNeed::kLicenseText, u"1;2;5;6");
+  need.F_ShowWList.push_back(std::make_unique<TPPCDataBase>());
+  need.F_ShowWList.back()->ToBytes(kMarks + u";HD2-2;*Shown", 0);
+  second->SetNote(u"Sample icon, second round");
+  SetUrlAndStat(second->DataUrl(), second->DataStat(), u"hd-icon-2");
+  TPPCDataBase* icon = second->DataWindow().GetBtnImgData(kAny4, true);
+  icon->data = Word(img.button);
+  icon->data.insert(icon->data.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+  second->DataWindow().GetBtnTextData(kAny4, true)->ToUnicodeBytes(u"Still interested?", kAny4);
 }
 
 }  // namespace
@@ -210,9 +244,7 @@ int main(int argc, char** argv) {
   }
 
   AddPmPromotion(config, img);
-  AddHdSlot(config, 2, u"icon", img);
-  AddHdSlot(config, 3, u"banner", img);
-  AddHdSlot(config, 8, u"new banner", img);
+  AddHdPromotions(config, img);
 
   WriteStream stream;
   config.SaveToStream(stream);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_loader.h"
+#include "sample_hd_flow.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     // A second load call only refreshes the description.
     std::printf("PM_LoadConfig again: %s\n", api.PM_LoadConfig(nullptr, description) ? "loaded" : "failed");
     api.HD_WriteLog(u"sample host: configuration checked");
+    zvxpp_host::RunHdFlow(library, api, description, path_arg);
 
     api.PM_UnLoad();
     api.HD_UnLoad();

@@ -80,8 +80,71 @@ ZVXPP_API ZvxBool HD_LoadConfig(const ZvxChar* path, const ZvxList* list);
 ZVXPP_API void HD_UnLoad(void);
 /* Frees a list returned by an HD_ call and sets *list to NULL. */
 ZVXPP_API void HD_FreeList(ZvxList** list);
-/* Writes one line to the log through the HD engine. */
+/* Writes one line to the log through the HD engine; nothing without one. */
 ZVXPP_API void HD_WriteLog(const ZvxChar* text);
+
+/* Slot types (nType): 1 icon, 2 banner, 3 new banner. Before the first
+ * HD_LoadConfig and after HD_UnLoad the queries answer 0 (false), the round
+ * -1, the texts "". */
+
+/* Whether the slot shows. The first query walks the configuration and fills
+ * every open slot; icon and banner keep their choice until HD_UnLoad, the new
+ * banner is chosen afresh at every HD_IsShowNewBanner. */
+ZVXPP_API ZvxBool HD_IsShowIcon(void);
+ZVXPP_API ZvxBool HD_IsShowBanner(void);
+ZVXPP_API ZvxBool HD_IsShowNewBanner(void);
+/* Round of the slot's chosen promotion; -1 when none. */
+ZVXPP_API int32_t HD_GetCurrentPopWindowRound(int32_t nType);
+/* The slot's close behaviour, 0 or 1; 0 when none. */
+ZVXPP_API int32_t HD_GetClickedState(int32_t nType);
+
+/* The list functions always store a new list in *list (unless list is NULL),
+ * to be freed with HD_FreeList, holding the lines below in this order;
+ * without content the initial values (0, "True" for bAutoTop fields, "False"
+ * for other b fields). "img_" and "szFontName" values are decimal addresses
+ * inside the library: images stay valid until HD_UnLoad, the font name until
+ * the next HD_GetFontInfo. `flag4` is the host's fourth content selector.
+ *   image lines: len_normal img_normal len_hover img_hover len_press img_press
+ *   HD_GetIcon: the image lines
+ *   HD_GetBanner: len_bg img_bg nLeftC nRightC nType bAutoTop nTop nRight
+ *     bShowEnterCode nTop2, the image lines of the button, nLeftS bAutoTopS
+ *     nTopT nTopD
+ *   HD_GetNewBanner: the 20 banner lines, the close image lines
+ *     (len_close_normal ... img_close_press), nTypeClose bAutoTopClose
+ *     nTopClose nRightClose bAutoTopDescClose nTopDescClose nLeftDescClose
+ *   HD_GetFontInfo: nNormalColor nHoverColor nDownColor nFontSize bBold
+ *     bUnderline bItalic szFontName nUnderlineType
+ */
+ZVXPP_API void HD_GetIcon(ZvxList** list, int32_t flag4);
+ZVXPP_API void HD_GetBanner(ZvxList** list, int32_t flag4);
+ZVXPP_API void HD_GetNewBanner(ZvxList** list, int32_t flag4);
+/* Font kind nType: 0 banner title, 1 banner description, 2 banner button,
+ * 3 banner entry code, 4 to 7 the same for the new banner, 8 its close
+ * caption, 9 its close description; dIndex picks the font of a title or
+ * description. Returns whether a font was found; the list is there anyway,
+ * naming "Tahoma" when none was. */
+ZVXPP_API ZvxBool HD_GetFontInfo(ZvxList** list, int32_t flag4, int32_t nType, int32_t dIndex);
+
+/* Texts, valid until the next HD_GetText, HD_GetUrl or HD_GetStat.
+ * Text kind ch: 0 icon caption; banner 1 title, 2 description, 3 button,
+ * 4 entry code; new banner 5 title, 6 description, 7 button, 8 entry code,
+ * 9 close caption, 10 close description. */
+ZVXPP_API const ZvxChar* HD_GetText(int32_t ch, int32_t flag4);
+/* The slot's URL with the host's parameters filled in. */
+ZVXPP_API const ZvxChar* HD_GetUrl(int32_t nType);
+/* The slot's statistics text. */
+ZVXPP_API const ZvxChar* HD_GetStat(int32_t nType);
+
+/* Records of what the user did with the slot's promotion, written into the
+ * mark files the configuration names; true when a mark was written (or, for
+ * the reads, exists). */
+ZVXPP_API ZvxBool HD_WriteShowW(int32_t nType);
+ZVXPP_API ZvxBool HD_WriteClickedW(int32_t nType);
+ZVXPP_API ZvxBool HD_ReadShowR(int32_t nType);
+ZVXPP_API ZvxBool HD_ReadClickedR(int32_t nType);
+ZVXPP_API ZvxBool HD_WriteDeleteW(int32_t nType);
+ZVXPP_API ZvxBool HD_WriteNewBannerCloseW(int32_t nType);
+ZVXPP_API ZvxBool HD_ReadNewBannerCloseR(int32_t nType);
 
 #ifdef __cplusplus
 }

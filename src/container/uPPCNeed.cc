@@ -77,8 +77,8 @@ bool TPPCNeed::InBytes(int64_t b, std::span<const uint8_t> pBytes) {
   if (pBytes.empty() || pBytes[0] == 0xFF) return true;
   const auto code = static_cast<uint8_t>(b & 0xFF);
   for (uint8_t byte : pBytes) {
-    if (byte == code) return true;
     if (byte == 0xFF) return false;
+    if (byte == code) return true;
   }
   return false;
 }

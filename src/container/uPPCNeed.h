@@ -49,9 +49,9 @@ class TPPCNeed : public TPPCBase {
   void SaveToStream(WriteStream& stream) const;
 
   // True when the area is empty (first byte 255); otherwise true when the low
-  // 8 bits of `b` equal a byte met before the first 255 or the area's end.
-  // The byte comparison comes first, so 255 is admitted by a list that ends
-  // before its area is full.
+  // 8 bits of `b` equal a code listed before the first 255 or the area's
+  // end. The terminator is never a member: a host code of 255 is admitted
+  // only by an empty list.
   static bool InBytes(int64_t b, std::span<const uint8_t> pBytes);
   bool InVersion(int64_t b) const { return InBytes(b, Fn_Version); }
   bool InUsr(int64_t b) const { return InBytes(b, Fn_Usr); }

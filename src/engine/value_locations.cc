@@ -1,5 +1,6 @@
 #include "engine/value_locations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -151,18 +152,36 @@ std::u16string ReadFileDateText(std::u16string_view file_path, std::u16string_vi
   return ini.ReadString(section, key, u"");
 }
 
+// The day number of an 8-character yyyymmdd text, or 0.
+int32_t CompactDateDay(std::u16string_view text) {
+  std::u16string dated = std::u16string(text.substr(0, 4)) + u"/" + std::u16string(text.substr(4, 2)) + u"/" +
+                         std::u16string(text.substr(6, 2));
+  FormatSettings format;
+  format.short_date_format = u"yyyy/mm/dd";
+  format.date_separator = u'/';
+  auto date = ParseDate(dated, format);
+  return date ? DayNumber(*date) : 0;
+}
+
+bool AllDigits(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// An INI date stored in a registry form: 5 digits are a day number, 8 digits
+// yyyymmdd. None for any other text.
+std::optional<int32_t> CompactFileDay(std::u16string_view text) {
+  if (!AllDigits(text)) return std::nullopt;
+  if (text.size() == 5) return ParseInteger32(text);
+  if (text.size() == 8) return CompactDateDay(text);
+  return std::nullopt;
+}
+
 int32_t InstallDaysFromRegistry(os::RegKey root, std::u16string_view location, std::u16string_view second,
                                 std::u16string_view third) {
   std::u16string text = ReadRegistryDateText(root, location, second, third, std::nullopt);
   int32_t days = 0;
   if (text.size() == 8) {
-    // yyyymmdd
-    std::u16string dated = text.substr(0, 4) + u"/" + text.substr(4, 2) + u"/" + text.substr(6, 2);
-    FormatSettings format;
-    format.short_date_format = u"yyyy/mm/dd";
-    format.date_separator = u'/';
-    auto date = ParseDate(dated, format);
-    days = date ? DayNumber(*date) : 0;
+    days = CompactDateDay(text);
   } else {
     days = ParseInteger32(text).value_or(0);
   }
@@ -173,7 +192,9 @@ int32_t InstallDaysFromRegistry(os::RegKey root, std::u16string_view location, s
 int32_t InstallDaysFromFile(std::u16string_view location, std::u16string_view second, std::u16string_view third) {
   std::u16string text = ReadFileDateText(location, second, third);
   int32_t days = 0;
-  if (text.size() > 5) {
+  if (std::optional<int32_t> compact = CompactFileDay(text)) {
+    days = *compact;
+  } else if (text.size() > 5) {
     days = ParseInteger32(std::u16string_view(text).substr(0, 5)).value_or(0);
     if (days == 0) {
       auto moment = ParseDateTime(text, MonthDayYear());
@@ -203,7 +224,9 @@ double InstallDateTimeFromFile(std::u16string_view location, std::u16string_view
                                std::u16string_view third) {
   std::u16string text = ReadFileDateText(location, second, third);
   double value = 0;
-  if (text.size() > 5) {
+  if (std::optional<int32_t> compact = CompactFileDay(text)) {
+    value = *compact;
+  } else if (text.size() > 5) {
     value = ParseFloat(text, UserDecimalSeparator()).value_or(0);
     if (value == 0) value = ParseDateTime(text, MonthDayYear()).value_or(0);
   }

@@ -419,6 +419,11 @@ void TSafeIniFile::ParseText(std::u16string_view text) {
       current->AddStr(std::move(stored));
     }
   }
+  // Parsing added every section in turn, the last one last: with two
+  // sections of one name the cache would send writes to the second while
+  // reads find the first.
+  FSections_LastFndId = -1;
+  FSections_LastFnd.clear();
 }
 
 void TSafeIniFile::GetStrings(std::vector<std::u16string>& List) const {

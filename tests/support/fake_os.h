@@ -1,5 +1,5 @@
 // A test double of the OS seam: the real backend, with the process facts a
-// test sets (module and executable paths, command line, clock, and the
+// test sets (module and executable paths, command line, clock, process id, and the
 // system facts, environment, known folders and registry contents).
 #pragma once
 
@@ -24,6 +24,7 @@ class FakeOs : public os::OsWrapper {
   std::optional<std::u16string> host_executable_path;
   std::optional<std::vector<std::u16string>> arguments;
   std::optional<os::LocalDateTime> now;
+  std::optional<uint32_t> process_id;
   std::optional<std::u16string> time_separator;
 
   std::u16string ModulePath() override { return module_path ? *module_path : target().ModulePath(); }
@@ -34,6 +35,7 @@ class FakeOs : public os::OsWrapper {
     return arguments ? *arguments : target().CommandLineArguments();
   }
   os::LocalDateTime LocalNow() override { return now ? *now : target().LocalNow(); }
+  uint32_t CurrentProcessId() override { return process_id ? *process_id : target().CurrentProcessId(); }
   std::u16string TimeSeparator() override { return time_separator ? *time_separator : target().TimeSeparator(); }
 
   // ---- System facts ------------------------------------------------------

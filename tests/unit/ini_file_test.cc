@@ -8,6 +8,7 @@
 #include "base/utf.h"
 #include "platform/PSafeIniFile.h"
 #include "support/fake_os.h"
+#include "support/file_identity.h"
 #include "support/os_test_seam.h"
 #include "support/temp_dir.h"
 
@@ -155,6 +156,26 @@ TEST(IniWriteTest, SectionCacheFollowsChangesOfTheSectionList) {
   Lines lines;
   ini.GetStrings(lines);
   EXPECT_EQ(lines, (Lines{u"[B]", u"x=1", u"", u"[A]", u"k=4", u""}));
+}
+
+// A write lands where reads look: in the first of two sections of one name,
+// whether the document came from a file or from lines.
+TEST(IniWriteTest, DuplicateSectionsTakeWritesInTheFirst) {
+  TempDir dir;
+  std::u16string path = dir.File("dup.ini");
+  WriteFileBytes(dir.path() / "dup.ini", Utf16File(u"[S]\r\na=1\r\n[T]\r\n[S]\r\nb=2\r\n"));
+  {
+    TSafeIniFile ini(path);
+    ini.WriteString(u"S", u"mark", u"1");
+    EXPECT_EQ(ini.ReadString(u"S", u"mark", u""), u"1");
+  }
+  EXPECT_EQ(ReadFileBytes(dir.path() / "dup.ini"),
+            Utf16File(u"[S]\r\na=1\r\nmark=1\r\n\r\n[T]\r\n\r\n[S]\r\nb=2\r\n\r\n"));
+
+  TSafeIniFile lines;
+  lines.SetStrings({u"[S]", u"[S]"});
+  lines.WriteString(u"S", u"k", u"1");
+  EXPECT_TRUE(lines.ValueExists(u"S", u"k"));
 }
 
 TEST(IniWriteTest, EveryWriteAndDeleteMarksChanged) {
@@ -354,6 +375,26 @@ TEST(IniFileTest, SaveWritesBesideAndReplacesLeavingNothingElse) {
   EXPECT_EQ(replaced, std::vector<std::u16string>{path});
   EXPECT_EQ(Read(path, u"S", u"k"), u"1");
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"r.ini"});
+}
+
+// The new content takes the place of the old file without taking away what
+// the file was given beside its content (owner, group, mode, access list).
+TEST(IniFileTest, ReplacedFileKeepsItsIdentity) {
+  TempDir dir;
+  std::u16string path = dir.File("id.ini");
+  WriteFileBytes(dir.path() / "id.ini", Utf16File(u"[S]\r\nk=1\r\n"));
+  if (!testing::GiveForeignIdentity(path)) GTEST_SKIP() << "cannot give a file another identity here";
+  std::string identity = testing::IdentityOf(path);
+  ASSERT_FALSE(identity.empty());
+  {
+    TSafeIniFile ini(path);
+    ini.WriteString(u"S", u"k", u"2");
+    ini.UpdateFile();
+    EXPECT_EQ(ini.LoadSaveFile_LastError, 0u);
+  }
+  EXPECT_EQ(Read(path, u"S", u"k"), u"2");
+  EXPECT_EQ(testing::IdentityOf(path), identity);
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"id.ini"});
 }
 
 TEST(IniFileTest, RefusedReplacementFallsBackToWritingInPlace) {

@@ -60,9 +60,8 @@ TEST(NeedTest, ParsesTheDocumentedLayoutAndWritesItBack) {
   EXPECT_EQ(need.FullScreen(), 0x01020304u);
   EXPECT_EQ(need.DelayTime(), 99u);
   EXPECT_EQ(need.ZVXPromote(), 7);
-  const IndexedBlockList* lists[] = {&need.CheckList(), &need.DaysList(),   &need.PIDList(),
-                                     &need.ShowWList(), &need.PIDWList(),   &need.ClickWList(),
-                                     &need.DeleteWList(), &need.CloseWList()};
+  const IndexedBlockList* lists[] = {&need.CheckList(), &need.DaysList(),   &need.PIDList(),     &need.ShowWList(),
+                                     &need.PIDWList(),  &need.ClickWList(), &need.DeleteWList(), &need.CloseWList()};
   for (uint8_t i = 0; i < 8; ++i) {
     ASSERT_EQ(lists[i]->size(), 2u) << int{i};
     EXPECT_EQ((*lists[i])[0]->flag, i);
@@ -134,8 +133,21 @@ TEST(NeedTest, CodeListMembership) {
       {"257 is compared as 1", {}, {}, 257, true, true},
       {"list 2 admits only 2", {2, 255}, {0, 1, 2, 3}, 2, true, true},
       {"list 2 refuses 1", {2, 255}, {0, 1, 2, 3}, 1, false, true},
-      {"full user list refuses 255", {2, 255}, {0, 1, 2, 3}, 255, true, false},
-      {"a list that ends early admits 255", {2, 255}, {0, 255}, 255, true, true},
+      {"255 is never a listed code", {2, 255}, {0, 1, 2, 3}, 255, false, false},
+      {"the terminator is no member", {2, 255}, {0, 255}, 255, false, false},
+      {"a full licence list is read to its end",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+       {0, 255},
+       20,
+       true,
+       false},
+      {"a full licence list refuses 255",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+       {0, 255},
+       255,
+       false,
+       false},
+      {"an empty licence list refuses 255 and -1", {}, {}, -1, false, true},
       {"user list 0 refuses 1", {2}, {0, 255}, 1, false, false},
       {"a later code is found", {7, 8, 9}, {3, 2}, 9, true, false},
   };

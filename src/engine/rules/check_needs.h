@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "container/node_base.h"
@@ -38,6 +39,10 @@ int32_t GetToday(const PromParseBase& engine);
 // The local date-time now; 44500.0 (with "Except: GetSafeNow") when the
 // clock cannot be read.
 double GetSafeNow(const PromParseBase& engine);
+// What GetSafeNow answers when the clock gives no valid date: 2021-10-31.
+inline constexpr double kFallbackNow = 44500.0;
+// The local date-time now, or none when the clock gives no valid date. No log.
+std::optional<double> LocalDateTimeNow();
 // The URL type word for the host's licence kind ("free", "trial", ...), or
 // empty; from type entry 0 of `url` (nullptr reads as empty).
 std::u16string GetUrlType(const HostSettings& host, const TPPCUrl* url);

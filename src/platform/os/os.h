@@ -28,6 +28,12 @@ class WritableFile {
   virtual int64_t Size() = 0;
 };
 
+// An exclusive lock between processes, held until destruction.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // Broken-down local time.
 struct LocalDateTime {
   int year = 1899;
@@ -204,6 +210,12 @@ class Os {
   // Upper-case folding of the whole character set, independent of locale.
   virtual std::u16string UpperCase(std::u16string_view text) = 0;
 
+  // ---- Locks between processes --------------------------------------------
+  // Takes the exclusive lock of the lock file `path` (created when missing
+  // and kept), trying for at most `timeout_ms`. None when the file cannot be
+  // opened or another process held the lock all that time.
+  virtual std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) = 0;
+
   // ---- Environment, shell and paths -------------------------------------
   // `text` with %NAME% replaced from the environment (unknown names stay as
   // written); empty on failure.
@@ -313,6 +325,9 @@ class OsWrapper : public Os {
     return target_.ReplaceFile(from, to);
   }
   std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override { return target_.DecodeAnsi(bytes); }
+  std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override {
+    return target_.AcquireFileLock(path, timeout_ms);
+  }
   std::u16string UpperCase(std::u16string_view text) override { return target_.UpperCase(text); }
   std::u16string ExpandEnvironmentStrings(const std::u16string& text) override {
     return target_.ExpandEnvironmentStrings(text);

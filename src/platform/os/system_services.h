@@ -15,6 +15,7 @@ class SystemServices : public Os {
   bool SetFileAttributes(const std::u16string& path, uint32_t attributes) override;
   uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override;
   uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) override;
+  std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override;
   std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override;
   std::u16string UpperCase(std::u16string_view text) override;
 

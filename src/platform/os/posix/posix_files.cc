@@ -183,6 +183,15 @@ uint32_t SystemServices::ReplaceFile(const std::u16string& from, const std::u16s
     // A file another user of this library holds is not replaced.
     ScopedFd held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
     if (held.valid() && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) return kErrorSharingViolation;
+    // The new file takes the old one's owner, group and mode (the owner
+    // first: a change of owner clears the set-id bits). Where that is not
+    // permitted the replacement is refused, and the caller writes in place.
+    struct stat fresh {};
+    if (::lstat(source.c_str(), &fresh) != 0) return LastErrnoCode();
+    if ((fresh.st_uid != st.st_uid || fresh.st_gid != st.st_gid) &&
+        ::lchown(source.c_str(), st.st_uid, st.st_gid) != 0) {
+      return LastErrnoCode();
+    }
     if (::chmod(source.c_str(), st.st_mode & 07777) != 0) return LastErrnoCode();
     if (::rename(source.c_str(), target.c_str()) != 0) return LastErrnoCode();
     return kErrorSuccess;

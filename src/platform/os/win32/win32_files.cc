@@ -2,6 +2,8 @@
 // folding through the Windows API.
 #include "platform/os/win32/win32_services.h"
 
+#include <aclapi.h>
+
 #include <climits>
 
 namespace zvxpp::os {
@@ -10,6 +12,28 @@ namespace {
 uint32_t LastErrorOr(uint32_t fallback) {
   DWORD error = ::GetLastError();
   return error != ERROR_SUCCESS ? error : fallback;
+}
+
+// Gives `to` the access list of `from`, inherited entries still inherited
+// from the folder. Nothing changes when either cannot be had.
+void CopyAccessList(const std::u16string& from, const std::u16string& to) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL dacl = nullptr;
+  if (::GetNamedSecurityInfoW(Wide(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, /*ppsidOwner=*/nullptr,
+                              /*ppsidGroup=*/nullptr, &dacl, /*ppSacl=*/nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (dacl != nullptr && ::GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    SECURITY_INFORMATION info = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
+                                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    std::u16string target = to;
+    ::SetNamedSecurityInfoW(reinterpret_cast<wchar_t*>(target.data()), SE_FILE_OBJECT, info, /*psidOwner=*/nullptr,
+                            /*psidGroup=*/nullptr, dacl, /*pSacl=*/nullptr);
+  }
+  ::LocalFree(descriptor);
 }
 
 }  // namespace
@@ -50,6 +74,17 @@ uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<co
 }
 
 uint32_t SystemServices::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+  // An existing file keeps its security descriptor, attributes, creation
+  // time and streams; without a backup name a failure leaves both files as
+  // they were. Its access list is given to the new content first as well,
+  // for systems whose ReplaceFileW does not carry it over.
+  if (::GetFileAttributesW(Wide(to)) != INVALID_FILE_ATTRIBUTES) {
+    CopyAccessList(to, from);
+    if (::ReplaceFileW(Wide(to), Wide(from), /*lpBackupFileName=*/nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                       /*lpExclude=*/nullptr, /*lpReserved=*/nullptr)) {
+      return ERROR_SUCCESS;
+    }
+  }
   if (::MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return ERROR_SUCCESS;
   return LastErrorOr(ERROR_ACCESS_DENIED);
 }

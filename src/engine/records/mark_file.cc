@@ -1,0 +1,39 @@
+#include "engine/records/mark_file.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/path_util.h"
+
+namespace zvxpp {
+namespace {
+
+constexpr uint32_t kErrorLockViolation = 33;
+// Readers hold a mark file only while they read it whole.
+constexpr int kSaveAttempts = 25;
+constexpr std::chrono::milliseconds kSaveRetryDelay{10};
+
+bool HeldByOther(uint32_t error) { return error == os::kErrorSharingViolation || error == kErrorLockViolation; }
+
+}  // namespace
+
+MarkFileLock::MarkFileLock(const std::u16string& path) {
+  std::u16string dir = ExtractFileDir(path);
+  if (!dir.empty() && !ForceDirectoriesSafe(dir)) return;
+  lock_ = os::Current().AcquireFileLock(path + u".lock", kTimeoutMs);
+}
+
+MarkFileEdit::MarkFileEdit(const std::u16string& path) : ini_(path), loaded_(ini_.LoadSaveFile_LastError == 0) {}
+
+MarkFileEdit::~MarkFileEdit() { ini_.SetIniChanged(false); }
+
+uint32_t MarkFileEdit::Save() {
+  for (int attempt = 1;; ++attempt) {
+    ini_.UpdateFile();
+    uint32_t error = ini_.LoadSaveFile_LastError;
+    if (error == 0 || !HeldByOther(error) || attempt == kSaveAttempts) return error;
+    std::this_thread::sleep_for(kSaveRetryDelay);
+  }
+}
+
+}  // namespace zvxpp

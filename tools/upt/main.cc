@@ -1,0 +1,27 @@
+// upt: authoring and diagnostics for promotion configurations.
+#include <cstdio>
+#include <exception>
+
+#include "upt_commands.h"
+
+int main(int argc, char** argv) {
+  int exit_code = upt::kExitOk;
+  try {
+    CLI::App app{"upt: dump, build and check promotion configurations (popconfig.upt)", "upt"};
+    app.set_version_flag("--version", std::string("upt ") + UPT_VERSION);
+    app.require_subcommand(1, 1);
+    upt::RegisterCommands(app, exit_code);
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+      return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+      app.exit(e);
+      return upt::kExitBadInput;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "upt: internal error: %s\n", e.what());
+    return upt::kExitBadInput;
+  }
+  return exit_code;
+}

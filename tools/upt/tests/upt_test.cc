@@ -1,0 +1,353 @@
+// The upt tool: dump/build round trips over fixture and fuzzer-seed files,
+// lint findings, and the command line's error paths.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "support/config_builder.h"
+#include "support/temp_dir.h"
+#include "upt_bytes.h"
+#include "upt_codec.h"
+#include "upt_json.h"
+#include "upt_lint.h"
+
+namespace upt {
+namespace {
+
+namespace fs = std::filesystem;
+using zvxpp::testing::BuildWholeConfig;
+using zvxpp::testing::ConfigFixture;
+using zvxpp::testing::NeedFixture;
+using zvxpp::testing::SampleConfigFixture;
+
+constexpr uint32_t kAny3 = 0xFFFFFF;
+
+Bytes Utf16(std::u16string_view text) {
+  Bytes bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return bytes;
+}
+
+// dump, then build from the JSON text, in process.
+Bytes RoundTrip(const Bytes& original, const DumpOptions& options = {}) {
+  Document doc = ReadDocument(original);
+  EXPECT_FALSE(doc.damage) << doc.damage->problem;
+  const std::string text = DocumentToJson(doc, options).dump();
+  std::vector<LimitIssue> limits;
+  Document built = DocumentFromJson(ordered_json::parse(text), options.json_dir, limits);
+  EXPECT_TRUE(limits.empty());
+  return EncodeDocument(built);
+}
+
+TEST(UptRoundTrip, FuzzerSeedsComeBackByteForByte) {
+  size_t seeds = 0;
+  for (const auto& entry : fs::directory_iterator(UPT_SEED_DIR)) {
+    std::string error;
+    auto bytes = ReadFile(entry.path(), error);
+    ASSERT_TRUE(bytes) << error;
+    EXPECT_EQ(RoundTrip(*bytes), *bytes) << entry.path();
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0u);
+}
+
+// Each case changes the sample fixture in one way the container does not
+// name, or in one way that must survive as raw bytes.
+struct FixtureCase {
+  const char* name;
+  std::function<void(ConfigFixture&)> change;
+};
+
+TEST(UptRoundTrip, FixtureVariantsComeBackByteForByte) {
+  const FixtureCase cases[] = {
+      {"sample", [](ConfigFixture&) {}},
+      {"empty", [](ConfigFixture& c) { c = ConfigFixture{}; }},
+      {"header position not the HD section's", [](ConfigFixture& c) { c.keep_num4 = true; c.header.num4 = 77; }},
+      {"foreign HD marker, identifier and next position",
+       [](ConfigFixture& c) { c.hd->marker = std::string(36, 'z'); c.hd->data_id = 9; c.hd->next_pos = 5; }},
+      {"bytes after the HD section", [](ConfigFixture& c) { c.trailing = Bytes(300, 0xAB); }},
+      {"no HD section, 99 bytes after the run list", [](ConfigFixture& c) { c.hd.reset(); c.trailing = Bytes(99, 1); }},
+      {"earlier revision with a turntable",
+       [](ConfigFixture& c) { c.marker = std::string(36, '0'); c.pm_nodes[0].window.timers.clear(); }},
+      {"presence bytes other than 0 and 1",
+       [](ConfigFixture& c) { c.pm_nodes[0].window.is_btn = 7; c.pm_nodes[0].window.is_turntable = 255; }},
+      {"entries of unusual lengths",
+       [](ConfigFixture& c) {
+         auto& w = c.pm_nodes[0].window;
+         w.bg_img.push_back({kAny3, Bytes{1, 2, 3}});
+         w.title_text.pos.push_back({1, Bytes{1, 2, 3, 4}});
+         w.title_text.font_color.push_back({2, Bytes{}});
+         c.hd->nodes[1].window.btn_text.push_back({1, Bytes(10, 2)});
+       }},
+      {"texts that are not well-formed UTF-8 or UTF-16",
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].note = Bytes{0x00, 0xD8, 'a'};  // lone surrogate, odd length
+         c.pm_nodes[0].url.urls.push_back({1, Bytes{0xC3, 0x28}});
+         c.images[0].name = u"\xD800";
+         c.images[1].md5 = "\xFF\xFE";
+       }},
+      {"code areas with bytes after their end",
+       [](ConfigFixture& c) { c.pm_nodes[0].needs[1].version = {3, 255, 4}; c.pm_nodes[0].needs[1].version.resize(32, 255); }},
+      {"dates beyond the year 9999", [](ConfigFixture& c) {
+         NeedFixture& n = c.pm_nodes[0].needs[1];
+         n.stime_enable = 1;
+         n.stime1 = 0xFFFFFFF0;
+         n.etime1 = 3;
+       }},
+  };
+  for (const FixtureCase& test : cases) {
+    ConfigFixture config = SampleConfigFixture();
+    test.change(config);
+    const Bytes original = BuildWholeConfig(config);
+    EXPECT_EQ(RoundTrip(original), original) << test.name;
+  }
+}
+
+TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
+  zvxpp::testing::TempDir dir;
+  ConfigFixture config = SampleConfigFixture();
+  config.images.push_back({2, Bytes{1, 2}, std::string(32, 'c'), u"BG.PNG"});      // same name in other case
+  config.images.push_back({3, Bytes{3}, std::string(32, 'd'), u"../../escape.png"});  // never a path
+  const Bytes original = BuildWholeConfig(config);
+  DumpOptions options;
+  options.images_dir = dir.path() / "images";
+  options.json_dir = dir.path();
+  fs::create_directories(*options.images_dir);
+  EXPECT_EQ(RoundTrip(original, options), original);
+  EXPECT_TRUE(fs::exists(dir.path() / "images" / "bg.png"));
+  EXPECT_TRUE(fs::exists(dir.path() / "images" / "image-2.PNG"));
+  EXPECT_TRUE(fs::exists(dir.path() / "images" / "image-3.png"));
+  EXPECT_FALSE(fs::exists(dir.path() / "escape.png"));
+}
+
+TEST(UptDamage, TruncatedAndForeignFilesSayWhereReadingStopped) {
+  const Bytes whole = BuildWholeConfig(SampleConfigFixture());
+  for (size_t size : {size_t{0}, size_t{10}, size_t{60}, whole.size() / 2, whole.size() - 1}) {
+    Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    Document doc = ReadDocument(cut);
+    ASSERT_TRUE(doc.damage) << size;
+    EXPECT_LE(doc.damage->offset, size);
+    EXPECT_NE(doc.damage->problem.find("header"), std::string::npos) << doc.damage->problem;
+  }
+  // A file that passes the header check but holds a block longer than the data.
+  zvxpp::testing::ByteBuilder sections;
+  sections.U16(1).U32(0).U32(1000).U32(0).U32(0);  // one image announcing 1000 bytes, none there
+  Document broken = ReadDocument(zvxpp::testing::BuildConfigFile(sections.bytes()));
+  ASSERT_TRUE(broken.damage);
+  EXPECT_EQ(broken.damage->where, "image #0");
+}
+
+// ---- lint -----------------------------------------------------------------------
+
+bool HasFinding(const std::vector<Finding>& findings, const std::string& code, bool error) {
+  for (const Finding& f : findings) {
+    if (f.code == code && f.error == error) return true;
+  }
+  return false;
+}
+
+// A configuration the linter finds nothing in: one reachable node of each
+// section, one need, a text with its font.
+ConfigFixture CleanConfig() {
+  ConfigFixture config;
+  zvxpp::testing::PmNodeFixture pm;
+  pm.pos = 4;
+  pm.round = 1;
+  pm.num = 1;
+  pm.needs = {NeedFixture{}};
+  pm.needs[0].lists[0] = {{1, {'a', '.', 'i', 'n', 'i', ';', 's', ';', 'k'}}};
+  pm.window.is_title = 1;
+  pm.window.title_text.text = {{kAny3, Utf16(u"Hi")}};
+  pm.window.title_text.font_name = {{kAny3, Utf16(u"Arial")}};
+  config.pm_nodes = {pm};
+  config.hd.emplace();
+  zvxpp::testing::HdNodeFixture hd;
+  hd.pos = 3;
+  hd.round = 1;
+  hd.num = 1;
+  config.hd->nodes = {hd};
+  return config;
+}
+
+constexpr int64_t kToday = 46000;  // 2025-12-09
+
+TEST(UptLint, CleanConfigurationHasNoFindings) {
+  Document doc = ReadDocument(BuildWholeConfig(CleanConfig()));
+  std::vector<Finding> findings = Lint(doc, kToday);
+  for (const Finding& f : findings) ADD_FAILURE() << f.code << " " << f.where << ": " << f.message;
+}
+
+TEST(UptLint, EachFaultIsReportedWithItsCode) {
+  using zvxpp::testing::BlockFixture;
+  auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+  struct LintCase {
+    const char* code;
+    bool error;
+    std::function<void(ConfigFixture&)> change;
+  };
+  const LintCase cases[] = {
+      {"unreachable-node", true, [](ConfigFixture& c) { c.pm_nodes[0].pos = 5; }},
+      {"unreachable-node", true, [](ConfigFixture& c) { c.hd->nodes[0].round = 0; }},
+      {"unreachable-node", true, [](ConfigFixture& c) { c.pm_nodes[0].num = 2; }},
+      {"duplicate-key", false, [](ConfigFixture& c) { c.pm_nodes.push_back(c.pm_nodes[0]); }},
+      {"date-window-empty", true,
+       [](ConfigFixture& c) {
+         NeedFixture& n = c.pm_nodes[0].needs[0];
+         n.stime_enable2 = 1;
+         n.stime2 = 45300;
+         n.etime2 = 45292;
+       }},
+      {"date-window-past", false,
+       [](ConfigFixture& c) {
+         NeedFixture& n = c.pm_nodes[0].needs[0];
+         n.stime_enable = 1;
+         n.etime1 = kToday - 1;
+       }},
+      {"entry-too-few-fields", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[0] = {{1, text("a.ini;s")}}; }},
+      {"entry-empty-field", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[2] = {{1, text("a.ini;;k")}}; }},
+      {"entry-unknown-code", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[1] = {{7, text("a.ini;s;k;3")}}; }},
+      {"entry-unknown-code", true, [&](ConfigFixture& c) { c.hd->nodes[0].needs = {NeedFixture{}};
+                                                           c.hd->nodes[0].needs[0].lists[1] = {{0x31, text("a.ini;s;k;3")}}; }},
+      {"entry-bad-number", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[1] = {{0, text("a.ini;s;k;-2")}}; }},
+      {"mark-no-ini-file", true,
+       [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[3] = {{0, text("HKEY_CURRENT_USER;Soft;k")}}; }},
+      {"mark-no-ini-file", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[5] = {{0, text(";s;k")}}; }},
+      {"image-out-of-range", true, [](ConfigFixture& c) { c.pm_nodes[0].window.bg_img = {{kAny3, Bytes{3, 0}}}; }},
+      {"text-without-font", false, [](ConfigFixture& c) { c.pm_nodes[0].window.title_text.font_name.clear(); }},
+      {"empty-section", false, [](ConfigFixture& c) { c.hd->nodes.clear(); }},
+  };
+  for (const LintCase& test : cases) {
+    ConfigFixture config = CleanConfig();
+    test.change(config);
+    Document doc = ReadDocument(BuildWholeConfig(config));
+    EXPECT_TRUE(HasFinding(Lint(doc, kToday), test.code, test.error)) << test.code;
+  }
+}
+
+TEST(UptLint, TextsBeyondTheirFieldsAreFindingsInJson) {
+  Document doc = ReadDocument(BuildWholeConfig(CleanConfig()));
+  ordered_json root = DocumentToJson(doc, {});
+  root["pm_nodes"][0]["stats"] = {{{"key", "*/*/*"}, {"text", std::string(256, 's')}}};
+  std::vector<LimitIssue> limits;
+  Document from_json = DocumentFromJson(root, {}, limits);
+  ASSERT_EQ(limits.size(), 1u);
+  EXPECT_EQ(limits[0].path, "$.pm_nodes[0].stats[0]");
+  EXPECT_TRUE(HasFinding(Lint(from_json, kToday, limits), "stat-too-long", true));
+}
+
+// ---- the command line -------------------------------------------------------------
+
+struct UptRun {
+  int exit_code;
+  std::string err;
+};
+
+UptRun RunUpt(const std::string& args, const fs::path& dir) {
+  const fs::path err = dir / "stderr.txt";
+  const std::string command = std::string(UPT_BINARY) + " " + args + " >/dev/null 2>" + err.string();
+  const int status = std::system(command.c_str());
+  std::ifstream in(err);
+  std::stringstream text;
+  text << in.rdbuf();
+  return {WEXITSTATUS(status), text.str()};
+}
+
+void WriteText(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(UptCommandLine, BadJsonIsOneLineWithItsPathAndNoOutput) {
+  zvxpp::testing::TempDir dir;
+  const fs::path sample = dir.path() / "sample.upt";
+  const Bytes bytes = BuildWholeConfig(SampleConfigFixture());
+  std::ofstream(sample, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_EQ(RunUpt("dump " + sample.string() + " -o " + (dir.path() / "good.json").string(), dir.path()).exit_code, 0);
+  std::ifstream in(dir.path() / "good.json");
+  const ordered_json good = ordered_json::parse(in);
+
+  struct BadJson {
+    std::function<void(ordered_json&)> change;  // none: a syntax error
+    const char* expected;
+  };
+  const BadJson cases[] = {
+      {nullptr, "JSON syntax error"},
+      {[](ordered_json& j) { j["pm_nodes"][0]["round"] = "one"; }, "$.pm_nodes[0].round: expected an integer, found string"},
+      {[](ordered_json& j) { j["pm_nodes"][0].erase("window"); }, "$.pm_nodes[0]: missing required field \"window\""},
+      {[](ordered_json& j) { j["pm_nodes"][0]["round"] = 256; }, "$.pm_nodes[0].round: 256 is out of range 0-255"},
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["licences"]["codes"][0] = 255; }, "codes[0]: 255 is out of range 0-254"},
+      {[](ordered_json& j) { j["hd_section"]["nodes"][0]["colour"] = 1; }, "$.hd_section.nodes[0].colour: unknown field"},
+      {[](ordered_json& j) { j["pm_nodes"][0]["stats"][0]["text"] = std::string(300, 'x'); },
+       "$.pm_nodes[0].stats[0]: the entry's length in bytes 300 is beyond the field's limit of 255"},
+      {[](ordered_json& j) { j["pm_nodes"][0]["url"]["urls"][0]["key"] = "en/*/*/1"; }, "keys have three parts"},
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["dates_en"]["first"] = "2024-02-30"; }, "expected a date"},
+      {[](ordered_json& j) { j["images"][0]["data"] = "@@@@"; }, "$.images[0].data: expected base64 text"},
+  };
+  const fs::path json_file = dir.path() / "config.json";
+  const fs::path output = dir.path() / "out.upt";
+  for (const BadJson& test : cases) {
+    if (test.change) {
+      ordered_json bad = good;
+      test.change(bad);
+      WriteText(json_file, bad.dump());
+    } else {
+      WriteText(json_file, good.dump().substr(0, 200));
+    }
+    UptRun run = RunUpt("build " + json_file.string() + " -o " + output.string(), dir.path());
+    EXPECT_EQ(run.exit_code, 2) << test.expected;
+    EXPECT_NE(run.err.find(json_file.string() + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(test.expected), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(output)) << test.expected;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4)
+      << "no temporary file is left behind";
+}
+
+TEST(UptCommandLine, ExitCodesOfDumpBuildAndLint) {
+  zvxpp::testing::TempDir dir;
+  const fs::path clean = dir.path() / "clean.upt";
+  const Bytes bytes = BuildWholeConfig(CleanConfig());
+  auto write = [](const fs::path& path, const Bytes& b) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  };
+  write(clean, bytes);
+  const std::string json = (dir.path() / "clean.json").string();
+  EXPECT_EQ(RunUpt("dump " + clean.string() + " -o " + json + " --images " + (dir.path() / "img").string(), dir.path()).exit_code, 0);
+  EXPECT_EQ(RunUpt("build " + json + " -o " + (dir.path() / "again.upt").string(), dir.path()).exit_code, 0);
+  std::string error;
+  EXPECT_EQ(ReadFile(dir.path() / "again.upt", error), bytes);
+  EXPECT_EQ(RunUpt("lint --today 2025-12-09 " + clean.string(), dir.path()).exit_code, 0);
+  EXPECT_EQ(RunUpt("lint --today 2025-12-09 " + json, dir.path()).exit_code, 0);
+
+  ConfigFixture faulty = CleanConfig();
+  faulty.pm_nodes[0].pos = 9;
+  write(dir.path() / "faulty.upt", BuildWholeConfig(faulty));
+  EXPECT_EQ(RunUpt("lint " + (dir.path() / "faulty.upt").string(), dir.path()).exit_code, 1);
+
+  Bytes truncated(bytes.begin(), bytes.end() - 5);
+  write(dir.path() / "cut.upt", truncated);
+  for (const char* command : {"dump", "lint"}) {
+    UptRun run = RunUpt(std::string(command) + " " + (dir.path() / "cut.upt").string(), dir.path());
+    EXPECT_EQ(run.exit_code, 2) << command;
+    EXPECT_NE(run.err.find("cut.upt"), std::string::npos) << run.err;
+  }
+  UptRun missing = RunUpt("dump " + (dir.path() / "none.upt").string(), dir.path());
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(missing.err.find("none.upt: cannot read: no such file"), std::string::npos) << missing.err;
+  EXPECT_EQ(RunUpt("frobnicate", dir.path()).exit_code, 2);
+  EXPECT_EQ(RunUpt("build --help", dir.path()).exit_code, 0);
+  EXPECT_EQ(RunUpt("--version", dir.path()).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace upt

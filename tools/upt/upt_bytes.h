@@ -1,0 +1,46 @@
+// Small byte and file helpers of the authoring tool.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace upt {
+
+using Bytes = std::vector<uint8_t>;
+
+// Lower-case hexadecimal, two digits per byte.
+std::string ToHex(std::span<const uint8_t> bytes);
+// None unless `text` is an even number of hexadecimal digits.
+std::optional<Bytes> FromHex(std::string_view text);
+
+// Standard base64 with padding.
+std::string ToBase64(std::span<const uint8_t> bytes);
+// None unless `text` is well-formed padded base64.
+std::optional<Bytes> FromBase64(std::string_view text);
+
+// A day number (days since 1899-12-30) as "YYYY-MM-DD"; none outside the
+// years 1 to 9999.
+std::optional<std::string> DayToIso(int64_t day);
+// "YYYY-MM-DD" to a day number; none when malformed or not a real date.
+std::optional<int64_t> IsoToDay(std::string_view text);
+// Today's local day number.
+int64_t Today();
+
+// The whole file; none when it cannot be read. `error` receives the reason.
+std::optional<Bytes> ReadFile(const std::filesystem::path& path, std::string& error);
+
+// Writes `bytes` to a new file beside `target` and renames it over `target`,
+// so readers see the old file or the whole new one. False with `error` set
+// when any step fails; no temporary file is left behind.
+bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes, std::string& error);
+inline bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text, std::string& error) {
+  return WriteFileAtomically(
+      target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+}
+
+}  // namespace upt

@@ -1,0 +1,259 @@
+#include "upt_codec.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/coding.h"
+
+namespace upt {
+
+using namespace zvxpp;
+
+namespace {
+
+constexpr size_t kHeaderSize = TPPCEncode::kSize;
+constexpr size_t kSectionsStart = kHeaderSize + kFormatMarkerSize;
+// The timer count of a window written without timers.
+constexpr size_t kEmptyTimerCount = 2;
+
+uint32_t Load(std::span<const uint8_t> bytes, size_t offset, size_t width) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < width; ++i) {
+    if (offset + i < bytes.size()) value |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
+  }
+  return value;
+}
+
+void Store(Bytes& bytes, size_t offset, uint32_t value, size_t width) {
+  for (size_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+template <class T>
+size_t EncodedSize(const T& part) {
+  WriteStream scratch;
+  part.SaveToStream(scratch);
+  return scratch.Size();
+}
+
+size_t ListSize(const KeyedBlockList& list, int count, int flag, int len) {
+  WriteStream scratch;
+  TPPCBase::WriteDataStrList(scratch, list, count, flag, len);
+  return scratch.Size();
+}
+
+// Where the empty timer count of a PM window sits, from the window's start.
+size_t TimerCountOffset(const TPPCWindow& window) {
+  size_t turntable = 1;
+  if (window.F_IsTurntable == 1) {
+    for (const KeyedBlockList* list : {&window.F_IsTurnOrsequeList, &window.F_TurntableList,
+                                       &window.F_TurntablePosList, &window.F_BgAnimationList}) {
+      turntable += ListSize(*list, 2, 4, 1);
+    }
+  }
+  return EncodedSize(window) - turntable - kEmptyTimerCount;
+}
+
+// Offset of the window inside an encoded PM node.
+size_t WindowOffset(const TPPCNode& node) {
+  size_t offset = 3 + 1;  // key, condition count
+  for (const auto& need : node.FNeedList) offset += EncodedSize(*need);
+  return offset;
+}
+
+struct Part {
+  size_t start = 0, end = 0;
+  std::string name;
+};
+
+std::string NodeName(const char* kind, size_t index, uint32_t pos, uint32_t round, uint32_t num) {
+  return std::string(kind) + " node #" + std::to_string(index) + " (" + std::to_string(pos) + "/" +
+         std::to_string(round) + "/" + std::to_string(num) + ")";
+}
+
+// The parts of the document as the encoder lays them out.
+std::vector<Part> MapParts(Document& doc) {
+  std::vector<Part> parts;
+  size_t at = 0;
+  auto add = [&](size_t size, std::string name) {
+    parts.push_back({at, at + size, std::move(name)});
+    at += size;
+  };
+  add(kHeaderSize, "the header");
+  add(kFormatMarkerSize, "the format marker");
+  const TPPCFileParse& config = *doc.config;
+  add(2, "the image count");
+  const auto& images = config.DataImgs().ImageList();
+  for (size_t i = 0; i < images.size(); ++i) add(16 + images[i]->data.size(), "image #" + std::to_string(i));
+  add(1, "the PM node count");
+  const bool earlier = doc.frame.EarlierRevision();
+  for (size_t i = 0; i < config.DataNode().size(); ++i) {
+    const TPPCNode& node = config.DataNode()[i];
+    add(EncodedSize(node) - (earlier ? kEmptyTimerCount : 0), NodeName("PM", i, node.Fn_Pos, node.Fn_Round, node.Fn_Num));
+  }
+  {
+    WriteStream scratch;
+    TPPCBase::WriteDataList(scratch, config.RunList(), TPPCFileParse::kRunCountSize, TPPCFileParse::kRunFlagSize,
+                            TPPCFileParse::kRunLenSize);
+    add(scratch.Size(), "the run list");
+  }
+  if (doc.frame.hd) {
+    add(THdPromData::kNextPosOffset + 4 + 1, "the HD section header");
+    const auto& nodes = config.HdPromData().DataNode();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      add(EncodedSize(nodes[i]), NodeName("HD", i, nodes[i].Fn_Pos, nodes[i].Fn_Round, nodes[i].Fn_Num));
+    }
+  }
+  add(doc.frame.trailing.size(), "the bytes after the last section");
+  return parts;
+}
+
+size_t HdPosition(const std::vector<Part>& parts) {
+  for (const Part& part : parts) {
+    if (part.name == "the run list") return part.end;
+  }
+  return 0;
+}
+
+// Removes the empty timer count of every PM window (earlier revision).
+void DropTimerCounts(Document& doc, Bytes& bytes) {
+  size_t node_start = kSectionsStart + 2 + 1;
+  for (const auto& image : doc.config->DataImgs().ImageList()) node_start += 16 + image->data.size();
+  std::vector<size_t> cuts;
+  for (const auto& node : doc.config->DataNode()) {
+    cuts.push_back(node_start + WindowOffset(*node) + TimerCountOffset(node->FWindow));
+    node_start += EncodedSize(*node);
+  }
+  for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(*it),
+                bytes.begin() + static_cast<std::ptrdiff_t>(*it + kEmptyTimerCount));
+  }
+}
+
+}  // namespace
+
+Frame::Frame() { std::copy(kCurrentFormatMarker.begin(), kCurrentFormatMarker.end(), marker.begin()); }
+
+bool Frame::EarlierRevision() const {
+  return !std::equal(marker.begin(), marker.end(), kCurrentFormatMarker.begin(), kCurrentFormatMarker.end());
+}
+
+Bytes EncodeDocument(Document& doc) {
+  WriteStream out;
+  doc.config->SaveToStream(out);
+  Bytes bytes = out.Release();
+  if (doc.frame.EarlierRevision()) DropTimerCounts(doc, bytes);
+  const size_t hd_position = HdPosition(MapParts(doc));
+  const Frame& frame = doc.frame;
+  if (!frame.hd) {
+    bytes.resize(hd_position);
+  } else {
+    std::copy(frame.hd->marker.begin(), frame.hd->marker.end(), bytes.begin() + static_cast<std::ptrdiff_t>(hd_position));
+    bytes[hd_position + THdPromData::kNextPosOffset - 1] = frame.hd->data_id;
+    Store(bytes, hd_position + THdPromData::kNextPosOffset,
+          frame.hd->next_pos.value_or(static_cast<uint32_t>(bytes.size())), 4);
+  }
+  bytes.insert(bytes.end(), frame.trailing.begin(), frame.trailing.end());
+
+  Store(bytes, 0, static_cast<uint32_t>(bytes.size()), 4);
+  if (frame.header) {
+    const HeaderFill& h = *frame.header;
+    Store(bytes, 4, h.num1, 2);
+    Store(bytes, 6, h.add1, 2);
+    Store(bytes, 8, h.num2, 2);
+    Store(bytes, 10, h.add2, 2);
+    Store(bytes, 12, h.num3, 1);
+    Store(bytes, 13, static_cast<uint32_t>(h.add1) + h.add2, 3);
+  }
+  Store(bytes, TPPCFileParse::kHdPositionOffset, frame.num4.value_or(static_cast<uint32_t>(hd_position)), 4);
+  std::copy(frame.marker.begin(), frame.marker.end(), bytes.begin() + kHeaderSize);
+  return bytes;
+}
+
+std::string DescribeOffset(Document& doc, size_t offset) {
+  for (const Part& part : MapParts(doc)) {
+    if (offset < part.end) return part.name;
+  }
+  return "the end of the file";
+}
+
+namespace {
+
+// Why the integrity check fails, or empty when it passes.
+std::string HeaderProblem(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kHeaderSize) {
+    return "the file has " + std::to_string(bytes.size()) + " bytes, fewer than the 20-byte header";
+  }
+  const uint32_t size = Load(bytes, 0, 4);
+  if (size != bytes.size()) {
+    return "the header states " + std::to_string(size) + " bytes but the file has " + std::to_string(bytes.size());
+  }
+  const uint32_t sum = Load(bytes, 13, 3);
+  const uint32_t add = Load(bytes, 6, 2) + Load(bytes, 10, 2);
+  if (sum != add) {
+    return "the header's check fails: the addends make " + std::to_string(add) + ", the sum field holds " +
+           std::to_string(sum);
+  }
+  return {};
+}
+
+}  // namespace
+
+Document ReadDocument(std::span<const uint8_t> bytes) {
+  Document doc;
+  const std::string header_problem = HeaderProblem(bytes);
+  if (header_problem.empty()) {
+    doc.config = ParseConfig(bytes);
+  } else if (bytes.size() < kHeaderSize) {
+    doc.config = ParseConfig({});
+    doc.damage = Damage{0, "the header", header_problem};
+    return doc;
+  } else {
+    // Read what the sections hold despite the header.
+    Bytes patched(bytes.begin(), bytes.end());
+    Store(patched, 0, static_cast<uint32_t>(patched.size()), 4);
+    Store(patched, 13, Load(patched, 6, 2) + Load(patched, 10, 2), 3);
+    doc.config = ParseConfig(patched);
+  }
+
+  Frame& frame = doc.frame;
+  frame.header = HeaderFill{static_cast<uint16_t>(Load(bytes, 4, 2)), static_cast<uint16_t>(Load(bytes, 6, 2)),
+                            static_cast<uint16_t>(Load(bytes, 8, 2)), static_cast<uint16_t>(Load(bytes, 10, 2)),
+                            static_cast<uint8_t>(Load(bytes, 12, 1))};
+  frame.num4 = Load(bytes, TPPCFileParse::kHdPositionOffset, 4);
+  frame.marker.fill(0);
+  for (size_t i = 0; i < kFormatMarkerSize && kHeaderSize + i < bytes.size(); ++i) {
+    frame.marker[i] = bytes[kHeaderSize + i];
+  }
+  frame.hd.emplace();
+  const size_t hd_position = HdPosition(MapParts(doc));
+  if (bytes.size() >= hd_position && bytes.size() - hd_position >= THdPromData::kMinSectionBytes) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(hd_position), frame.hd->marker.size(),
+                frame.hd->marker.begin());
+    frame.hd->data_id = bytes[hd_position + THdPromData::kNextPosOffset - 1];
+    frame.hd->next_pos = Load(bytes, hd_position + THdPromData::kNextPosOffset, 4);
+  } else {
+    frame.hd.reset();
+  }
+
+  Bytes encoded = EncodeDocument(doc);
+  const size_t common = std::min(encoded.size(), bytes.size());
+  size_t mismatch = kHeaderSize;  // the size field is compared below
+  while (mismatch < common && encoded[mismatch] == bytes[mismatch]) ++mismatch;
+  if (mismatch == common && encoded.size() <= bytes.size()) {
+    frame.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(encoded.size()), bytes.end());
+    if (!header_problem.empty()) doc.damage = Damage{0, "the header", header_problem};
+    return doc;
+  }
+  Damage damage;
+  damage.offset = mismatch;
+  damage.where = DescribeOffset(doc, mismatch);
+  damage.problem = mismatch == bytes.size()
+                       ? "the data ends at offset " + std::to_string(mismatch) + ", inside " + damage.where
+                       : "the bytes at offset " + std::to_string(mismatch) + ", in " + damage.where +
+                             ", are not what the fields read there would write back";
+  if (!header_problem.empty()) damage.problem = header_problem + "; " + damage.problem;
+  doc.damage = damage;
+  return doc;
+}
+
+}  // namespace upt

@@ -1,0 +1,184 @@
+#include "upt_commands.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "upt_bytes.h"
+#include "upt_codec.h"
+#include "upt_json.h"
+#include "upt_lint.h"
+
+namespace upt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Fail(const std::string& file, const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n", file.c_str(), problem.c_str());
+  return kExitBadInput;
+}
+
+// The JSON library's message without its "[json.exception...] " prefix.
+std::string JsonMessage(const std::exception& e) {
+  std::string message = e.what();
+  if (message.starts_with("[json.exception")) {
+    const size_t end = message.find("] ");
+    if (end != std::string::npos) message.erase(0, end + 2);
+  }
+  return message;
+}
+
+bool LooksLikeJson(std::span<const uint8_t> bytes) {
+  for (uint8_t b : bytes) {
+    if (b == ' ' || b == '\t' || b == '\r' || b == '\n') continue;
+    return b == '{';
+  }
+  return false;
+}
+
+// Reads a JSON configuration; on failure prints the one-line error.
+std::optional<Document> LoadJson(const std::string& file, std::span<const uint8_t> bytes,
+                                 std::vector<LimitIssue>& limits) {
+  ordered_json root;
+  try {
+    root = ordered_json::parse(bytes.begin(), bytes.end());
+  } catch (const ordered_json::parse_error& e) {
+    Fail(file, "JSON syntax error: " + JsonMessage(e));
+    return std::nullopt;
+  }
+  try {
+    return DocumentFromJson(root, fs::path(file).parent_path(), limits);
+  } catch (const JsonError& e) {
+    Fail(file, e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+// ---- dump --------------------------------------------------------------------
+
+int Dump(const DumpArgs& args) {
+  std::string error;
+  auto bytes = ReadFile(args.input, error);
+  if (!bytes) return Fail(args.input, "cannot read: " + error);
+  Document doc = ReadDocument(*bytes);
+  DumpOptions options;
+  options.json_dir = args.output.empty() ? fs::current_path() : fs::absolute(args.output).parent_path();
+  if (!args.images.empty()) {
+    std::error_code ec;
+    fs::create_directories(args.images, ec);
+    if (ec) return Fail(args.images, "cannot create the image folder: " + ec.message());
+    options.images_dir = fs::absolute(args.images);
+  }
+  std::string text;
+  try {
+    text = DocumentToJson(doc, options).dump(2) + "\n";
+  } catch (const std::exception& e) {
+    return Fail(args.input, std::string("cannot write an image: ") + e.what());
+  }
+  if (args.output.empty()) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else if (!WriteFileAtomically(args.output, text, error)) {
+    return Fail(args.output, error);
+  }
+  if (doc.damage) {
+    return Fail(args.input, "offset " + std::to_string(doc.damage->offset) + ": " + doc.damage->problem +
+                                " (the dump holds what could be read)");
+  }
+  return kExitOk;
+}
+
+// ---- build -------------------------------------------------------------------
+
+int Build(const BuildArgs& args) {
+  std::string error;
+  auto bytes = ReadFile(args.input, error);
+  if (!bytes) return Fail(args.input, "cannot read: " + error);
+  std::vector<LimitIssue> limits;
+  std::optional<Document> doc = LoadJson(args.input, *bytes, limits);
+  if (!doc) return kExitBadInput;
+  if (!limits.empty()) return Fail(args.input, limits.front().path + ": " + limits.front().problem);
+  Bytes encoded = EncodeDocument(*doc);
+  if (!WriteFileAtomically(args.output, encoded, error)) return Fail(args.output, error);
+  return kExitOk;
+}
+
+// ---- lint --------------------------------------------------------------------
+
+int Lint(const LintArgs& args) {
+  int64_t today = Today();
+  if (!args.today.empty()) {
+    auto day = IsoToDay(args.today);
+    if (!day) return Fail(args.today, "--today expects a date as YYYY-MM-DD");
+    today = *day;
+  }
+  std::string error;
+  auto bytes = ReadFile(args.input, error);
+  if (!bytes) return Fail(args.input, "cannot read: " + error);
+  std::vector<LimitIssue> limits;
+  std::optional<Document> doc;
+  if (LooksLikeJson(*bytes)) {
+    doc = LoadJson(args.input, *bytes, limits);
+    if (!doc) return kExitBadInput;
+  } else {
+    doc = ReadDocument(*bytes);
+  }
+  std::vector<Finding> findings = upt::Lint(*doc, today, limits);
+  size_t errors = 0;
+  for (const Finding& f : findings) errors += f.error ? 1 : 0;
+  if (args.json) {
+    ordered_json out;
+    out["file"] = args.input;
+    out["errors"] = errors;
+    out["warnings"] = findings.size() - errors;
+    ordered_json list = ordered_json::array();
+    for (const Finding& f : findings) {
+      list.push_back({{"severity", f.error ? "error" : "warning"}, {"code", f.code}, {"where", f.where},
+                      {"message", f.message}});
+    }
+    out["findings"] = std::move(list);
+    std::cout << out.dump(2) << "\n";
+  } else {
+    for (const Finding& f : findings) {
+      std::cout << args.input << ": " << (f.error ? "error" : "warning") << " [" << f.code << "] " << f.where << ": "
+                << f.message << "\n";
+    }
+  }
+  if (doc->damage) {
+    return Fail(args.input, "offset " + std::to_string(doc->damage->offset) + ": " + doc->damage->problem);
+  }
+  return errors > 0 ? kExitFindings : kExitOk;
+}
+
+void RegisterCommands(CLI::App& app, int& exit_code) {
+  // Subcommands keep their arguments alive for the callback.
+  auto dump_args = std::make_shared<DumpArgs>();
+  CLI::App* dump = app.add_subcommand("dump", "Write a configuration as JSON");
+  dump->add_option("file", dump_args->input, "Configuration file (popconfig.upt)")->required();
+  dump->add_option("-o,--output", dump_args->output, "JSON file to write (default: standard output)");
+  dump->add_option("--images", dump_args->images,
+                   "Folder to write the images to (default: image bytes inside the JSON, base64)");
+  dump->callback([dump_args, &exit_code] { exit_code = Dump(*dump_args); });
+
+  auto build_args = std::make_shared<BuildArgs>();
+  CLI::App* build = app.add_subcommand("build", "Write a configuration from JSON");
+  build->add_option("file", build_args->input, "JSON file as written by dump")->required();
+  build->add_option("-o,--output", build_args->output, "Configuration file to write")->required();
+  build->callback([build_args, &exit_code] { exit_code = Build(*build_args); });
+
+  auto lint_args = std::make_shared<LintArgs>();
+  CLI::App* lint = app.add_subcommand("lint", "Check a configuration (binary or JSON) for content never used");
+  lint->add_option("file", lint_args->input, "popconfig.upt or config.json")->required();
+  lint->add_option("--today", lint_args->today, "Date to judge date windows by, YYYY-MM-DD (default: today)");
+  lint->add_flag("--json", lint_args->json, "Findings as JSON");
+  lint->callback([lint_args, &exit_code] { exit_code = Lint(*lint_args); });
+
+  // explain, simulate and preview register here once the engines report
+  // their rule results.
+}
+
+}  // namespace upt

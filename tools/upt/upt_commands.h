@@ -1,0 +1,40 @@
+// The subcommands of upt. Each one registers itself on the command line and
+// reports through its exit code: 0 done and clean, 1 findings, 2 usage
+// errors or input that cannot be read. Errors go to stderr as one line that
+// names the file and what is wrong.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace upt {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFindings = 1;
+inline constexpr int kExitBadInput = 2;
+
+struct DumpArgs {
+  std::string input;
+  std::string output;  // empty: standard output
+  std::string images;  // empty: image bytes inside the JSON
+};
+struct BuildArgs {
+  std::string input;
+  std::string output;
+};
+struct LintArgs {
+  std::string input;
+  std::string today;  // YYYY-MM-DD; empty: today
+  bool json = false;
+};
+
+int Dump(const DumpArgs& args);
+int Build(const BuildArgs& args);
+int Lint(const LintArgs& args);
+
+// Adds dump, build and lint to `app`; the chosen one stores its exit code in
+// `exit_code` when it runs.
+void RegisterCommands(CLI::App& app, int& exit_code);
+
+}  // namespace upt

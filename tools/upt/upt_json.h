@@ -1,0 +1,60 @@
+// The configuration as JSON and back. The layout of the JSON is documented
+// in README.md; every byte of the file has a place in it, so building the
+// JSON that dump wrote reproduces the file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "upt_codec.h"
+
+namespace upt {
+
+using nlohmann::ordered_json;
+
+// Version of the JSON layout written by dump; build reads this version.
+inline constexpr int kJsonLayoutVersion = 1;
+
+// Bad JSON input: the message names the JSON path and the problem.
+class JsonError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A value that JSON can hold but the file cannot store: a list with more
+// entries than its count field counts, a text longer than its length field.
+struct LimitIssue {
+  std::string path;
+  std::string problem;
+};
+
+struct DumpOptions {
+  // Where image files go; none: the image bytes are kept in the JSON.
+  std::optional<std::filesystem::path> images_dir;
+  // The folder of the JSON file: image paths in it are relative to it.
+  std::filesystem::path json_dir;
+};
+
+// The document as JSON. Writes the images when `images_dir` is set; throws
+// std::runtime_error when an image cannot be written.
+ordered_json DocumentToJson(Document& doc, const DumpOptions& options);
+
+// The document a JSON value describes. Image files named in it are read
+// relative to `base_dir`. Throws JsonError on bad input; values beyond their
+// field's limits are collected in `limits` instead.
+Document DocumentFromJson(const ordered_json& root, const std::filesystem::path& base_dir,
+                          std::vector<LimitIssue>& limits);
+
+// Names of codes as the JSON shows them beside the numbers.
+std::string LanguageName(uint32_t index);  // "en" ... "ar", else the number
+std::string LicenceName(uint32_t code);    // the labels of the codes 0 to 17
+// A composed flag as "lang/licence/user" or "lang/licence/user/selector",
+// "*" standing for 255.
+std::string KeyText(uint32_t flag, int parts);
+
+}  // namespace upt
