@@ -935,7 +935,7 @@ void NodeTailJson(const Node& node, json& out, bool hd) {
 }
 
 json PmNodeJson(const TPPCNode& node) {
-  json out{{"position", node.Fn_Pos.value()}, {"round", node.Fn_Round.value()}, {"number", node.Fn_Num.value()}};
+  json out{{"position", node.Pos()}, {"round", node.Round()}, {"number", node.Num()}};
   CommonNodeJson(node, out);
   out["window"] = PmWindowJson(node.FWindow);
   NodeTailJson(node, out, false);
@@ -943,7 +943,7 @@ json PmNodeJson(const TPPCNode& node) {
 }
 
 json HdNodeJson(const THdNode& node) {
-  json out{{"position", node.Fn_Pos.value()}, {"round", node.Fn_Round.value()}, {"number", node.Fn_Num.value()},
+  json out{{"position", node.Pos()}, {"round", node.Round()}, {"number", node.Num()},
            {"close_type", node.FCloseType}};
   CommonNodeJson(node, out);
   out["window"] = HdWindowJson(node.FWindow, node.Fn_Pos);
