@@ -1037,6 +1037,12 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
   json out = json::array();
   std::unordered_set<std::string> taken;
   const auto& images = store.ImageList();
+  fs::path folder;
+  if (options.images_dir) {
+    std::error_code ec;
+    folder = fs::relative(*options.images_dir, options.json_dir, ec);
+    if (ec || folder.empty()) folder = fs::absolute(*options.images_dir);
+  }
   for (size_t i = 0; i < images.size(); ++i) {
     const TPPCImgData& image = *images[i];
     std::span<const uint8_t> all = image.data;
@@ -1049,9 +1055,7 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
       const fs::path target = *options.images_dir / fs::path(name);
       std::string error;
       if (!WriteFileAtomically(target, bytes, error)) throw std::runtime_error(error);
-      std::error_code ec;
-      fs::path relative = fs::relative(target, options.json_dir, ec);
-      entry["file"] = (ec || relative.empty() ? fs::absolute(target) : relative).generic_string();
+      entry["file"] = (folder / fs::path(name)).generic_string();
     } else {
       entry["data"] = ToBase64(bytes);
     }
@@ -1060,36 +1064,43 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
   return out;
 }
 
+// Image file bytes followed by the digest text and the name.
+Bytes ImageData(const In& item, const Ctx& ctx, std::string& file_name) {
+  // Room for the digest text and a name behind the image bytes.
+  constexpr size_t kSpare = 32 + 2 * 260;
+  if (auto data = item.Opt("data")) {
+    if (item.Has("file")) item.Fail("give either \"file\" or \"data\"");
+    auto decoded = FromBase64(data->Str());
+    if (!decoded) data->Fail("expected base64 text");
+    return std::move(*decoded);
+  }
+  In file = item.Field("file");
+  const fs::path path = ctx.base_dir / fs::path(file.Str());
+  std::string error;
+  auto read = ReadFile(path, error, kSpare);
+  if (!read) file.Fail("cannot read image file " + path.string() + ": " + error);
+  file_name = fs::path(file.Str()).filename().string();
+  return std::move(*read);
+}
+
 void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
   std::vector<In> items = in.Items();
   Limit(ctx, in, items.size(), TPPCImage::kMaxImages, "the number of images");
+  // The store takes images only from their encoding: one image at a time,
+  // in one reused buffer.
   WriteStream encoded;
-  encoded.WriteNumber(static_cast<uint32_t>(items.size()), 2);
   for (const In& item : items) {
     item.Allow({"index", "flag", "name", "md5", "file", "data"});
-    Bytes bytes;
     std::string file_name;
-    if (auto data = item.Opt("data")) {
-      if (item.Has("file")) item.Fail("give either \"file\" or \"data\"");
-      auto decoded = FromBase64(data->Str());
-      if (!decoded) data->Fail("expected base64 text");
-      bytes = std::move(*decoded);
-    } else {
-      In file = item.Field("file");
-      const fs::path path = ctx.base_dir / fs::path(file.Str());
-      std::string error;
-      auto read = ReadFile(path, error);
-      if (!read) file.Fail("cannot read image file " + path.string() + ": " + error);
-      bytes = std::move(*read);
-      file_name = fs::path(file.Str()).filename().string();
-    }
     TPPCImgData image;
+    image.data = ImageData(item, ctx, file_name);
     image.flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
+    image.ldata = static_cast<uint32_t>(image.data.size());
     Bytes md5;
     if (auto field = item.Opt("md5")) {
       md5 = TextBytes(*field, false);
     } else {
-      std::string digest = DigestText(bytes);
+      std::string digest = DigestText(image.data);
       md5.assign(digest.begin(), digest.end());
     }
     Bytes name;
@@ -1099,19 +1110,18 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
       std::string utf16 = StringToUtf16Le(Utf8ToUtf16(file_name));
       name.assign(utf16.begin(), utf16.end());
     }
-    image.ldata = static_cast<uint32_t>(bytes.size());
     image.lmd5 = static_cast<uint32_t>(md5.size());
     image.lname = static_cast<uint32_t>(name.size());
-    image.data = std::move(bytes);
     image.data.insert(image.data.end(), md5.begin(), md5.end());
     image.data.insert(image.data.end(), name.begin(), name.end());
+    encoded.Seek(0);
+    encoded.WriteNumber(1, 2);
     image.SaveToStream(encoded);
+    ReadStream stream(std::span<const uint8_t>(encoded.Bytes().data(), encoded.Position()));
+    store.SetStream(&stream);
+    store.Parse();
+    store.SetStream(nullptr);
   }
-  // The store takes images only from its encoding.
-  ReadStream stream(encoded.Bytes());
-  store.SetStream(&stream);
-  store.Parse();
-  store.SetStream(nullptr);
 }
 
 // ============================================================================
