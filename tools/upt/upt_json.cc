@@ -50,9 +50,9 @@ namespace {
 
 class In {
  public:
-  In(const json& value, std::string path) : v_(value), path_(std::move(path)) {}
+  In(const nlohmann::json& value, std::string path) : v_(value), path_(std::move(path)) {}
 
-  const json& v() const { return v_; }
+  const nlohmann::json& v() const { return v_; }
   const std::string& path() const { return path_; }
 
   [[noreturn]] void Fail(const std::string& problem) const { throw JsonError(path_ + ": " + problem); }
@@ -116,7 +116,7 @@ class In {
  private:
   std::string TypeName() const { return v_.is_null() ? "null" : v_.type_name(); }
 
-  const json& v_;
+  const nlohmann::json& v_;
   std::string path_;
 };
 
@@ -1179,7 +1179,7 @@ ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   return out;
 }
 
-Document DocumentFromJson(const ordered_json& root, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
+Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
   In in(root, "$");
   in.Allow({"upt", "header", "marker", "revision", "images", "pm_nodes", "run_list", "hd_section", "trailing",
             "damage"});
