@@ -958,7 +958,10 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
   } else {
     in.Allow({"position", "round", "number", "needs", "url", "stats", "window", "numbers", "note"});
   }
-  node.SetFlag(MakeFlag(in.Field("position").Num(255), in.Field("round").Num(255), in.Field("number").Num(255)));
+  const uint32_t position = in.Field("position").Num(255);
+  const uint32_t round = in.Field("round").Num(255);
+  const uint32_t number = in.Field("number").Num(255);
+  node.SetFlag(MakeFlag(position, round, number));
   if (auto needs = in.Opt("needs")) {
     std::vector<In> items = needs->Items();
     Limit(ctx, *needs, items.size(), 255, "the number of needs");

@@ -26,7 +26,11 @@ class Linter {
   std::vector<Finding> Run(const std::vector<LimitIssue>& limits) {
     if (doc_.damage) Error("damaged-file", doc_.damage->where, doc_.damage->problem + ".");
     for (const LimitIssue& issue : limits) {
-      Error("limit-exceeded", issue.path, issue.problem + "; the file cannot store it.");
+      // URL and statistics texts have findings of their own below.
+      const bool text_length = issue.problem.starts_with("the entry's length") &&
+                               (issue.path.find(".urls[") != std::string::npos ||
+                                issue.path.find(".stats[") != std::string::npos);
+      if (!text_length) Error("limit-exceeded", issue.path, issue.problem + "; the file cannot store it.");
     }
     const TPPCFileParse& config = *doc_.config;
     image_count_ = static_cast<uint32_t>(config.DataImgs().GetCount());
