@@ -122,6 +122,20 @@ void DropTimerCounts(Document& doc, Bytes& bytes) {
   }
 }
 
+// The first offset in [from, to) where `a` and `b` differ, or `to`.
+size_t FirstDifference(std::span<const uint8_t> a, std::span<const uint8_t> b, size_t from, size_t to) {
+  constexpr size_t kChunk = 4096;
+  while (from < to) {
+    const size_t n = std::min(kChunk, to - from);
+    if (std::memcmp(a.data() + from, b.data() + from, n) != 0) {
+      while (a[from] == b[from]) ++from;
+      return from;
+    }
+    from += n;
+  }
+  return to;
+}
+
 }  // namespace
 
 Frame::Frame() { std::copy(kCurrentFormatMarker.begin(), kCurrentFormatMarker.end(), marker.begin()); }
@@ -250,10 +264,7 @@ Document ReadDocument(std::span<const uint8_t> bytes) {
   const size_t common = std::min(encoded.size(), bytes.size());
   // The header was rebuilt from the file's own fields.
   const size_t start = std::min(kHeaderSize, common);
-  const size_t mismatch = static_cast<size_t>(
-      std::mismatch(encoded.begin() + static_cast<std::ptrdiff_t>(start),
-                    encoded.begin() + static_cast<std::ptrdiff_t>(common),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(start)).first - encoded.begin());
+  const size_t mismatch = FirstDifference(encoded, bytes, start, common);
   if (mismatch == common && encoded.size() <= bytes.size()) {
     frame.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(encoded.size()), bytes.end());
     if (!header_problem.empty()) doc.damage = Damage{0, "the header", header_problem};

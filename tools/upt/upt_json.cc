@@ -136,6 +136,14 @@ void Limit(Ctx& ctx, const In& at, uint64_t value, uint64_t max, const std::stri
 // Texts
 // ============================================================================
 
+// An empty object with room for `members`: the ordered object copies its
+// members (deeply) whenever it grows.
+json Object(size_t members) {
+  json out = json::object();
+  out.get_ptr<json::object_t*>()->reserve(members);
+  return out;
+}
+
 json HexObject(std::span<const uint8_t> bytes) { return json{{"hex", ToHex(bytes)}}; }
 
 // UTF-16LE bytes: a string when they decode and encode back unchanged.
@@ -430,7 +438,7 @@ struct Widths {
 json KeyedJson(const KeyedBlockList& list, KeyStyle style, const Codec& codec) {
   json out = json::array();
   for (const auto& block : list) {
-    json entry;
+    json entry = Object(16);
     entry["key"] = KeyJson(block->flag, style);
     EntryJson(block->data, codec, entry);
     out.push_back(std::move(entry));
@@ -454,7 +462,7 @@ void KeyedFrom(const In& in, KeyedBlockList& list, Widths w, const Codec& codec,
 json IndexedJson(const IndexedBlockList& list, bool flagged, const Codec& codec) {
   json out = json::array();
   for (const auto& block : list) {
-    json entry = json::object();
+    json entry = Object(16);
     if (flagged) entry["flag"] = block->flag;
     EntryJson(block->data, codec, entry);
     out.push_back(std::move(entry));
@@ -488,7 +496,7 @@ constexpr Widths kTextListWidths{2, 3, 1};
 constexpr Widths kTextTextWidths{2, 3, 2};
 
 json TextJson(const TPPCText& t, KeyStyle style, const Layout& pos_layout = kPosLayout) {
-  json out = json::object();
+  json out = Object(8);
   PutList(out, "position", KeyedJson(t.F_PosList, style, LayoutCodec(pos_layout)));
   PutList(out, "text", KeyedJson(t.F_TextList, style, Utf16Codec("text")));
   PutList(out, "size", KeyedJson(t.F_FontSizeList, style, LayoutCodec(kSizeLayout)));
@@ -562,7 +570,7 @@ void DatesFrom(const In& in, uint8_t& enable, uint32_t& first, uint32_t& last) {
 
 template <size_t N>
 json AreaJson(const std::array<uint8_t, N>& area, bool licences) {
-  json out = json::object();
+  json out = Object(8);
   auto end = std::find(area.begin(), area.end(), 0xFF);
   if (end != area.end() && std::any_of(end, area.end(), [](uint8_t b) { return b != 0xFF; })) {
     out["raw"] = ToHex(area);
@@ -608,7 +616,7 @@ constexpr NeedListName kNeedLists[] = {
     {"delete_marks", &TPPCNeed::F_DeleteWList}, {"close_marks", &TPPCNeed::F_tipCloseWList}};
 
 json NeedJson(const TPPCNeed& need) {
-  json out;
+  json out = Object(24);
   out["dates_en"] = DatesJson(need.Fn_StimeEnable, need.Fn_Stime1, need.Fn_Etime1);
   out["dates_other"] = DatesJson(need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2);
   json names = json::array();
@@ -664,29 +672,34 @@ void NeedFrom(const In& in, TPPCNeed& need, Ctx& ctx) {
 constexpr Widths kWindowWidths{2, 4, 1};
 
 json PmWindowJson(const TPPCWindow& w) {
-  json out;
+  json out = Object(16);
   out["background"] = KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kImageLayout));
-  json button{{"present", w.F_IsBtn}};
+  json button = Object(6);
+  button["present"] = w.F_IsBtn;
   if (w.F_IsBtn == 1) {
     button["images"] = KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
     button["caption"] = TextJson(w.F_BtnText, KeyStyle::kThree);
     PutList(button, "download_numbers", KeyedJson(w.F_DownNums, KeyStyle::kFour, kHexCodec));
   }
   out["button"] = std::move(button);
-  json buy{{"present", w.F_IsBuy}};
+  json buy = Object(6);
+  buy["present"] = w.F_IsBuy;
   if (w.F_IsBuy == 1) buy["caption"] = TextJson(w.FBuyText, KeyStyle::kThree);
   out["purchase"] = std::move(buy);
-  json close{{"present", w.F_IsCls}};
+  json close = Object(6);
+  close["present"] = w.F_IsCls;
   if (w.F_IsCls == 1) {
     close["images"] = KeyedJson(w.F_ClsImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
     close["position"] = KeyedJson(w.F_ClsPosList, KeyStyle::kFour, LayoutCodec(kClsPosLayout));
     PutList(close, "hints", KeyedJson(w.F_ClsHintList, KeyStyle::kFour, kHexCodec));
   }
   out["close"] = std::move(close);
-  json close_caption{{"present", w.F_IsClsChar}};
+  json close_caption = Object(6);
+  close_caption["present"] = w.F_IsClsChar;
   if (w.F_IsClsChar == 1) close_caption["caption"] = TextJson(w.FClsText, KeyStyle::kThree);
   out["close_caption"] = std::move(close_caption);
-  json title{{"present", w.F_IsTitle}};
+  json title = Object(6);
+  title["present"] = w.F_IsTitle;
   if (w.F_IsTitle == 1) title["text"] = TextJson(w.F_TitleText, KeyStyle::kThree);
   out["title"] = std::move(title);
   json custom = json::array();
@@ -709,7 +722,7 @@ json PmWindowJson(const TPPCWindow& w) {
       json t{{"type", static_cast<uint8_t>(timer->Fn_Type)},
              {"on_close", static_cast<uint8_t>(timer->Fn_OnClose)},
              {"time", static_cast<uint16_t>(timer->Fn_Num)}};
-      json positions;
+      json positions = Object(8);
       LayoutJson(timer->F_Extra, kTimerExtraLayout, positions);
       t["positions"] = std::move(positions);
       t["font"] = TextJson(timer->F_Font, KeyStyle::kThree);
@@ -719,7 +732,8 @@ json PmWindowJson(const TPPCWindow& w) {
     timers.push_back({{"key", KeyText(group->flag, 4)}, {"items", std::move(items)}});
   }
   out["timers"] = std::move(timers);
-  json turntable{{"present", w.F_IsTurntable}};
+  json turntable = Object(6);
+  turntable["present"] = w.F_IsTurntable;
   if (w.F_IsTurntable == 1) {
     turntable["order"] = KeyedJson(w.F_IsTurnOrsequeList, KeyStyle::kFour, kHexCodec);
     turntable["items"] = KeyedJson(w.F_TurntableList, KeyStyle::kFour, kHexCodec);
@@ -861,7 +875,7 @@ void FontListFrom(const In& in, THdWindow::TFontList& list, Ctx& ctx) {
 }
 
 json HdWindowJson(const THdWindow& w, uint32_t position) {
-  json out;
+  json out = Object(16);
   out["background"] = KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kHdBgLayout));
   out["button_images"] = KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
   out["titles"] = KeyedJson(w.F_TitleTextList, KeyStyle::kFour, Utf16Codec("text"));
@@ -935,7 +949,10 @@ void NodeTailJson(const Node& node, json& out, bool hd) {
 }
 
 json PmNodeJson(const TPPCNode& node) {
-  json out{{"position", node.Fn_Pos}, {"round", node.Fn_Round}, {"number", node.Fn_Num}};
+  json out = Object(12);
+  out["position"] = node.Fn_Pos;
+  out["round"] = node.Fn_Round;
+  out["number"] = node.Fn_Num;
   CommonNodeJson(node, out);
   out["window"] = PmWindowJson(node.FWindow);
   NodeTailJson(node, out, false);
@@ -943,8 +960,11 @@ json PmNodeJson(const TPPCNode& node) {
 }
 
 json HdNodeJson(const THdNode& node) {
-  json out{{"position", node.Fn_Pos}, {"round", node.Fn_Round}, {"number", node.Fn_Num},
-           {"close_type", node.FCloseType}};
+  json out = Object(12);
+  out["position"] = node.Fn_Pos;
+  out["round"] = node.Fn_Round;
+  out["number"] = node.Fn_Num;
+  out["close_type"] = node.FCloseType;
   CommonNodeJson(node, out);
   out["window"] = HdWindowJson(node.FWindow, node.Fn_Pos);
   NodeTailJson(node, out, true);
@@ -1148,7 +1168,7 @@ void MarkerFrom(const In& in, std::array<uint8_t, N>& marker) {
 ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   const TPPCFileParse& config = *doc.config;
   const Frame& frame = doc.frame;
-  json out;
+  json out = Object(16);
   out["upt"] = kJsonLayoutVersion;
   if (frame.header) {
     const HeaderFill& h = *frame.header;
