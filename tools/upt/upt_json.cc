@@ -50,9 +50,9 @@ namespace {
 
 class In {
  public:
-  In(const json& value, std::string path) : v_(value), path_(std::move(path)) {}
+  In(const nlohmann::json& value, std::string path) : v_(value), path_(std::move(path)) {}
 
-  const json& v() const { return v_; }
+  const nlohmann::json& v() const { return v_; }
   const std::string& path() const { return path_; }
 
   [[noreturn]] void Fail(const std::string& problem) const { throw JsonError(path_ + ": " + problem); }
@@ -116,7 +116,7 @@ class In {
  private:
   std::string TypeName() const { return v_.is_null() ? "null" : v_.type_name(); }
 
-  const json& v_;
+  const nlohmann::json& v_;
   std::string path_;
 };
 
@@ -135,6 +135,14 @@ void Limit(Ctx& ctx, const In& at, uint64_t value, uint64_t max, const std::stri
 // ============================================================================
 // Texts
 // ============================================================================
+
+// An empty object with room for `members`: the ordered object copies its
+// members (deeply) whenever it grows.
+json Object(size_t members) {
+  json out = json::object();
+  out.get_ptr<json::object_t*>()->reserve(members);
+  return out;
+}
 
 json HexObject(std::span<const uint8_t> bytes) { return json{{"hex", ToHex(bytes)}}; }
 
@@ -430,7 +438,7 @@ struct Widths {
 json KeyedJson(const KeyedBlockList& list, KeyStyle style, const Codec& codec) {
   json out = json::array();
   for (const auto& block : list) {
-    json entry;
+    json entry = Object(16);
     entry["key"] = KeyJson(block->flag, style);
     EntryJson(block->data, codec, entry);
     out.push_back(std::move(entry));
@@ -454,7 +462,7 @@ void KeyedFrom(const In& in, KeyedBlockList& list, Widths w, const Codec& codec,
 json IndexedJson(const IndexedBlockList& list, bool flagged, const Codec& codec) {
   json out = json::array();
   for (const auto& block : list) {
-    json entry = json::object();
+    json entry = Object(16);
     if (flagged) entry["flag"] = block->flag.value();
     EntryJson(block->data, codec, entry);
     out.push_back(std::move(entry));
@@ -488,7 +496,7 @@ constexpr Widths kTextListWidths{2, 3, 1};
 constexpr Widths kTextTextWidths{2, 3, 2};
 
 json TextJson(const TPPCText& t, KeyStyle style, const Layout& pos_layout = kPosLayout) {
-  json out = json::object();
+  json out = Object(8);
   PutList(out, "position", KeyedJson(t.F_PosList, style, LayoutCodec(pos_layout)));
   PutList(out, "text", KeyedJson(t.F_TextList, style, Utf16Codec("text")));
   PutList(out, "size", KeyedJson(t.F_FontSizeList, style, LayoutCodec(kSizeLayout)));
@@ -562,7 +570,7 @@ void DatesFrom(const In& in, uint8_t& enable, uint32_t& first, uint32_t& last) {
 
 template <size_t N>
 json AreaJson(const std::array<uint8_t, N>& area, bool licences) {
-  json out = json::object();
+  json out = Object(8);
   auto end = std::find(area.begin(), area.end(), 0xFF);
   if (end != area.end() && std::any_of(end, area.end(), [](uint8_t b) { return b != 0xFF; })) {
     out["raw"] = ToHex(area);
@@ -608,7 +616,7 @@ constexpr NeedListName kNeedLists[] = {
     {"delete_marks", &TPPCNeed::F_DeleteWList}, {"close_marks", &TPPCNeed::F_tipCloseWList}};
 
 json NeedJson(const TPPCNeed& need) {
-  json out;
+  json out = Object(24);
   out["dates_en"] = DatesJson(need.Fn_StimeEnable, need.Fn_Stime1, need.Fn_Etime1);
   out["dates_other"] = DatesJson(need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2);
   json names = json::array();
@@ -664,29 +672,34 @@ void NeedFrom(const In& in, TPPCNeed& need, Ctx& ctx) {
 constexpr Widths kWindowWidths{2, 4, 1};
 
 json PmWindowJson(const TPPCWindow& w) {
-  json out;
+  json out = Object(16);
   out["background"] = KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kImageLayout));
-  json button{{"present", w.F_IsBtn}};
+  json button = Object(6);
+  button["present"] = w.F_IsBtn;
   if (w.F_IsBtn == 1) {
     button["images"] = KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
     button["caption"] = TextJson(w.F_BtnText, KeyStyle::kThree);
     PutList(button, "download_numbers", KeyedJson(w.F_DownNums, KeyStyle::kFour, kHexCodec));
   }
   out["button"] = std::move(button);
-  json buy{{"present", w.F_IsBuy}};
+  json buy = Object(6);
+  buy["present"] = w.F_IsBuy;
   if (w.F_IsBuy == 1) buy["caption"] = TextJson(w.FBuyText, KeyStyle::kThree);
   out["purchase"] = std::move(buy);
-  json close{{"present", w.F_IsCls}};
+  json close = Object(6);
+  close["present"] = w.F_IsCls;
   if (w.F_IsCls == 1) {
     close["images"] = KeyedJson(w.F_ClsImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
     close["position"] = KeyedJson(w.F_ClsPosList, KeyStyle::kFour, LayoutCodec(kClsPosLayout));
     PutList(close, "hints", KeyedJson(w.F_ClsHintList, KeyStyle::kFour, kHexCodec));
   }
   out["close"] = std::move(close);
-  json close_caption{{"present", w.F_IsClsChar}};
+  json close_caption = Object(6);
+  close_caption["present"] = w.F_IsClsChar;
   if (w.F_IsClsChar == 1) close_caption["caption"] = TextJson(w.FClsText, KeyStyle::kThree);
   out["close_caption"] = std::move(close_caption);
-  json title{{"present", w.F_IsTitle}};
+  json title = Object(6);
+  title["present"] = w.F_IsTitle;
   if (w.F_IsTitle == 1) title["text"] = TextJson(w.F_TitleText, KeyStyle::kThree);
   out["title"] = std::move(title);
   json custom = json::array();
@@ -709,7 +722,7 @@ json PmWindowJson(const TPPCWindow& w) {
       json t{{"type", static_cast<uint8_t>(timer->Fn_Type)},
              {"on_close", static_cast<uint8_t>(timer->Fn_OnClose)},
              {"time", static_cast<uint16_t>(timer->Fn_Num)}};
-      json positions;
+      json positions = Object(8);
       LayoutJson(timer->F_Extra, kTimerExtraLayout, positions);
       t["positions"] = std::move(positions);
       t["font"] = TextJson(timer->F_Font, KeyStyle::kThree);
@@ -719,7 +732,8 @@ json PmWindowJson(const TPPCWindow& w) {
     timers.push_back({{"key", KeyText(group->flag, 4)}, {"items", std::move(items)}});
   }
   out["timers"] = std::move(timers);
-  json turntable{{"present", w.F_IsTurntable}};
+  json turntable = Object(6);
+  turntable["present"] = w.F_IsTurntable;
   if (w.F_IsTurntable == 1) {
     turntable["order"] = KeyedJson(w.F_IsTurnOrsequeList, KeyStyle::kFour, kHexCodec);
     turntable["items"] = KeyedJson(w.F_TurntableList, KeyStyle::kFour, kHexCodec);
@@ -861,7 +875,7 @@ void FontListFrom(const In& in, THdWindow::TFontList& list, Ctx& ctx) {
 }
 
 json HdWindowJson(const THdWindow& w, uint32_t position) {
-  json out;
+  json out = Object(16);
   out["background"] = KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kHdBgLayout));
   out["button_images"] = KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
   out["titles"] = KeyedJson(w.F_TitleTextList, KeyStyle::kFour, Utf16Codec("text"));
@@ -935,7 +949,10 @@ void NodeTailJson(const Node& node, json& out, bool hd) {
 }
 
 json PmNodeJson(const TPPCNode& node) {
-  json out{{"position", node.Pos()}, {"round", node.Round()}, {"number", node.Num()}};
+  json out = Object(12);
+  out["position"] = node.Pos();
+  out["round"] = node.Round();
+  out["number"] = node.Num();
   CommonNodeJson(node, out);
   out["window"] = PmWindowJson(node.FWindow);
   NodeTailJson(node, out, false);
@@ -943,8 +960,11 @@ json PmNodeJson(const TPPCNode& node) {
 }
 
 json HdNodeJson(const THdNode& node) {
-  json out{{"position", node.Pos()}, {"round", node.Round()}, {"number", node.Num()},
-           {"close_type", node.FCloseType}};
+  json out = Object(12);
+  out["position"] = node.Pos();
+  out["round"] = node.Round();
+  out["number"] = node.Num();
+  out["close_type"] = node.FCloseType;
   CommonNodeJson(node, out);
   out["window"] = HdWindowJson(node.FWindow, node.Fn_Pos);
   NodeTailJson(node, out, true);
@@ -958,7 +978,10 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
   } else {
     in.Allow({"position", "round", "number", "needs", "url", "stats", "window", "numbers", "note"});
   }
-  node.SetFlag(MakeFlag(in.Field("position").Num(255), in.Field("round").Num(255), in.Field("number").Num(255)));
+  const uint32_t position = in.Field("position").Num(255);
+  const uint32_t round = in.Field("round").Num(255);
+  const uint32_t number = in.Field("number").Num(255);
+  node.SetFlag(MakeFlag(position, round, number));
   if (auto needs = in.Opt("needs")) {
     std::vector<In> items = needs->Items();
     Limit(ctx, *needs, items.size(), 255, "the number of needs");
@@ -1037,6 +1060,12 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
   json out = json::array();
   std::unordered_set<std::string> taken;
   const auto& images = store.ImageList();
+  fs::path folder;
+  if (options.images_dir) {
+    std::error_code ec;
+    folder = fs::relative(*options.images_dir, options.json_dir, ec);
+    if (ec || folder.empty()) folder = fs::absolute(*options.images_dir);
+  }
   for (size_t i = 0; i < images.size(); ++i) {
     const TPPCImgData& image = *images[i];
     std::span<const uint8_t> all = image.data;
@@ -1049,9 +1078,7 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
       const fs::path target = *options.images_dir / fs::path(name);
       std::string error;
       if (!WriteFileAtomically(target, bytes, error)) throw std::runtime_error(error);
-      std::error_code ec;
-      fs::path relative = fs::relative(target, options.json_dir, ec);
-      entry["file"] = (ec || relative.empty() ? fs::absolute(target) : relative).generic_string();
+      entry["file"] = (folder / fs::path(name)).generic_string();
     } else {
       entry["data"] = ToBase64(bytes);
     }
@@ -1060,36 +1087,43 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
   return out;
 }
 
+// Image file bytes followed by the digest text and the name.
+Bytes ImageData(const In& item, const Ctx& ctx, std::string& file_name) {
+  // Room for the digest text and a name behind the image bytes.
+  constexpr size_t kSpare = 32 + 2 * 260;
+  if (auto data = item.Opt("data")) {
+    if (item.Has("file")) item.Fail("give either \"file\" or \"data\"");
+    auto decoded = FromBase64(data->Str());
+    if (!decoded) data->Fail("expected base64 text");
+    return std::move(*decoded);
+  }
+  In file = item.Field("file");
+  const fs::path path = ctx.base_dir / fs::path(file.Str());
+  std::string error;
+  auto read = ReadFile(path, error, kSpare);
+  if (!read) file.Fail("cannot read image file " + path.string() + ": " + error);
+  file_name = fs::path(file.Str()).filename().string();
+  return std::move(*read);
+}
+
 void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
   std::vector<In> items = in.Items();
   Limit(ctx, in, items.size(), TPPCImage::kMaxImages, "the number of images");
+  // The store takes images only from their encoding: one image at a time,
+  // in one reused buffer.
   WriteStream encoded;
-  encoded.WriteNumber(static_cast<uint32_t>(items.size()), 2);
   for (const In& item : items) {
     item.Allow({"index", "flag", "name", "md5", "file", "data"});
-    Bytes bytes;
     std::string file_name;
-    if (auto data = item.Opt("data")) {
-      if (item.Has("file")) item.Fail("give either \"file\" or \"data\"");
-      auto decoded = FromBase64(data->Str());
-      if (!decoded) data->Fail("expected base64 text");
-      bytes = std::move(*decoded);
-    } else {
-      In file = item.Field("file");
-      const fs::path path = ctx.base_dir / fs::path(file.Str());
-      std::string error;
-      auto read = ReadFile(path, error);
-      if (!read) file.Fail("cannot read image file " + path.string() + ": " + error);
-      bytes = std::move(*read);
-      file_name = fs::path(file.Str()).filename().string();
-    }
     TPPCImgData image;
+    image.data = ImageData(item, ctx, file_name);
     image.flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
+    image.ldata = static_cast<uint32_t>(image.data.size());
     Bytes md5;
     if (auto field = item.Opt("md5")) {
       md5 = TextBytes(*field, false);
     } else {
-      std::string digest = DigestText(bytes);
+      std::string digest = DigestText(image.data);
       md5.assign(digest.begin(), digest.end());
     }
     Bytes name;
@@ -1099,17 +1133,16 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
       std::string utf16 = StringToUtf16Le(Utf8ToUtf16(file_name));
       name.assign(utf16.begin(), utf16.end());
     }
-    image.ldata = static_cast<uint32_t>(bytes.size());
     image.lmd5 = static_cast<uint32_t>(md5.size());
     image.lname = static_cast<uint32_t>(name.size());
-    image.data = std::move(bytes);
     image.data.insert(image.data.end(), md5.begin(), md5.end());
     image.data.insert(image.data.end(), name.begin(), name.end());
+    encoded.Seek(0);
+    encoded.WriteNumber(1, 2);
     image.SaveToStream(encoded);
+    ReadStream stream(std::span<const uint8_t>(encoded.Bytes().data(), encoded.Position()));
+    store.Parse(stream);
   }
-  // The store takes images only from its encoding.
-  ReadStream stream(encoded.Bytes());
-  store.Parse(stream);
 }
 
 // ============================================================================
@@ -1133,7 +1166,7 @@ void MarkerFrom(const In& in, std::array<uint8_t, N>& marker) {
 ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   const TPPCFileParse& config = *doc.config;
   const Frame& frame = doc.frame;
-  json out;
+  json out = Object(16);
   out["upt"] = kJsonLayoutVersion;
   if (frame.header) {
     const HeaderFill& h = *frame.header;
@@ -1167,7 +1200,7 @@ ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   return out;
 }
 
-Document DocumentFromJson(const ordered_json& root, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
+Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
   In in(root, "$");
   in.Allow({"upt", "header", "marker", "revision", "images", "pm_nodes", "run_list", "hd_section", "trailing",
             "damage"});

@@ -1,5 +1,6 @@
 #include "upt_lint.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -26,7 +27,11 @@ class Linter {
   std::vector<Finding> Run(const std::vector<LimitIssue>& limits) {
     if (doc_.damage) Error("damaged-file", doc_.damage->where, doc_.damage->problem + ".");
     for (const LimitIssue& issue : limits) {
-      Error("limit-exceeded", issue.path, issue.problem + "; the file cannot store it.");
+      // URL and statistics texts have findings of their own below.
+      const bool text_length = issue.problem.starts_with("the entry's length") &&
+                               (issue.path.find(".urls[") != std::string::npos ||
+                                issue.path.find(".stats[") != std::string::npos);
+      if (!text_length) Error("limit-exceeded", issue.path, issue.problem + "; the file cannot store it.");
     }
     const TPPCFileParse& config = *doc_.config;
     image_count_ = static_cast<uint32_t>(config.DataImgs().GetCount());
@@ -99,12 +104,13 @@ class Linter {
   }
 
   // Later entries under a key an earlier entry holds are never looked up.
-  void Duplicates(const KeyedBlockList& list, const std::string& where, int parts) {
+  template <class T, class KeyOf>
+  void Duplicates(const KeyedList<T, KeyOf>& list, const std::string& where, int parts) {
     std::map<uint32_t, bool> seen;
-    for (const auto& block : list) {
-      if (!seen.emplace(block->flag, true).second) {
-        Warn("duplicate-key", where,
-             "A second entry under key " + KeyText(block->flag, parts) + " is never found; the first one wins.");
+    for (const auto& item : list) {
+      const uint32_t key = KeyOf()(*item);
+      if (!seen.emplace(key, true).second) {
+        Warn("duplicate-key", where, "A second entry under key " + KeyText(key, parts) + " is never found; the first one wins.");
       }
     }
   }
@@ -190,7 +196,10 @@ class Linter {
       if (!days || *days < 0) {
         Error("entry-bad-number", at, "The day count \"" + Utf16ToUtf8((*fields)[3]) + "\" is not a whole number of 0 or more, so the entry is skipped or reads 0.");
       }
-      const bool known = hd ? ((e.flag & 0x0F) <= 1 && (e.flag >> 4 & 0x0F) <= 2 && e.flag <= 0xFF) : e.flag <= 2;
+      // Entries of five or more fields also serve the PM tip, which reads the
+      // code as mode and comparison like the HD engine does.
+      const bool nibbles = (e.flag & 0x0F) <= 1 && (e.flag >> 4 & 0x0F) <= 2 && e.flag <= 0xFF;
+      const bool known = hd ? nibbles : e.flag <= 2 || (fields->size() >= 5 && nibbles);
       if (!known) {
         Error("entry-unknown-code", at,
               "Code " + std::to_string(e.flag) +
@@ -276,6 +285,8 @@ class Linter {
     }
     if (w.F_IsClsChar == 1) Text(w.FClsText, node + " close caption");
     if (w.F_IsTitle == 1) Text(w.F_TitleText, node + " title");
+    Duplicates(w.F_CustomTextList, node + " custom texts", 4);
+    Duplicates(w.F_Icons.F_IconList, node + " icons", 4);
     for (const auto& group : w.F_CustomTextList) {
       for (size_t i = 0; i < group->value.size(); ++i) {
         Text(*group->value[i], node + " custom text " + KeyText(group->flag, 4) + " #" + std::to_string(i));
@@ -307,6 +318,8 @@ class Linter {
                               std::pair{&w.F_DescCloseTextList, " close descriptions"}}) {
       Duplicates(*list, node + name, 4);
     }
+    Duplicates(w.F_TitleFontList, node + " title fonts", 4);
+    Duplicates(w.F_DescFontList, node + " description fonts", 4);
     if (!w.F_TitleTextList.empty() && w.F_TitleFontList.empty()) {
       Warn("text-without-font", node + " titles", "The titles have no title font, so they are drawn in Tahoma.");
     }

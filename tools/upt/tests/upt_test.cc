@@ -44,7 +44,7 @@ Bytes RoundTrip(const Bytes& original, const DumpOptions& options = {}) {
   EXPECT_FALSE(doc.damage) << doc.damage->problem;
   const std::string text = DocumentToJson(doc, options).dump();
   std::vector<LimitIssue> limits;
-  Document built = DocumentFromJson(ordered_json::parse(text), options.json_dir, limits);
+  Document built = DocumentFromJson(nlohmann::json::parse(text), options.json_dir, limits);
   EXPECT_TRUE(limits.empty());
   return EncodeDocument(built);
 }
@@ -239,7 +239,7 @@ TEST(UptLint, TextsBeyondTheirFieldsAreFindingsInJson) {
   ordered_json root = DocumentToJson(doc, {});
   root["pm_nodes"][0]["stats"] = {{{"key", "*/*/*"}, {"text", std::string(256, 's')}}};
   std::vector<LimitIssue> limits;
-  Document from_json = DocumentFromJson(root, {}, limits);
+  Document from_json = DocumentFromJson(nlohmann::json::parse(root.dump()), {}, limits);
   ASSERT_EQ(limits.size(), 1u);
   EXPECT_EQ(limits[0].path, "$.pm_nodes[0].stats[0]");
   EXPECT_TRUE(HasFinding(Lint(from_json, kToday, limits), "stat-too-long", true));
