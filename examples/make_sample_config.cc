@@ -3,7 +3,9 @@
 // promotion (position 4) and the three HD slots (icon 2, banner 3, new banner
 // 8, with a second-round icon), each with a need that admits the sample host (German, licence kind 2
 // with 14 trial days, user kind 0, version 12), texts, URLs and statistics
-// texts. A click on a promotion is recorded, and its need then fails.
+// texts. Marks live in the folder that %ZVXPP_SAMPLE_DATA% names (the sample
+// host sets it). A click on a promotion is recorded, and its need then
+// fails; the PM promotion is also shown only once.
 //
 //   make_sample_config <output file>
 #include <cstdio>
@@ -23,7 +25,7 @@ using namespace zvxpp;
 const uint32_t kAny3 = MakeFlag(255, 255, 255);
 const uint32_t kAny4 = MakeFlag(255, 255, 255, 0);
 constexpr uint32_t kGerman = 1;  // index of "de" in the language table
-const std::u16string kMarks = u"%localappdata%\\ZVXPP Sample\\marks.ini";
+const std::u16string kMarks = u"%ZVXPP_SAMPLE_DATA%\\marks.ini";
 
 // A 24-bit BMP of one colour.
 std::vector<uint8_t> Bitmap(uint32_t width, uint32_t height, uint32_t rgb) {
@@ -107,13 +109,31 @@ void SetUrlAndStat(TPPCUrl& url, TPPCStat& stat, const std::u16string& campaign)
   stat.GetStat(kAny3, true)->ToBytes(u"campaign=" + campaign + u"&event=*", kAny3);
 }
 
+// A custom text under the window key `key`: its entries use the plain
+// flags 0 (text, position with a maximum width, font) and 1 (placement).
+void AddCustomText(TPPCWindow& w, uint32_t key, const std::u16string& text) {
+  auto* items = w.GetCustomTextData(key, true);
+  items->push_back(std::make_unique<TPPCText>(false));
+  TPPCText& block = *items->back();
+  block.GetTextData(0, true)->ToUnicodeBytes(text, 0);
+  block.GetPosData(0, true)->data = {16, 0, 60, 0, 0x10, 0x01, 0};  // left 16, top 60, width up to 272
+  block.GetFontSizeData(0, true)->data = {10};
+  block.GetFontNameData(0, true)->ToUnicodeBytes(u"Segoe UI", 0);
+  block.GetFontColorData(0, true)->data = {0xC6, 0x28, 0x28, 0, 0xC6, 0x28, 0x28, 0, 0xC6, 0x28, 0x28, 0};
+}
+
 struct Images {
   uint16_t background, button, button_hover, close, icon, banner;
 };
 
+// The pop-up promotion: the first node the PM walk visits (position 4,
+// round 1, number 1), shown once: its show mark keeps it back afterwards.
 void AddPmPromotion(TPPCFileParse& config, const Images& img) {
-  TPPCNode* node = config.GetNode(4, 0, 0, true);
-  AdmitSampleHost(*node->GetNeed(0, true), u"PM");
+  TPPCNode* node = config.GetNode(4, 1, 1, true);
+  TPPCNeed& need = *node->GetNeed(0, true);
+  AdmitSampleHost(need, u"PM");
+  need.F_CheckList.push_back(std::make_unique<TPPCDataBase>());
+  need.F_CheckList.back()->ToBytes(kMarks + u";PM;Shown", 0);  // 0: admitted while the mark is absent
   node->SetNote(u"Sample pop-up promotion");
 
   TPPCWindow& w = node->DataWindow();
@@ -133,9 +153,13 @@ void AddPmPromotion(TPPCFileParse& config, const Images& img) {
   close->data = Word(img.close);
   close->data.resize(6, 0xFF);
   w.GetClsPosData(kAny4, true)->data = {0x18, 0x01, 4, 0, 0, 0, 0};  // left 280, top 4
-  auto* custom = w.GetCustomTextData(kAny4, true);
-  custom->push_back(std::make_unique<TPPCText>(false));
-  SetTexts(*custom->back(), u"Save 30% this week", u"Diese Woche 30% sparen", 16, 60);
+  AddCustomText(w, kAny4, u"Save 30% this week");
+  AddCustomText(w, MakeFlag(kGerman, 255, 255, 0), u"Diese Woche 30% sparen");
+  w.F_Icons.SetImageIndex(img.icon, kAny4, 0);
+  w.F_Icons.SetLeft(260, kAny4, 0);
+  w.F_Icons.SetTop(160, kAny4, 0);
+  w.F_Icons.SetWidth(32, kAny4, 0);
+  w.F_Icons.SetHeight(32, kAny4, 0);
 
   SetUrlAndStat(node->DataUrl(), node->DataStat(), u"pm-sample");
   node->GetNums(0, true);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan), replays the kept
-# regression inputs, then runs every target for a bounded time on a seed
-# corpus written by the test fixture builder. Fails on any crash, sanitizer
+# regression inputs and the kept corpus (fuzz/regressions/<target>/,
+# fuzz/corpus/<target>/), then runs every target for a bounded time on those
+# and on seeds written by the test fixture builders. Fails on any crash, sanitizer
 # report, leak, timeout or memory use over the limit.
 #
 #   ZVXPP_FUZZ_SECONDS  run time per target (default 60)
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
 seconds=${ZVXPP_FUZZ_SECONDS:-60}
 limits=(-rss_limit_mb=512 -malloc_limit_mb=512 -timeout=10)
@@ -22,19 +24,22 @@ mkdir -p "$artifacts"
 status=0
 for target in "$bin"/*_fuzzer; do
   name=$(basename "$target")
-  regressions=(fuzz/regressions/"$name"/*)
-  if [[ -e ${regressions[0]} ]]; then
-    echo "-- $name: ${#regressions[@]} regression inputs"
-    "$target" "${limits[@]}" "${regressions[@]}" >"$work/$name-regressions.log" 2>&1 || {
-      cat "$work/$name-regressions.log"
+  kept=(fuzz/regressions/"$name"/* fuzz/corpus/"$name"/*)
+  if ((${#kept[@]})); then
+    echo "-- $name: replaying ${#kept[@]} kept inputs"
+    "$target" "${limits[@]}" "${kept[@]}" >"$work/$name-replay.log" 2>&1 || {
+      tail -n 60 "$work/$name-replay.log"
       status=1
     }
   fi
+  extra=()
+  [[ -f fuzz/$name.dict ]] && extra+=(-dict="fuzz/$name.dict")
+  [[ -d fuzz/corpus/$name ]] && corpus_dirs=(fuzz/corpus/"$name") || corpus_dirs=()
   echo "-- $name: fuzzing for ${seconds}s"
   mkdir -p "$work/corpus/$name"
   if ! "$target" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-      -dict=fuzz/config.dict -artifact_prefix="$artifacts/$name-" \
-      "$work/corpus/$name" "$work/seeds" >"$work/$name.log" 2>&1; then
+      ${extra[@]+"${extra[@]}"} -artifact_prefix="$artifacts/$name-" \
+      "$work/corpus/$name" ${corpus_dirs[@]+"${corpus_dirs[@]}"} "$work/seeds/$name" >"$work/$name.log" 2>&1; then
     tail -n 60 "$work/$name.log"
     echo "$name failed; the input is in $artifacts/ (keep it in fuzz/regressions/$name/ once fixed)"
     status=1

@@ -68,8 +68,49 @@ ZVXPP_API const ZvxChar* NVL_Value(const ZvxList* list, const ZvxChar* name);
 ZVXPP_API ZvxBool PM_LoadConfig(const ZvxChar* path, const ZvxList* list);
 /* Frees the PM engine with its configuration. */
 ZVXPP_API void PM_UnLoad(void);
+/* Whether the promotion is to be shown. The first call with a configuration
+ * clears the marks its needs name for deletion, then chooses the first node
+ * whose needs admit the host; the choice holds until PM_UnLoad. */
+ZVXPP_API ZvxBool PM_IsShow(void);
+/* Whether the small tip is to be shown; false until PM_IsShow chose a node. */
+ZVXPP_API ZvxBool PM_IsShowTip(void);
+
+/* Content of the chosen node. `nType` packs the content kind (bits 0-7),
+ * the sub-index (bits 8-15) and, for custom-text fonts, the item index
+ * (bits 16-23); the low byte of `flag4` is the host's fourth selector.
+ * On success *list receives a new list, which the host frees with
+ * PM_FreeList; on failure *list is left as it was.
+ *   PM_GetImage: "pData", "nLen", "nWidth", "nLeft", "nTop".
+ *     pData points to nLen image file bytes, valid until PM_UnLoad.
+ *   PM_GetText: "pText", "nLen", "nMaxWidth", "nLeft", "nTop", "nPos",
+ *     "nAlign", "nOffset". pText points to nLen bytes of UTF-16LE text
+ *     followed by a zero character.
+ *   PM_GetFont: "nNormalColor", "nHoverColor", "nDownColor", "nFontSize",
+ *     "nBold", "nUnderline", "nItalic", "szFontName" (zero-terminated).
+ *     pText and szFontName stay valid until the next text or font request.
+ * Addresses are signed decimal texts, 0 for none. */
+ZVXPP_API ZvxBool PM_GetImage(ZvxList** list, int32_t flag4, int32_t nType);
+ZVXPP_API ZvxBool PM_GetText(ZvxList** list, int32_t flag4, int32_t nType);
+ZVXPP_API ZvxBool PM_GetFont(ZvxList** list, int32_t flag4, int32_t nType);
 /* Frees a list returned by a PM_ call and sets *list to NULL. */
 ZVXPP_API void PM_FreeList(ZvxList** list);
+/* The promotion's switch value for `nType` (0 without a choice). */
+ZVXPP_API int32_t PM_GetPromSwitch(int32_t nType);
+/* The URL to open and the statistics text to submit, with "*" replaced by
+ * "icon" (nType 1) or "tip". The text stays valid until the next call of
+ * the same function; "" without a choice. */
+ZVXPP_API const ZvxChar* PM_GetUrl(int32_t nType);
+ZVXPP_API const ZvxChar* PM_GetStat(int32_t nType);
+
+/* Records on the chosen need: show (with the process id), click, tip
+ * close and delete marks are written, show and click marks read back.
+ * False without a choice. */
+ZVXPP_API ZvxBool PM_WriteShowW(int32_t nType);
+ZVXPP_API ZvxBool PM_WriteClickedW(int32_t nType);
+ZVXPP_API ZvxBool PM_ReadShowR(int32_t nType);
+ZVXPP_API ZvxBool PM_ReadClickedR(int32_t nType);
+ZVXPP_API ZvxBool PM_WriteDeleteW(int32_t nType);
+ZVXPP_API ZvxBool PM_WriteMiniTipCloseW(int32_t nType);
 
 /* ---- HD family ---------------------------------------------------------- */
 

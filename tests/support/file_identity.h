@@ -1,5 +1,5 @@
 // What makes a file the file it is beyond its content (owner, group and mode
-// on posix; the security descriptor on Windows), set and read through the
+// on posix; the access list on Windows), set and read through the
 // system itself: one source per backend.
 #pragma once
 

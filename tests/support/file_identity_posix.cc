@@ -22,8 +22,7 @@ std::string Native(const std::u16string& path) {
 
 bool GiveForeignIdentity(const std::u16string& path) {
   std::string native = Native(path);
-  return ::geteuid() == 0 && ::chown(native.c_str(), kForeignId, kForeignId) == 0 &&
-         ::chmod(native.c_str(), 0640) == 0;
+  return ::geteuid() == 0 && ::chown(native.c_str(), kForeignId, kForeignId) == 0 && ::chmod(native.c_str(), 0640) == 0;
 }
 
 std::string IdentityOf(const std::u16string& path) {

@@ -1,5 +1,6 @@
-// Windows: the file's access list, owner and group as SDDL text.
+// Windows: the file's access list as SDDL text.
 #include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -25,16 +26,16 @@ bool GiveForeignIdentity(const std::u16string& path) {
   PACL dacl = nullptr;
   bool ok = ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) &&
             ::SetNamedSecurityInfoW(const_cast<wchar_t*>(W(path)), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, dacl, nullptr) == ERROR_SUCCESS;
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    dacl, nullptr) == ERROR_SUCCESS;
   ::LocalFree(descriptor);
   return ok;
 }
 
 std::string IdentityOf(const std::u16string& path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetNamedSecurityInfoW(W(path), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                              nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (::GetNamedSecurityInfoW(W(path), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                              &descriptor) != ERROR_SUCCESS) {
     return {};
   }
   wchar_t* text = nullptr;

@@ -1,3 +1,5 @@
+#include "engine/records/records.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "container/uHdPromData.h"
 #include "container/uPPCFileParse.h"
 #include "container/uPPCNeed.h"
-#include "engine/records/records.h"
 #include "engine/uHdPromParse.h"
 #include "engine/uPMPromParse.h"
 #include "engine/value_locations.h"
@@ -72,7 +73,9 @@ class RecordsTest : public ::testing::Test {
     return ini.ValueExists(section, key);
   }
   // "<file>;<rest>".
-  std::u16string Entry(const std::string& name, std::u16string_view rest) const { return File(name) + u";" + std::u16string(rest); }
+  std::u16string Entry(const std::string& name, std::u16string_view rest) const {
+    return File(name) + u";" + std::u16string(rest);
+  }
   std::vector<std::u16string> Lines() const { return log_.Lines(); }
 
   LogCapture log_;
@@ -147,8 +150,7 @@ TEST_F(RecordsTest, ValueWordsAndKeyFields) {
 }
 
 TEST_F(RecordsTest, DeletesByFlagAndByTheKeyBeforeTheValueWord) {
-  WriteFileBytes(dir_.path() / "d.ini",
-                 Utf16File(u"[S]\r\none=1\r\nzero=1\r\ntwo=1\r\nShown=45292.5\r\n=odd=1\r\n"));
+  WriteFileBytes(dir_.path() / "d.ini", Utf16File(u"[S]\r\none=1\r\nzero=1\r\ntwo=1\r\nShown=45292.5\r\n=odd=1\r\n"));
   TPPCNeed need;
   AddEntry(need.DeleteWList(), Entry("d.ini", u"S;one"), 1);
   AddEntry(need.DeleteWList(), Entry("d.ini", u"S;zero"), 0);
@@ -245,8 +247,7 @@ TEST_F(RecordsTest, UnusableEntriesAreLoggedAndSkipped) {
       {"ShowPID", [&](TPPCNeed& n) { return ShowPID(pm_ctx_, &n, 1); },
        [](TPPCNeed& n) -> IndexedBlockList& { return n.PIDWList(); }, kPmPrefix, u"ShowPID", u"ShowPID", 0},
       {"DeleteFlag", [&](TPPCNeed& n) { return DeleteFlag(pm_ctx_, &n, 1); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.DeleteWList(); }, kPmPrefix, u"DeleteFlag", u"DeleteFlag",
-       1},
+       [](TPPCNeed& n) -> IndexedBlockList& { return n.DeleteWList(); }, kPmPrefix, u"DeleteFlag", u"DeleteFlag", 1},
   };
   for (const auto& op : ops) {
     SCOPED_TRACE(op.name);
@@ -259,10 +260,9 @@ TEST_F(RecordsTest, UnusableEntriesAreLoggedAndSkipped) {
     EXPECT_FALSE(op.run(need));
     std::u16string p(op.prefix);
     std::u16string w(op.word);
-    EXPECT_EQ(Lines(), (std::vector<std::u16string>{p + u"Error[0] " + w + u"1: " + two_fields,
-                                                    p + u"Error[3] " + w + u"2: " + empty_section,
-                                                    p + u"Error[FilePath] " + std::u16string(op.path_word) +
-                                                        u"3: " + missing}));
+    EXPECT_EQ(Lines(), (std::vector<std::u16string>{
+                           p + u"Error[0] " + w + u"1: " + two_fields, p + u"Error[3] " + w + u"2: " + empty_section,
+                           p + u"Error[FilePath] " + std::u16string(op.path_word) + u"3: " + missing}));
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "m.ini"));
 }
@@ -316,8 +316,7 @@ TEST_F(RecordsTest, PmDeleteAllVisitsRoundsAndNumbersUpToTheNodeCount) {
     AddEntry(need->DeleteWList(), Entry("all.ini", u"S;r" + AsciiToUtf16(std::to_string(round))), 0);
     AddEntry(need->DeleteWList(), Entry("all.ini", u"S;keep" + AsciiToUtf16(std::to_string(round))), 1);
   }
-  WriteFileBytes(dir_.path() / "all.ini",
-                 Utf16File(u"[S]\r\nr1=1\r\nr2=1\r\nr3=1\r\nr5=1\r\nkeep1=1\r\n"));
+  WriteFileBytes(dir_.path() / "all.ini", Utf16File(u"[S]\r\nr1=1\r\nr2=1\r\nr3=1\r\nr5=1\r\nkeep1=1\r\n"));
   EXPECT_TRUE(WriteDeleteAllW(pm_ctx_, config, 4));
   for (auto key : {u"r1", u"r2", u"r3"}) EXPECT_FALSE(Has("all.ini", u"S", key)) << Utf16ToUtf8(key);
   EXPECT_TRUE(Has("all.ini", u"S", u"r5"));

@@ -97,6 +97,7 @@ TEST_F(StoredValueTest, FlagListPresenceAndEquality) {
   Write("f.ini", u"S", u"k", u"Yes");
   Write("f.ini", u"S", u"one", u"11");
   Write("f.ini", u"S_vor", u"k", u"1");
+  std::filesystem::create_directory(dir_.path() / "folder.ini");
   testing::WriteFileBytes(dir_.path() / "binary.ini", {0x00, 0xFF, 0xFE, 0x5B, 0x00, 0x0D, 0x0A, 0x80, 0x3D});
   const ListCase cases[] = {
       {"missing file, must be absent", {{u"$D\\none.ini;S;k", 0}}, true, {}},
@@ -110,6 +111,7 @@ TEST_F(StoredValueTest, FlagListPresenceAndEquality) {
       {"codes other than 0 and 1 are false", {{u"$D\\f.ini;S;k", 2}}, false, {Pm(u"False Flag1_2: $D\\f.ini;S;k")}},
       {"only the low byte is the code", {{u"$D\\f.ini;S;k", 0x101}}, true, {}},
       {"a binary file holds no such key", {{u"$D\\binary.ini;S;k", 0}}, true, {}},
+      {"a folder reads as an empty file", {{u"$D\\folder.ini;S;k", 0}}, true, {}},
       {"the PM engine leaves * alone", {{u"$D\\f.ini;S_*;k", 0}}, true, {}},
   };
   for (const auto& c : cases) Run(EngineKind::kPm, c, PopFlag);
@@ -177,6 +179,27 @@ TEST_F(StoredValueTest, UnusableEntriesAreSkippedAndTheFirstFalseEntryStops) {
        {Hd(u"Error[0] Day1_0: a;b;c"), Hd(u"Error[4] Day2_0: a;b;c;"),
         Hd(u"Error[FilePath] Day3_0: $D\\no~1\\x.ini;S;k;1"), Hd(u"Error[Config Day] Day4_0: a;S;k;-1")}},
       Days);
+}
+
+class Collect : public TraceObserver {
+ public:
+  void OnVerdict(const TraceVerdict& v) override {
+    seen.push_back(std::u16string(v.rule) + u"/" + DecimalText(v.entry_index) + u"/" +
+                   DecimalText(static_cast<int>(v.outcome)));
+  }
+  Lines seen;
+};
+
+TEST_F(StoredValueTest, EveryEntryVerdictReachesAnObserver) {
+  Write("f.ini", u"S", u"k", u"1");
+  RuleEngine engine(EngineKind::kPm);
+  Collect observer;
+  engine.ctx().trace = &observer;
+  IndexedBlockList list =
+      testing::Entries({{u"a;b", 1}, {InDir(dir_, u"$D\\f.ini;S;k"), 1}, {InDir(dir_, u"$D\\f.ini;S;k"), 0}});
+  EXPECT_FALSE(CheckPopFlag(engine.ctx(), list, 2));
+  EXPECT_EQ(observer.seen,
+            (Lines{u"CheckPopFlag/0/2", u"CheckPopFlag/1/0", u"CheckPopFlag/2/1", u"CheckPopFlag/-1/1"}));
 }
 
 TEST_F(StoredValueTest, ProcessIdList) {

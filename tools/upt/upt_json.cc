@@ -455,7 +455,7 @@ json IndexedJson(const IndexedBlockList& list, bool flagged, const Codec& codec)
   json out = json::array();
   for (const auto& block : list) {
     json entry = json::object();
-    if (flagged) entry["flag"] = block->flag;
+    if (flagged) entry["flag"] = block->flag.value();
     EntryJson(block->data, codec, entry);
     out.push_back(std::move(entry));
   }
@@ -788,7 +788,7 @@ void PmWindowFrom(const In& in, TPPCWindow& w, Ctx& ctx) {
   }
   if (auto custom = in.Opt("custom_texts")) {
     GroupsFrom<TPPCText>(*custom, w.F_CustomTextList, ctx, [&](const In& item) {
-      auto text = std::make_unique<TPPCText>(nullptr, false);
+      auto text = std::make_unique<TPPCText>(false);
       TextFrom(item, *text, ctx);
       return text;
     });
@@ -807,7 +807,7 @@ void PmWindowFrom(const In& in, TPPCWindow& w, Ctx& ctx) {
   if (auto timers = in.Opt("timers")) {
     GroupsFrom<TPPCTimer>(*timers, w.F_Timers, ctx, [&](const In& item) {
       item.Allow({"type", "on_close", "time", "positions", "font", "font_key"});
-      auto timer = std::make_unique<TPPCTimer>(nullptr);
+      auto timer = std::make_unique<TPPCTimer>();
       timer->Fn_Type = static_cast<int32_t>(item.Field("type").Num(255));
       timer->Fn_OnClose = static_cast<int32_t>(item.Field("on_close").Num(255));
       timer->Fn_Num = static_cast<int32_t>(item.Field("time").Num(65535));
@@ -854,7 +854,7 @@ void FontListFrom(const In& in, THdWindow::TFontList& list, Ctx& ctx) {
   Limit(ctx, in, items.size(), 255, "the number of font blocks");
   for (const In& item : items) {
     item.Allow({"key", "font"});
-    auto group = std::make_unique<FlagGroup<TPPCText>>(KeyValue(item.Field("key"), 4), nullptr, false);
+    auto group = std::make_unique<FlagGroup<TPPCText>>(KeyValue(item.Field("key"), 4), false);
     TextFrom(item.Field("font"), group->value, ctx);
     list.Append(std::move(group));
   }
@@ -924,7 +924,7 @@ void NodeTailJson(const Node& node, json& out, bool hd) {
   json numbers = json::array();
   for (size_t i = 0; i < node.FNumsList.size(); ++i) {
     const TPPCDataBase& block = *node.FNumsList[i];
-    json entry{{"flag", block.flag}};
+    json entry{{"flag", block.flag.value()}};
     // In an HD node block 0 is the display limit: the flag is the limit, the
     // text names the counter.
     EntryJson(block.data, hd && i == THdNode::kTotalLimitNums ? Utf8Codec("text") : kHexCodec, entry);
@@ -935,7 +935,7 @@ void NodeTailJson(const Node& node, json& out, bool hd) {
 }
 
 json PmNodeJson(const TPPCNode& node) {
-  json out{{"position", node.Fn_Pos}, {"round", node.Fn_Round}, {"number", node.Fn_Num}};
+  json out{{"position", node.Pos()}, {"round", node.Round()}, {"number", node.Num()}};
   CommonNodeJson(node, out);
   out["window"] = PmWindowJson(node.FWindow);
   NodeTailJson(node, out, false);
@@ -943,7 +943,7 @@ json PmNodeJson(const TPPCNode& node) {
 }
 
 json HdNodeJson(const THdNode& node) {
-  json out{{"position", node.Fn_Pos}, {"round", node.Fn_Round}, {"number", node.Fn_Num},
+  json out{{"position", node.Pos()}, {"round", node.Round()}, {"number", node.Num()},
            {"close_type", node.FCloseType}};
   CommonNodeJson(node, out);
   out["window"] = HdWindowJson(node.FWindow, node.Fn_Pos);
@@ -1109,9 +1109,7 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
   }
   // The store takes images only from its encoding.
   ReadStream stream(encoded.Bytes());
-  store.SetStream(&stream);
-  store.Parse();
-  store.SetStream(nullptr);
+  store.Parse(stream);
 }
 
 // ============================================================================

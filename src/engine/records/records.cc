@@ -10,6 +10,7 @@
 
 #include "base/utf.h"
 #include "engine/records/mark_file.h"
+#include "engine/rules/check_needs.h"
 #include "engine/rules/split_text.h"
 #include "engine/value_locations.h"
 #include "platform/PSafeIniFile.h"
@@ -114,14 +115,14 @@ bool WriteEntries(const RuleContext& ctx, const IndexedBlockList& list, const En
 
 // True at the first entry whose mark exists; each test is logged as
 // "[<tag>]i: text = True|False".
-bool ReadEntries(const RuleContext& ctx, const IndexedBlockList& list, const EntryWords& words,
-                 std::u16string_view tag, std::u16string_view word) {
+bool ReadEntries(const RuleContext& ctx, const IndexedBlockList& list, const EntryWords& words, std::u16string_view tag,
+                 std::u16string_view word) {
   bool found = false;
   ForEachEntry(ctx, list, words, std::nullopt, word, [&](const MarkEntry& entry) {
     found = MarkExists(ctx, entry.path, entry.section, entry.key_field);
-    std::u16string line = EntryLine(u"[", tag, entry.position, entry.text);
-    line.insert(1 + tag.size(), u"]");
-    line.append(u" = ").append(found ? u"True" : u"False");
+    std::u16string line(u"[");
+    line.append(tag).append(u"]").append(Decimal(static_cast<int64_t>(entry.position))).append(u": ");
+    line.append(entry.text).append(u" = ").append(found ? u"True" : u"False");
     ctx.engine->WriteLog(line);
     return found;
   });
@@ -142,17 +143,6 @@ std::u16string_view KeyNameOf(std::u16string_view key_field) {
   return equals == std::u16string_view::npos || equals == 0 ? key_field : key_field.substr(0, equals);
 }
 
-// The local date-time now; the fallback moment when the clock reads
-// nonsense.
-double NowDateTime() {
-  constexpr double kFallbackNow = 44500.0;
-  os::LocalDateTime now = os::Current().LocalNow();
-  auto date = TryEncodeDate(now.year, now.month, now.day);
-  auto time = TryEncodeTime(now.hour, now.minute, now.second, now.millisecond);
-  if (!date || !time) return kFallbackNow;
-  return *date + *time;
-}
-
 std::u16string TwoDigits(int value) {
   std::u16string text = Decimal(value);
   return text.size() < 2 ? u"0" + text : text;
@@ -163,18 +153,18 @@ std::u16string FormatNormalDateTime(double value) {
   auto parts = DecodeDateTime(value);
   if (!parts) return {};
   std::u16string year = Decimal(parts->year);
-  while (year.size() < 4) year.insert(0, u"0");
-  return TwoDigits(parts->month) + u"/" + TwoDigits(parts->day) + u"/" + year + u" " + TwoDigits(parts->hour) +
-         u":" + TwoDigits(parts->minute) + u":" + TwoDigits(parts->second);
+  if (year.size() < 4) year = std::u16string(4 - year.size(), u'0') + year;
+  return TwoDigits(parts->month) + u"/" + TwoDigits(parts->day) + u"/" + year + u" " + TwoDigits(parts->hour) + u":" +
+         TwoDigits(parts->minute) + u":" + TwoDigits(parts->second);
 }
 
 // The value a value word in a key field stands for.
 std::u16string ValueOfWord(const RuleContext& ctx, std::u16string_view word) {
   if (EqualsIgnoreCase(word, u"systimefloat")) {
     std::u16string separator = os::Current().DecimalSeparator();
-    return FormatFloatGeneral(NowDateTime(), separator.empty() ? u'.' : separator[0]);
+    return FormatFloatGeneral(GetSafeNow(*ctx.engine), separator.empty() ? u'.' : separator[0]);
   }
-  if (EqualsIgnoreCase(word, u"systimenormal")) return FormatNormalDateTime(NowDateTime());
+  if (EqualsIgnoreCase(word, u"systimenormal")) return FormatNormalDateTime(GetSafeNow(*ctx.engine));
   if (EqualsIgnoreCase(word, u"mainver")) return ctx.engine->Fs_Version2;
   return std::u16string(word);
 }

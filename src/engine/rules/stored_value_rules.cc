@@ -142,7 +142,8 @@ std::u16string IniFileOf(const Entry& entry, std::u16string_view name, std::u16s
 // ---- flag list -----------------------------------------------------------
 
 // Whether the entry's value counts as present; none when form B finds no
-// stored number (the entry is then false whatever its code).
+// stored number (the entry is then false whatever its code). `compared`,
+// when not null, receives what was compared.
 std::optional<bool> FlagValuePresent(const Entry& entry, const std::u16string& path, std::u16string* compared) {
   const RuleContext& ctx = entry.report.ctx();
   const std::u16string section = Substitute(ctx, entry.fields[1]);
@@ -155,11 +156,11 @@ std::optional<bool> FlagValuePresent(const Entry& entry, const std::u16string& p
     const std::u16string& key = has_expected ? pieces[0] : key_field;
     if (has_expected && !pieces[1].empty()) {
       const std::u16string stored = ini.ReadString(section, key, u"");
-      *compared = u"stored \"" + stored + u"\" against \"" + pieces[1] + u"\"";
+      if (compared != nullptr) *compared = u"stored \"" + stored + u"\" against \"" + pieces[1] + u"\"";
       return EqualsIgnoreCase(stored, pieces[1]);
     }
     const bool exists = ini.ValueExists(section, key);
-    *compared = exists ? u"key exists" : u"key absent";
+    if (compared != nullptr) *compared = exists ? u"key exists" : u"key absent";
     return exists;
   }
   const std::u16string stored = ini.ReadString(section, key_field, u"");
@@ -167,7 +168,7 @@ std::optional<bool> FlagValuePresent(const Entry& entry, const std::u16string& p
   int32_t low = NumberField(TrimBlanks(entry.fields[3]), 0);
   int32_t high = NumberField(TrimBlanks(entry.fields[4]), 0);
   if (low > high) std::swap(low, high);
-  *compared = u"stored \"" + stored + u"\" in " + DecimalText(low) + u".." + DecimalText(high);
+  if (compared != nullptr) *compared = u"stored \"" + stored + u"\" in " + DecimalText(low) + u".." + DecimalText(high);
   if (!value) return std::nullopt;
   return low <= *value && *value <= high;
 }
@@ -332,7 +333,7 @@ bool CheckPopFlag(const RuleContext& ctx, const IndexedBlockList& list, int32_t 
     const std::u16string path = IniFileOf(entry, u"Flag", u"Error[1] ");
     if (path.empty()) continue;
     std::u16string compared;
-    const std::optional<bool> present = FlagValuePresent(entry, path, &compared);
+    const std::optional<bool> present = FlagValuePresent(entry, path, ctx.trace != nullptr ? &compared : nullptr);
     const uint32_t code = entry.flag & 0xFF;
     const bool pass = present.has_value() && ((*present && code == 1) || (!*present && code == 0));
     entry.Compared(pass, [&] { return compared + u", code " + DecimalText(code); });

@@ -21,6 +21,23 @@
 namespace zvxpp::os {
 namespace {
 
+// The process's arguments after the program name, from /proc/self/cmdline.
+std::vector<std::u16string> ReadCommandLine() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::u16string> args;
+  size_t start = 0;
+  bool first = true;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    if (!first) args.push_back(Utf8ToUtf16(std::string_view(all).substr(start, end - start)));
+    first = false;
+    start = end + 1;
+  }
+  return args;
+}
+
 // Holds an exclusive advisory lock for its lifetime: the posix form of
 // "open for writing with other writers denied".
 class PosixWritableFile final : public WritableFile {
@@ -140,19 +157,9 @@ class PosixOs final : public SystemServices {
     return Utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(n)));
   }
 
+  // The command line never changes: it is read once.
   std::vector<std::u16string> CommandLineArguments() override {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::u16string> args;
-    size_t start = 0;
-    bool first = true;
-    while (start < all.size()) {
-      size_t end = all.find('\0', start);
-      if (end == std::string::npos) end = all.size();
-      if (!first) args.push_back(Utf8ToUtf16(std::string_view(all).substr(start, end - start)));
-      first = false;
-      start = end + 1;
-    }
+    static const std::vector<std::u16string> args = ReadCommandLine();
     return args;
   }
 

@@ -1,0 +1,64 @@
+// The PM engine's scratch buffer: growth in whole blocks, content kept,
+// requests outside its limits refused with a log line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/uPMPromParse.h"
+#include "support/log_capture.h"
+
+namespace zvxpp {
+namespace {
+
+TEST(PmBufferTest, GrowsInBlocksAndKeepsItsContent) {
+  TPMPromParse engine;
+  ASSERT_TRUE(engine.GetBuffer(100));
+  EXPECT_EQ(engine.Fn_BufLen, 512);
+  ASSERT_EQ(engine.F_Buffer.size(), 512u);
+  EXPECT_TRUE(std::all_of(engine.F_Buffer.begin(), engine.F_Buffer.end(), [](uint8_t b) { return b == 0; }));
+
+  std::fill(engine.F_Buffer.begin(), engine.F_Buffer.end(), uint8_t{7});
+  ASSERT_TRUE(engine.GetBuffer(512));  // a request equal to the length grows it
+  EXPECT_EQ(engine.Fn_BufLen, 1024);
+  ASSERT_EQ(engine.F_Buffer.size(), 1024u);
+  EXPECT_EQ(std::count(engine.F_Buffer.begin(), engine.F_Buffer.end(), uint8_t{7}), 512);
+  EXPECT_EQ(engine.F_Buffer[512], 0);
+
+  ASSERT_TRUE(engine.GetBuffer(300));
+  EXPECT_EQ(engine.Fn_BufLen, 1024);
+  ASSERT_TRUE(engine.GetBuffer(4096));
+  EXPECT_EQ(engine.Fn_BufLen, 4608);
+
+  engine.FreeBuffer();
+  EXPECT_EQ(engine.Fn_BufLen, 0);
+  EXPECT_TRUE(engine.F_Buffer.empty());
+}
+
+TEST(PmBufferTest, RequestsOutsideTheLimitsAreRefused) {
+  testing::LogCapture log;
+  TPMPromParse engine;
+  ASSERT_TRUE(engine.GetBuffer(10));
+  EXPECT_FALSE(engine.GetBuffer(0));
+  EXPECT_FALSE(engine.GetBuffer(-5));
+  EXPECT_FALSE(engine.GetBuffer(4097));
+  engine.Fn_BlockSize = 0;
+  EXPECT_FALSE(engine.GetBuffer(600));
+  EXPECT_EQ(engine.Fn_BufLen, 512);
+
+  const std::u16string where = u" (ProductPromotion\\HdPromConfig\\uPMPromParse)";
+  const std::u16string p = u"[(PM)ZVXPP.dll] --- [Error!] TPMPromParse.GetBuffer ";
+  const std::vector<std::u16string> expected = {
+      p + u"<= 0" + where,
+      p + u"<= 0" + where,
+      p + u"> 4096" + where,
+      p + u"Fn_BlockSize <= 0" + where,
+  };
+  std::vector<std::u16string> lines = log.Lines();
+  std::erase_if(lines, [](const std::u16string& line) { return line.find(u"GetBuffer") == std::u16string::npos; });
+  EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
+}  // namespace zvxpp
