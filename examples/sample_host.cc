@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "host_loader.h"
-#include "sample_hd_flow.h"
 #include "pm_api.h"
+#include "sample_hd_flow.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both targets and runs both test suites (native with ASan and UBSan,
-# Windows under wine64), then the fuzzers for a bounded time.
+# the host tests again under ThreadSanitizer, Windows under wine64), then the
+# fuzzers for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,6 +12,11 @@ echo "== native (debug, ASan + UBSan)"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs" || status=1
+
+echo "== native host tests under ThreadSanitizer (both families on two threads)"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan || status=1
 
 echo "== 64-bit Windows (MinGW-w64, tests under wine64)"
 cmake --preset mingw >/dev/null

@@ -8,12 +8,15 @@
 #include "container/uPPCNode.h"
 #include "engine/rules/check_needs.h"
 #include "engine/uPMPromParse.h"
+#include "engine/url_parameters.h"
 
 namespace zvxpp {
 namespace {
 
-// Window elements by content kind (bits 0-7 of nType).
-enum ContentKind : uint32_t { kExtra = 0, kBackground = 1, kButton = 2, kClose = 3, kIcon = 4, kCustomText = 5 };
+// Window elements by content kind (bits 0-7 of nType): images, then texts
+// and fonts.
+enum ImageKind : uint32_t { kExtraImages = 0, kBackground = 1, kButton = 2, kCloseButton = 3, kIcon = 4 };
+enum TextKind : uint32_t { kExtra = 0, kTitle = 1, kCaption = 2, kBuy = 3, kCloseCaption = 4, kCustomText = 5 };
 
 uint32_t KindOf(int32_t nType) { return static_cast<uint32_t>(nType) & 0xFF; }
 uint32_t SubIndexOf(int32_t nType) { return (static_cast<uint32_t>(nType) >> 8) & 0xFF; }
@@ -32,10 +35,10 @@ constexpr uint32_t kImageVariants = 3;
 const TPPCText* TextBlockOf(const TPPCWindow& window, uint32_t kind) {
   switch (kind) {
     case kExtra: return &window.F_ExtraData;
-    case 1: return &window.F_TitleText;
-    case 2: return &window.F_BtnText;
-    case 3: return &window.FBuyText;
-    case 4: return &window.FClsText;
+    case kTitle: return &window.F_TitleText;
+    case kCaption: return &window.F_BtnText;
+    case kBuy: return &window.FBuyText;
+    case kCloseCaption: return &window.FClsText;
     default: return nullptr;
   }
 }
@@ -55,23 +58,6 @@ void ReadTextPos(const TPPCDataBase* entry, TPMTextInfo& info) {
   }
   const uint16_t top = entry->GetWord(2);
   info.nTop = top == kUnset16 ? 0 : top;
-}
-
-// Replaces the first "name" (any case) by "name" + value, unless it first
-// occurs at the very start of the url.
-void FillParameter(std::u16string& url, std::u16string_view name, std::u16string_view value) {
-  const std::u16string lower = AsciiToLower(url);
-  const size_t at = lower.find(name);
-  if (at == std::u16string::npos || at == 0) return;
-  std::u16string filled(name);
-  filled += value;
-  url.replace(at, name.size(), filled);
-}
-
-void ReplaceStars(std::u16string& text, std::u16string_view word) {
-  for (size_t at = text.find(u'*'); at != std::u16string::npos; at = text.find(u'*', at + word.size())) {
-    text.replace(at, 1, word);
-  }
 }
 
 }  // namespace
@@ -111,7 +97,7 @@ bool TPMPromParse::GetImage(TPMImageInfo& info, int32_t flag4, int32_t nType) co
   const TPPCWindow& window = FPMNode->DataWindow();
   const uint32_t sub = SubIndexOf(nType);
   switch (KindOf(nType)) {
-    case kExtra: {
+    case kExtraImages: {
       const TPPCDataBase* entry = Lookup(window.F_ExtraData.F_PosList, flag4);
       return entry != nullptr && sub < kImageVariants && HandImage(entry->GetWord(2 * sub), info);
     }
@@ -120,7 +106,7 @@ bool TPMPromParse::GetImage(TPMImageInfo& info, int32_t flag4, int32_t nType) co
       return entry != nullptr && HandImage(entry->GetWord(0), info);
     }
     case kButton:
-    case kClose: {
+    case kCloseButton: {
       const bool button = KindOf(nType) == kButton;
       bool answer = false;
       const TPPCDataBase* images = Lookup(button ? window.F_BtnImgList : window.F_ClsImgList, flag4);
@@ -162,11 +148,12 @@ bool TPMPromParse::CopyTextToBuffer(const TPPCDataBase* entry, TPMTextInfo& info
   return true;
 }
 
-bool TPMPromParse::TextWithPosition(const TPPCText& block, int32_t flag4, TPMTextInfo& info, bool& found) {
+bool TPMPromParse::TextWithPosition(const TPPCText& block, bool caption, int32_t flag4, TPMTextInfo& info,
+                                    bool& found) {
   const TPPCDataBase* text = Lookup(block.F_TextList, flag4);
   if (!CopyTextToBuffer(text, info)) return false;
   const TPPCDataBase* pos = Lookup(block.F_PosList, flag4);
-  if (&block == &FPMNode->DataWindow().F_BtnText) {
+  if (caption) {
     // The caption's position entry carries its signed offset only; the
     // button's own position is delivered with its image.
     if (pos != nullptr) {
@@ -210,7 +197,7 @@ bool TPMPromParse::GetText(TPMTextInfo& info, int32_t flag4, int32_t nType) {
   if (kind == kCustomText) return CustomText(flag4, SubIndexOf(nType), info, found) && found;
   const TPPCText* block = TextBlockOf(FPMNode->DataWindow(), kind);
   if (block == nullptr) return false;
-  return TextWithPosition(*block, flag4, info, found) && found;
+  return TextWithPosition(*block, kind == kCaption, flag4, info, found) && found;
 }
 
 bool TPMPromParse::SetFontResult(const TPPCTextInfo& text, TPMFontInfo& info) {
@@ -271,11 +258,11 @@ std::u16string TPMPromParse::GetUrl(int32_t nType) const {
   std::u16string url = entry == nullptr ? std::u16string() : entry->GetString();
   const std::u16string word = GetUrlType(*this, &FPMNode->DataUrl());
   if (!url.empty()) {
-    FillParameter(url, u"&usr=", AsciiToUtf16(std::to_string(Fn_Usr)));
-    FillParameter(url, u"&ver=", Fs_Version);
-    FillParameter(url, u"&insur=", Fs_Insur);
-    FillParameter(url, u"&type=", word);
-    ReplaceStars(url, GetPromKindWord(nType));
+    url = FillUrlParameter(url, u"&usr=", AsciiToUtf16(std::to_string(Fn_Usr)));
+    url = FillUrlParameter(url, u"&ver=", Fs_Version);
+    url = FillUrlParameter(url, u"&insur=", Fs_Insur);
+    url = FillUrlParameter(url, u"&type=", word);
+    url = ReplaceStars(url, GetPromKindWord(nType));
   }
   WriteLog(u"TPMPromParse.GetUrl url = [" + url + u"]");
   return url;
@@ -286,7 +273,7 @@ std::u16string TPMPromParse::GetStat(int32_t nType) const {
   const TPPCDataBase* entry = TPPCBase::GetDataBase(FPMNode->DataStat().StatList(), LowByte(Fn_Lang),
                                                     LowByte(Fn_License), LowByte(Fn_Usr));
   std::u16string text = entry == nullptr ? std::u16string() : entry->GetString();
-  if (!text.empty()) ReplaceStars(text, GetPromKindWord(nType));
+  if (!text.empty()) text = ReplaceStars(text, GetPromKindWord(nType));
   WriteLog(u"submit_app = [" + text + u"]");
   return text;
 }

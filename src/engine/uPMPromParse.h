@@ -135,7 +135,10 @@ class TPMPromParse final : public PromParseBase {
   bool HandImage(uint16_t index, TPMImageInfo& info) const;
   // False only when the scratch buffer refused the text.
   bool CopyTextToBuffer(const TPPCDataBase* entry, TPMTextInfo& info);
-  bool TextWithPosition(const TPPCText& block, int32_t flag4, TPMTextInfo& info, bool& found);
+  // Text and position of a text block; `caption`: the position entry gives
+  // the button caption's signed offset instead. `found`: whether either
+  // entry exists.
+  bool TextWithPosition(const TPPCText& block, bool caption, int32_t flag4, TPMTextInfo& info, bool& found);
   bool CustomText(int32_t flag4, uint32_t sub, TPMTextInfo& info, bool& found);
   bool SetFontResult(const TPPCTextInfo& text, TPMFontInfo& info);
 };

@@ -52,6 +52,10 @@ bool RegistryIsWritable();
 // Windows reads them in its ANSI code page.
 bool AnsiCodePageIsUtf8();
 
+// Makes a FIFO (named pipe) at `path`; false where the system has none that
+// a file path can name (Windows).
+bool MakeFifo(const std::u16string& path);
+
 // Holds a file open with reading and writing denied to everyone else, as
 // another program locking it would. Released at destruction.
 class ExclusiveFileHold {

@@ -1,6 +1,7 @@
 // posix: registry values go into a ".reg" file named by ZVXPP_REGISTRY_FILE.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,6 +113,10 @@ void TestRegistry::AddKey(std::u16string_view sub_key, uint32_t /*view*/) {
 bool RegistryIsWritable() { return false; }
 
 bool AnsiCodePageIsUtf8() { return true; }
+
+bool MakeFifo(const std::u16string& path) {
+  return ::mkfifo(std::filesystem::path(path).string().c_str(), 0666) == 0;
+}
 
 ExclusiveFileHold::ExclusiveFileHold(const std::u16string& path) {
   std::string native = Utf16ToUtf8(path);

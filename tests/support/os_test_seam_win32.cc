@@ -62,6 +62,8 @@ bool RegistryIsWritable() { return true; }
 
 bool AnsiCodePageIsUtf8() { return ::GetACP() == CP_UTF8; }
 
+bool MakeFifo(const std::u16string&) { return false; }
+
 ExclusiveFileHold::ExclusiveFileHold(const std::u16string& path) {
   HANDLE handle = ::CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, /*dwShareMode=*/0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);

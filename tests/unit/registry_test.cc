@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 #include "base/utf.h"
 #include "platform/RegistryClass.h"
@@ -249,6 +251,50 @@ TEST(RegistryEmulationTest, AnyContentParsesWithoutHarm) {
   registry.SetRootKey(os::kHkeyUsers);
   ASSERT_TRUE(registry.OpenKeyReadOnly(u"u"));
   EXPECT_EQ(registry.ReadString(u"ü"), u"ö");
+}
+
+// What regedit exports and what a hostile file may hold: CR LF line ends
+// inside "\" continuations, keys deeper than the 512 levels the system
+// allows, and very many sibling keys in any order.
+TEST(RegistryEmulationTest, ExportedLayoutsDepthAndManySiblings) {
+  const std::string wrapped =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\W]\r\n"
+      "\"Long\"=hex:00,01,02,\\\r\n  03,04,\\\r\n  05\r\n\"After\"=\"x\"\r\n";
+  std::string deep = "[HKEY_CURRENT_USER";
+  for (int i = 0; i < 300000; ++i) deep += "\\k";
+  deep += "]\n\"Lost\"=\"1\"\n[HKEY_CURRENT_USER";
+  for (int i = 0; i < 512; ++i) deep += "\\d";
+  deep += "]\n\"Kept\"=\"1\"\n";
+  std::mt19937 random(7);
+  std::vector<int> order(50000);
+  for (int i = 0; i < static_cast<int>(order.size()); ++i) order[static_cast<size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  std::string siblings;
+  for (int i : order) siblings += "[HKEY_CURRENT_USER\\Many\\Key" + std::to_string(i) + "]\n";
+  siblings += "[HKEY_CURRENT_USER\\Many\\KEY7]\n\"Same\"=\"key in another case\"\n";
+
+  ScopedFakeOs os;
+  os.SetRegistry(wrapped + deep + siblings);
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKeyReadOnly(u"W"));
+  EXPECT_EQ(registry.GetDataSize(u"Long"), 6);
+  EXPECT_EQ(registry.ReadString(u"After"), u"x");
+
+  std::u16string path;
+  for (int i = 0; i < 512; ++i) path += i == 0 ? u"d" : u"\\d";
+  EXPECT_TRUE(registry.OpenKeyReadOnly(u"\\" + path));
+  EXPECT_EQ(registry.ReadString(u"Kept"), u"1");
+  EXPECT_FALSE(registry.OpenKeyReadOnly(u"\\k\\k\\k")) << "a key deeper than 512 levels is not read";
+
+  ASSERT_TRUE(registry.OpenKeyReadOnly(u"\\Many"));
+  Names names;
+  registry.GetKeyNames(names);
+  ASSERT_EQ(names.size(), order.size());
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const auto& a, const auto& b) {
+    return AsciiToLower(a) < AsciiToLower(b);
+  }));
+  ASSERT_TRUE(registry.OpenKeyReadOnly(u"key7"));
+  EXPECT_EQ(registry.ReadString(u"Same"), u"key in another case");
 }
 
 // Values stored through the system itself: the real registry under Windows,

@@ -9,6 +9,8 @@ namespace zvxpp::os {
 namespace {
 
 constexpr uint32_t kErrorKeyDeleted = 1018;
+// Levels of keys below a root that the system allows; deeper keys are skipped.
+constexpr size_t kMaxKeyDepth = 512;
 
 struct RootName {
   std::u16string_view name;
@@ -39,7 +41,7 @@ std::u16string DecodeText(std::span<const uint8_t> bytes) {
 }
 
 // Logical lines: physical lines joined where one ends with "\" (the
-// continuation of long hex lists).
+// continuation of long hex lists). A line ends at CR LF, LF or CR.
 std::vector<std::u16string> LogicalLines(std::u16string_view text) {
   std::vector<std::u16string> lines;
   std::u16string pending;
@@ -58,7 +60,7 @@ std::vector<std::u16string> LogicalLines(std::u16string_view text) {
       pending.clear();
     }
     if (end == text.size()) break;
-    start = end + 1;
+    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
   }
   if (!pending.empty()) lines.push_back(std::move(pending));
   return lines;
@@ -175,17 +177,49 @@ std::optional<RegValue> ParseData(std::u16string_view data) {
   return value;
 }
 
-bool NameLess(const std::unique_ptr<RegistryTree::Key>& a, std::u16string_view b) {
-  return AsciiToLower(a->name) < AsciiToLower(b);
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Key names in the order of their ASCII lower-case forms, without allocating.
+bool LessIgnoreCase(std::u16string_view a, std::u16string_view b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const char16_t x = AsciiLower(a[i]), y = AsciiLower(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
 }
 
-RegistryTree::Key* AddSubKey(RegistryTree::Key& parent, std::u16string_view name) {
-  auto it = std::lower_bound(parent.sub_keys.begin(), parent.sub_keys.end(), name, NameLess);
-  if (it != parent.sub_keys.end() && EqualsIgnoreCase((*it)->name, name)) return it->get();
-  auto key = std::make_unique<RegistryTree::Key>();
-  key->name = std::u16string(name);
-  return parent.sub_keys.insert(it, std::move(key))->get();
+bool NameLess(const std::unique_ptr<RegistryTree::Key>& a, std::u16string_view b) {
+  return LessIgnoreCase(a->name, b);
 }
+
+// Builds keys in any order in constant expected time each; Finish sorts
+// every key's subkeys once.
+class KeyBuilder {
+ public:
+  // The subkey `name` of `parent` in any case, added when missing.
+  RegistryTree::Key* SubKey(RegistryTree::Key& parent, std::u16string_view name) {
+    auto [it, added] = children_[&parent].try_emplace(AsciiToLower(name), nullptr);
+    if (added) {
+      parent.sub_keys.push_back(std::make_unique<RegistryTree::Key>());
+      parent.sub_keys.back()->name = std::u16string(name);
+      it->second = parent.sub_keys.back().get();
+    }
+    return it->second;
+  }
+
+  void Finish() {
+    for (auto& [parent, unused] : children_) {
+      std::sort(parent->sub_keys.begin(), parent->sub_keys.end(),
+                [](const auto& a, const auto& b) { return LessIgnoreCase(a->name, b->name); });
+    }
+    children_.clear();
+  }
+
+ private:
+  // Per parent: lower-case name -> subkey.
+  std::unordered_map<RegistryTree::Key*, std::unordered_map<std::u16string, RegistryTree::Key*>> children_;
+};
 
 void SetValue(RegistryTree::Key& key, std::u16string name, RegValue value) {
   for (auto& [existing, stored] : key.values) {
@@ -243,6 +277,7 @@ const RegistryTree::Key* RegistryTree::Root(RegKey root) const {
 
 std::shared_ptr<const RegistryTree> RegistryTree::Parse(std::span<const uint8_t> bytes) {
   auto tree = std::make_shared<RegistryTree>();
+  KeyBuilder keys;
   Key* current = nullptr;
   for (const auto& line : LogicalLines(DecodeText(bytes))) {
     if (line.empty() || line.front() == u';') continue;
@@ -250,15 +285,16 @@ std::shared_ptr<const RegistryTree> RegistryTree::Parse(std::span<const uint8_t>
       current = nullptr;
       if (line.back() != u']' || (line.size() > 1 && line[1] == u'-')) continue;  // deletions are not applied
       auto parts = SplitKeyPath(std::u16string_view(line).substr(1, line.size() - 2));
-      if (parts.empty()) continue;
+      if (parts.empty() || parts.size() - 1 > kMaxKeyDepth) continue;
       for (const auto& root : kRootNames) {
         if (EqualsIgnoreCase(parts[0], root.name)) current = tree->MutableRoot(root.key);
       }
-      for (size_t i = 1; current != nullptr && i < parts.size(); ++i) current = AddSubKey(*current, parts[i]);
+      for (size_t i = 1; current != nullptr && i < parts.size(); ++i) current = keys.SubKey(*current, parts[i]);
       continue;
     }
     if (current != nullptr && (line.front() == u'"' || line.front() == u'@')) ParseValueLine(line, *current);
   }
+  keys.Finish();
   return tree;
 }
 

@@ -23,7 +23,7 @@ class RegistryTree {
  public:
   struct Key {
     std::u16string name;
-    std::vector<std::unique_ptr<Key>> sub_keys;  // sorted by name, any case
+    std::vector<std::unique_ptr<Key>> sub_keys;  // sorted by name, any case; at most 512 levels deep
     std::vector<std::pair<std::u16string, RegValue>> values;  // in file order
     // The subkey of that name in any case, or null.
     const Key* Find(std::u16string_view sub_name) const;

@@ -101,6 +101,22 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+int OpenRegularFile(const std::string& native, int flags, unsigned mode) {
+  // Without O_NONBLOCK, opening a FIFO blocks until the other end opens.
+  int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  // Regular files ignore O_NONBLOCK; clear it so the descriptor reads plainly.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 uint32_t ErrnoToErrorCode(int error) {
   switch (error) {
     case 0: return kErrorSuccess;
@@ -162,8 +178,8 @@ bool SystemServices::SetFileAttributes(const std::u16string& path, uint32_t attr
 
 uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
                                        WriteMode mode) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::kCreateNew ? O_EXCL : 0);
-  ScopedFd fd(::open(NativePath(path).c_str(), flags, 0666));
+  int flags = O_WRONLY | O_CREAT | (mode == WriteMode::kCreateNew ? O_EXCL : 0);
+  ScopedFd fd(OpenRegularFile(NativePath(path), flags, 0666));
   if (!fd.valid()) return LastErrnoCode();
   // Readers and writers of this library hold advisory locks: wait for none.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return LastErrnoCode();
@@ -181,7 +197,7 @@ uint32_t SystemServices::ReplaceFile(const std::u16string& from, const std::u16s
     // Renaming over a link would cut it from the file it names.
     if (S_ISLNK(st.st_mode) || st.st_nlink > 1 || !S_ISREG(st.st_mode)) return kErrorAccessDenied;
     // A file another user of this library holds is not replaced.
-    ScopedFd held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    ScopedFd held(OpenRegularFile(target, O_RDONLY));
     if (held.valid() && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) return kErrorSharingViolation;
     // The new file takes the old one's owner, group and mode (the owner
     // first: a change of owner clears the set-id bits). Where that is not

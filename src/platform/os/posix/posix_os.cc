@@ -38,6 +38,18 @@ std::vector<std::u16string> ReadCommandLine() {
   return args;
 }
 
+// A versioned shared object ("libZVXPP.so.0.1.0") by the name hosts link and
+// load it with ("libZVXPP.so"), so that what is named after the module (its
+// log) does not change with the version.
+std::string WithoutSoVersion(std::string path) {
+  const size_t slash = path.rfind('/');
+  const size_t so = path.find(".so.", slash == std::string::npos ? 0 : slash);
+  if (so == std::string::npos) return path;
+  const bool version_only = path.find_first_not_of("0123456789.", so + 4) == std::string::npos;
+  if (version_only) path.resize(so + 3);
+  return path;
+}
+
 // Holds an exclusive advisory lock for its lifetime: the posix form of
 // "open for writing with other writers denied".
 class PosixWritableFile final : public WritableFile {
@@ -76,10 +88,10 @@ class PosixOs final : public SystemServices {
   }
 
   std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
-    ScopedFd fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    ScopedFd fd(OpenRegularFile(NativePath(path), O_RDONLY));
     if (!fd.valid()) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) return std::nullopt;
     // Other writers of this library hold an exclusive lock; a shared one denies them.
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return std::nullopt;
     // Read straight into the result; a file that grew meanwhile is read on.
@@ -100,12 +112,12 @@ class PosixOs final : public SystemServices {
   }
 
   bool CreateEmptyFile(const std::u16string& path) override {
-    ScopedFd fd(::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    ScopedFd fd(OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT, 0666));
     return fd.valid();
   }
 
   std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
-    int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(NativePath(path), O_WRONLY);
     if (fd < 0) return nullptr;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
@@ -124,9 +136,9 @@ class PosixOs final : public SystemServices {
   }
 
   bool CopyFile(const std::u16string& from, const std::u16string& to) override {
-    ScopedFd in(::open(NativePath(from).c_str(), O_RDONLY | O_CLOEXEC));
+    ScopedFd in(OpenRegularFile(NativePath(from), O_RDONLY));
     if (!in.valid()) return false;
-    ScopedFd out(::open(NativePath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    ScopedFd out(OpenRegularFile(NativePath(to), O_WRONLY | O_CREAT | O_TRUNC, 0666));
     if (!out.valid()) return false;
     uint8_t chunk[64 * 1024];
     for (;;) {
@@ -144,8 +156,8 @@ class PosixOs final : public SystemServices {
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&ModuleAnchor), &info) != 0 && info.dli_fname != nullptr) {
       char resolved[PATH_MAX];
-      if (::realpath(info.dli_fname, resolved) != nullptr) return Utf8ToUtf16(std::string_view(resolved));
-      return Utf8ToUtf16(std::string_view(info.dli_fname));
+      const char* path = ::realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
+      return Utf8ToUtf16(WithoutSoVersion(path));
     }
     return HostExecutablePath();
   }

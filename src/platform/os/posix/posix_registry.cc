@@ -23,7 +23,7 @@ constexpr const char* kRegistryFileVariable = "ZVXPP_REGISTRY_FILE";
 constexpr off_t kMaxRegistryFileBytes = 64 * 1024 * 1024;
 
 std::shared_ptr<const RegistryTree> ReadTree(const std::string& path) {
-  ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  ScopedFd fd(OpenRegularFile(path, O_RDONLY));
   if (!fd.valid()) return nullptr;
   std::vector<uint8_t> bytes;
   uint8_t chunk[16384];

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/os/system_services.h"
 
@@ -34,6 +35,10 @@ class ScopedFd {
 // (errno tells which).
 bool WriteAll(int fd, const uint8_t* data, size_t size);
 
+// open(2) of `native` with `flags` (and `mode` when creating) that never
+// waits on a FIFO or device: anything but a regular file fails at once, with
+// errno EISDIR for a directory and EACCES otherwise. Returns -1 on failure.
+int OpenRegularFile(const std::string& native, int flags, unsigned mode = 0);
 
 // errno as a system error code of the Windows numbering.
 uint32_t ErrnoToErrorCode(int error);

@@ -68,6 +68,7 @@ uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<co
                                 mode == WriteMode::kCreateNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 /*hTemplateFile=*/nullptr));
   if (!file.valid()) return LastErrorOr(ERROR_ACCESS_DENIED);
+  if (!IsDiskFile(file.get())) return ERROR_ACCESS_DENIED;
   if (!WriteAll(file.get(), bytes.data(), bytes.size())) return LastErrorOr(ERROR_WRITE_FAULT);
   if (!::FlushFileBuffers(file.get())) return LastErrorOr(ERROR_WRITE_FAULT);
   return ERROR_SUCCESS;

@@ -59,7 +59,7 @@ class Win32Os final : public SystemServices {
   std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     ScopedHandle file(::CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
-    if (!file.valid()) return std::nullopt;
+    if (!file.valid() || !IsDiskFile(file.get())) return std::nullopt;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return std::nullopt;
     // Read straight into the result; a file that grew meanwhile is read on.
@@ -81,13 +81,17 @@ class Win32Os final : public SystemServices {
   bool CreateEmptyFile(const std::u16string& path) override {
     ScopedHandle file(::CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid();
+    return file.valid() && IsDiskFile(file.get());
   }
 
   std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
     HANDLE handle = ::CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (!IsDiskFile(handle)) {
+      ::CloseHandle(handle);
+      return nullptr;
+    }
     return std::make_unique<Win32WritableFile>(handle);
   }
 

@@ -35,6 +35,10 @@ class ScopedHandle {
 // Writes all `size` bytes. False on an error (GetLastError tells which).
 bool WriteAll(HANDLE handle, const uint8_t* data, size_t size);
 
+// True when `handle` is a file on disk, not a pipe or a device, whose reads
+// and writes could wait on another party.
+inline bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
+
 
 // Texts as the API's wide strings and back.
 inline const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }

@@ -1,0 +1,43 @@
+// Files that are not regular files where the library expects one.
+#include <gtest/gtest.h>
+
+#include "platform/PSafeIniFile.h"
+#include "platform/os/os.h"
+#include "platform/uLog.h"
+#include "support/os_test_seam.h"
+#include "support/temp_dir.h"
+
+namespace zvxpp {
+namespace {
+
+using testing::TempDir;
+
+// Opening a FIFO waits for its other end; every file operation of the seam,
+// and the INI file and the log on top of it, must fail at once instead (a
+// hang here ends in the test runner's timeout).
+TEST(OddFilesTest, AFifoAtAFilePathFailsAtOnce) {
+  TempDir dir;
+  const std::u16string fifo = dir.File("marks.ini");
+  if (!testing::MakeFifo(fifo)) GTEST_SKIP() << "no FIFOs on this system";
+  os::Os& sys = os::Current();
+  const std::vector<uint8_t> bytes = {'a'};
+  EXPECT_FALSE(sys.FileExists(fifo));
+  EXPECT_FALSE(sys.ReadWholeFile(fifo).has_value());
+  EXPECT_FALSE(sys.CreateEmptyFile(fifo));
+  EXPECT_EQ(sys.OpenForAppend(fifo), nullptr);
+  EXPECT_NE(sys.WriteWholeFile(fifo, bytes, os::WriteMode::kReplaceContent), 0u);
+  EXPECT_FALSE(sys.CopyFile(fifo, dir.File("copy.ini")));
+  EXPECT_FALSE(sys.CopyFile(dir.File("missing.ini"), fifo));
+
+  {
+    TSafeIniFile ini(fifo);
+    ini.WriteString(u"Promo", u"Shown", u"1");
+    ini.UpdateFile();
+    EXPECT_EQ(ini.ReadString(u"Promo", u"Shown", u""), u"1") << "the object still works in memory";
+  }
+  TLogObj log(fifo);
+  EXPECT_FALSE(log.IsOpen());
+}
+
+}  // namespace
+}  // namespace zvxpp
