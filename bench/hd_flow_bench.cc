@@ -1,9 +1,18 @@
 // A host's whole HD run through the C ABI: load, the three slot questions,
 // every content request of the three slots and a show record, on 50 nodes
-// per slot with 4 needs each whose flag entries read 8 mark files. The floor
-// is the same number of INI reads done by hand with inih.
+// per slot with 4 needs each whose flag entries read 8 mark files.
+//
+// The floor does by hand, with inih, the file work the run cannot avoid:
+// the configuration read once, every INI read the walks make (the flag
+// entries of each examined need, and the show mark of each need examined
+// while its slot's first-show flag is open) and the one show record saved
+// the crash-safe way (locked, temporary file, fsync, rename).
 #include <benchmark/benchmark.h>
 #include <ini.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -28,11 +37,22 @@ constexpr uint8_t kPositions[] = {2, 3, 8};
 const uint32_t kAny3 = MakeFlag(255, 255, 255);
 const uint32_t kAny4 = MakeFlag(255, 255, 255, 0);
 
+// One INI read of a run: the file and the key the rule looks for.
+struct MarkRead {
+  std::string file;
+  std::string section;
+  std::string key;
+};
+
 struct Fixture {
-  std::vector<std::string> mark_files;  // the file each INI read of one run opens, in order
+  std::vector<MarkRead> reads;  // every INI read of one run, in order
+  std::string show_file;        // the file the show record changes
   std::u16string config;
   ZvxList* description = nullptr;
 };
+
+// The product word the host below gets ("*" in section and key names).
+constexpr char kProductWord[] = "kal";
 
 // A mark file of a few sections; the keys the needs ask for are absent.
 void WriteMarkFile(const fs::path& path, int index) {
@@ -43,17 +63,77 @@ void WriteMarkFile(const fs::path& path, int index) {
   }
 }
 
-// Need `n` of a node asks mark file (node + n) % 8 for a key: needs 0-2 of
+// The mark file the flag entry of need `n` of the node in `round` reads.
+size_t FlagFileOf(int round, int n) { return static_cast<size_t>(round + n) % kMarkFiles; }
+
+// The show mark key of the slot at `position`, before and after "*".
+std::string ShowKeyOf(uint8_t position, const char* star) { return "slot" + std::to_string(position) + star; }
+
+// Need `n` of a node asks mark file (round + n) % 8 for a key: needs 0-2 of
 // every node and need 3 of rounds below 50 require it (absent: they fail);
-// need 3 of round 50 requires its absence and admits the host.
+// need 3 of round 50 requires its absence and admits the host. Each slot
+// records its shows under its own key.
 void AddNeed(THdNode& node, int n, const std::vector<fs::path>& files) {
   TPPCNeed& need = *node.GetNeed(n, true);
-  const size_t file = static_cast<size_t>(node.Round() + n) % files.size();
   const bool admits = n == kNeedsPerNode - 1 && node.Round() == kNodesPerSlot;
   need.F_CheckList.push_back(std::make_unique<TPPCDataBase>());
-  need.F_CheckList.back()->ToBytes(files[file].u16string() + u";Promo3;Wanted*", admits ? 0 : 1);
+  need.F_CheckList.back()->ToBytes(files[FlagFileOf(node.Round(), n)].u16string() + u";Promo3;Wanted*", admits ? 0 : 1);
   need.F_ShowWList.push_back(std::make_unique<TPPCDataBase>());
-  need.F_ShowWList.back()->ToBytes(files[0].u16string() + u";Shown;slot*", 0);
+  need.F_ShowWList.back()->ToBytes(files[0].u16string() + u";Shown;" + AsciiToUtf16(ShowKeyOf(node.Pos(), "*")), 0);
+}
+
+// The INI reads of one run once the icon has a show mark from the run
+// before: the first walk examines every need of each slot's 50 nodes, and
+// reads a need's show mark first while the slot's first-show flag is open
+// (the icon's stays open: each of its needs has a mark; the banner's and
+// new banner's close at their first need); the new-banner question walks
+// that slot again with its flag closed.
+std::vector<MarkRead> ReadsOfOneRun(const std::vector<fs::path>& files) {
+  std::vector<MarkRead> reads;
+  auto flag_read = [&](int round, int n) {
+    reads.push_back({files[FlagFileOf(round, n)].string(), "Promo3", std::string("Wanted") + kProductWord});
+  };
+  bool first_open[] = {true, true, true};
+  for (int round = 1; round <= kNodesPerSlot; ++round) {
+    for (size_t slot = 0; slot < std::size(kPositions); ++slot) {
+      for (int n = 0; n < kNeedsPerNode; ++n) {
+        if (first_open[slot]) {
+          reads.push_back({files[0].string(), "Shown", ShowKeyOf(kPositions[slot], kProductWord)});
+          first_open[slot] = slot == 0;
+        }
+        flag_read(round, n);
+      }
+    }
+  }
+  for (int round = 1; round <= kNodesPerSlot; ++round) {
+    for (int n = 0; n < kNeedsPerNode; ++n) flag_read(round, n);
+  }
+  return reads;
+}
+
+// The host run the benchmark times.
+void HostRun(const Fixture& fixture, benchmark::State* state) {
+  HD_LoadConfig(fixture.config.c_str(), fixture.description);
+  const bool shown = HD_IsShowIcon() && HD_IsShowBanner() && HD_IsShowNewBanner();
+  if (!shown && state != nullptr) state->SkipWithError("a slot is not shown");
+  ZvxList* list = nullptr;
+  HD_GetIcon(&list, 0);
+  HD_FreeList(&list);
+  HD_GetBanner(&list, 0);
+  HD_FreeList(&list);
+  HD_GetNewBanner(&list, 0);
+  HD_FreeList(&list);
+  for (int32_t kind = 0; kind <= 9; ++kind) {
+    benchmark::DoNotOptimize(HD_GetFontInfo(&list, 0, kind, 0));
+    HD_FreeList(&list);
+  }
+  for (int32_t kind = 0; kind <= 10; ++kind) benchmark::DoNotOptimize(HD_GetText(kind, 0));
+  for (int32_t type = 1; type <= 3; ++type) {
+    benchmark::DoNotOptimize(HD_GetUrl(type));
+    benchmark::DoNotOptimize(HD_GetStat(type));
+  }
+  HD_WriteShowW(1);
+  HD_UnLoad();
 }
 
 void AddContent(THdNode& node, uint16_t image) {
@@ -102,72 +182,74 @@ Fixture& TheFixture() {
   fixture.config = path.u16string();
   fixture.description = NVL_Create();
   NVL_SetValue(fixture.description, u"nLicense", u"1");
-
-  // The flag entries one run reads: the first walk examines every need of
-  // each slot's 50 nodes, the new-banner question walks that slot again.
-  for (int walk = 0; walk < 4; ++walk) {
-    for (int round = 1; round <= kNodesPerSlot; ++round) {
-      for (int n = 0; n < kNeedsPerNode; ++n) {
-        fixture.mark_files.push_back(files[static_cast<size_t>(round + n) % files.size()].string());
-      }
-    }
-  }
+  fixture.reads = ReadsOfOneRun(files);
+  fixture.show_file = files[0].string();
+  HostRun(fixture, nullptr);  // every timed run finds the icon's show mark of the run before
   return fixture;
 }
 
 void BM_HdHostRun(benchmark::State& state) {
-  Fixture& fixture = TheFixture();
-  for (auto _ : state) {
-    HD_LoadConfig(fixture.config.c_str(), fixture.description);
-    const bool shown = HD_IsShowIcon() && HD_IsShowBanner() && HD_IsShowNewBanner();
-    if (!shown) state.SkipWithError("a slot is not shown");
-    ZvxList* list = nullptr;
-    HD_GetIcon(&list, 0);
-    HD_FreeList(&list);
-    HD_GetBanner(&list, 0);
-    HD_FreeList(&list);
-    HD_GetNewBanner(&list, 0);
-    HD_FreeList(&list);
-    for (int32_t kind = 0; kind <= 9; ++kind) {
-      benchmark::DoNotOptimize(HD_GetFontInfo(&list, 0, kind, 0));
-      HD_FreeList(&list);
-    }
-    for (int32_t kind = 0; kind <= 10; ++kind) benchmark::DoNotOptimize(HD_GetText(kind, 0));
-    for (int32_t type = 1; type <= 3; ++type) {
-      benchmark::DoNotOptimize(HD_GetUrl(type));
-      benchmark::DoNotOptimize(HD_GetStat(type));
-    }
-    HD_WriteShowW(1);
-    HD_UnLoad();
-  }
+  const Fixture& fixture = TheFixture();
+  for (auto _ : state) HostRun(fixture, &state);
 }
 
 // inih finds the key while it parses: the least work a reader can do.
 struct Probe {
+  const MarkRead* read;
   bool found = false;
 };
 
 int ProbeKey(void* user, const char* section, const char* name, const char*) {
-  if (strcasecmp(section, "Promo3") == 0 && strcasecmp(name, "Wantedkal") == 0) static_cast<Probe*>(user)->found = true;
+  auto* probe = static_cast<Probe*>(user);
+  if (strcasecmp(section, probe->read->section.c_str()) == 0 && strcasecmp(name, probe->read->key.c_str()) == 0) {
+    probe->found = true;
+  }
   return 1;
 }
 
-void BM_InihSameReads(benchmark::State& state) {
-  Fixture& fixture = TheFixture();
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One value set the crash-safe way: the file locked, its text with the
+// line (added when missing) written to a temporary file, flushed to disk and
+// renamed over it.
+void SaveValueByHand(const std::string& path, const std::string& line) {
+  const int lock = ::open(path.c_str(), O_RDONLY);
+  ::flock(lock, LOCK_EX);
+  std::string text = ReadWholeFile(path);
+  if (text.find(line) == std::string::npos) text += line;
+  const std::string temporary = path + ".tmp";
+  const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  benchmark::DoNotOptimize(::write(out, text.data(), text.size()));
+  ::fsync(out);
+  ::close(out);
+  ::rename(temporary.c_str(), path.c_str());
+  ::close(lock);
+}
+
+void BM_ByHandSameFileWork(benchmark::State& state) {
+  const Fixture& fixture = TheFixture();
+  const std::string config = Utf16ToUtf8(fixture.config);
+  const std::string show_file = fixture.show_file + ".floor";  // the reads see the library's file unchanged
+  fs::copy_file(fixture.show_file, show_file, fs::copy_options::overwrite_existing);
   for (auto _ : state) {
-    for (const std::string& file : fixture.mark_files) {
-      Probe probe;
-      ini_parse(file.c_str(), ProbeKey, &probe);
+    benchmark::DoNotOptimize(ReadWholeFile(config).size());
+    for (const MarkRead& read : fixture.reads) {
+      Probe probe{&read};
+      ini_parse(read.file.c_str(), ProbeKey, &probe);
       benchmark::DoNotOptimize(probe.found);
     }
+    SaveValueByHand(show_file, "slot2kal=1\r\n");
   }
 }
 
 BENCHMARK(BM_HdHostRun)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InihSameReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByHandSameFileWork)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zvxpp::bench::RunWithRatios(argc, argv, {{"BM_HdHostRun", "BM_InihSameReads"}});
+  return zvxpp::bench::RunWithRatios(argc, argv, {{"BM_HdHostRun", "BM_ByHandSameFileWork"}});
 }

@@ -51,6 +51,17 @@ class THdPromParse::SlotRecorder final : public NeedRecorder {
   size_t calls_ = 0;
 };
 
+class THdPromParse::WalkLogScope final {
+ public:
+  explicit WalkLogScope(THdPromParse& engine) : engine_(engine) { engine_.FWalkLogging = HasDebugSwitch(); }
+  ~WalkLogScope() { engine_.FWalkLogging.reset(); }
+  WalkLogScope(const WalkLogScope&) = delete;
+  WalkLogScope& operator=(const WalkLogScope&) = delete;
+
+ private:
+  THdPromParse& engine_;
+};
+
 THdPromParse::THdPromParse() = default;
 
 THdPromParse::~THdPromParse() = default;
@@ -64,6 +75,7 @@ bool THdPromParse::LoadConfig(std::u16string_view fullPath) {
 void THdPromParse::SetProductInfo(const THdProductInfo& info) { TakeProductInfo(info); }
 
 void THdPromParse::WriteLog(std::u16string_view msg) const {
+  if (FWalkLogging.has_value() && !*FWalkLogging) return;
   WriteDebugLog(std::u16string(u"[ZVXPP.dll] --- ") + std::u16string(msg));
 }
 
@@ -124,6 +136,7 @@ bool THdPromParse::IsShowNewBanner() {
 
 void THdPromParse::ChooseNodes() {
   if (!FFileParse || FHdPromData == nullptr) return;
+  const WalkLogScope log_scope(*this);
   WriteDeleteAllW(MakeRuleContext(), *FHdPromData);
   NodeWalk();
 }
@@ -146,8 +159,8 @@ bool THdPromParse::NodeWalk() {
   }
 
   // The walk writes a line per key it tries; they are only built when the
-  // log is on (the switch is fixed for the life of the process).
-  const bool logging = HasDebugSwitch();
+  // log is on.
+  const bool logging = FWalkLogging.has_value() ? *FWalkLogging : HasDebugSwitch();
   // Round and number are single bytes: no node lies beyond 255.
   const uint32_t bound = static_cast<uint32_t>(std::min<size_t>(nodes.size(), 255));
   for (uint32_t round = 1; round <= bound; ++round) {

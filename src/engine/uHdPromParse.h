@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -119,6 +120,8 @@ class THdPromParse final : public PromParseBase {
  private:
   // Keeps the needs CheckNeeds examines in the slot of the node's position.
   class SlotRecorder;
+  // Holds FWalkLogging for the duration of one ChooseNodes.
+  class WalkLogScope;
 
   // One slot: its numbers and the engine fields that hold its state.
   struct SlotFields {
@@ -142,6 +145,11 @@ class THdPromParse final : public PromParseBase {
   // Steps shared by GetBanner and GetNewBanner, after the reset.
   void ReadBannerPart(const THdWindow& window, THdBannerInfo& info, uint32_t flag4) const;
   void SetHdFontResult(const TPPCTextInfo& text, THdFontInfo& info);
+
+  // While ChooseNodes runs: whether the log is on. A walk writes thousands
+  // of lines and the switch cannot change under it, so it is read once per
+  // walk; outside a walk every line asks afresh.
+  std::optional<bool> FWalkLogging;
 };
 
 }  // namespace zvxpp
