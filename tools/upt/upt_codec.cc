@@ -37,7 +37,7 @@ size_t EncodedSize(const T& part) {
 
 size_t ListSize(const KeyedBlockList& list, int count, int flag, int len) {
   WriteStream scratch;
-  TPPCBase::WriteDataStrList(scratch, list, count, flag, len);
+  TPPCBase::WriteDataStrList(scratch, list, {count, flag, len});
   return scratch.Size();
 }
 
@@ -93,8 +93,7 @@ std::vector<Part> MapParts(Document& doc) {
   }
   {
     WriteStream scratch;
-    TPPCBase::WriteDataList(scratch, config.RunList(), TPPCFileParse::kRunCountSize, TPPCFileParse::kRunFlagSize,
-                            TPPCFileParse::kRunLenSize);
+    TPPCBase::WriteDataList(scratch, config.RunList(), TPPCFileParse::kRunList);
     add(scratch.Size(), "the run list");
   }
   if (doc.frame.hd) {

@@ -605,7 +605,7 @@ void AreaFrom(const In& in, std::array<uint8_t, N>& area) {
   for (size_t i = 0; i < codes.size(); ++i) area[i] = static_cast<uint8_t>(codes[i].Num(254));
 }
 
-constexpr Widths kNeedListWidths{TPPCNeed::kListCountSize, TPPCNeed::kListFlagSize, TPPCNeed::kListLenSize};
+constexpr Widths kNeedListWidths{TPPCNeed::kMarkList.count, TPPCNeed::kMarkList.flag, TPPCNeed::kMarkList.len};
 
 struct NeedListName {
   const char* key;
@@ -998,17 +998,17 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
   if (auto url = in.Opt("url")) {
     url->Allow({"urls", "types"});
     if (auto urls = url->Opt("urls")) {
-      KeyedFrom(*urls, node.FUrl.UrlList(), Widths{TPPCUrl::kUrlCountSize, TPPCUrl::kUrlFlagSize, TPPCUrl::kUrlLenSize},
+      KeyedFrom(*urls, node.FUrl.UrlList(), Widths{TPPCUrl::kUrlList.count, TPPCUrl::kUrlList.flag, TPPCUrl::kUrlList.len},
                 Utf8Codec("url"), ctx);
     }
     if (auto types = url->Opt("types")) {
-      IndexedFrom(*types, node.FUrl.TypeList(), Widths{TPPCUrl::kTypeCountSize, 0, TPPCUrl::kTypeLenSize},
+      IndexedFrom(*types, node.FUrl.TypeList(), Widths{TPPCUrl::kTypeList.count, TPPCUrl::kTypeList.flag, TPPCUrl::kTypeList.len},
                   Utf8Codec("words"), ctx);
     }
   }
   if (auto stats = in.Opt("stats")) {
     KeyedFrom(*stats, node.FStat.StatList(),
-              Widths{TPPCStat::kStatCountSize, TPPCStat::kStatFlagSize, TPPCStat::kStatLenSize}, Utf8Codec("text"),
+              Widths{TPPCStat::kStatList.count, TPPCStat::kStatList.flag, TPPCStat::kStatList.len}, Utf8Codec("text"),
               ctx);
   }
   if (auto numbers = in.Opt("numbers")) {
@@ -1252,7 +1252,7 @@ Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, 
   }
   if (auto run = in.Opt("run_list")) {
     IndexedFrom(*run, config.RunList(),
-                Widths{TPPCFileParse::kRunCountSize, TPPCFileParse::kRunFlagSize, TPPCFileParse::kRunLenSize},
+                Widths{TPPCFileParse::kRunList.count, TPPCFileParse::kRunList.flag, TPPCFileParse::kRunList.len},
                 kHexCodec, ctx);
   }
   std::optional<In> hd_in = in.Opt("hd_section");
