@@ -2,18 +2,61 @@
 
 #include <utf8.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
 
 namespace zvxpp {
 
+namespace {
+
+// The length of the ASCII run at the start of `bytes`.
+size_t AsciiPrefix(std::span<const uint8_t> bytes) {
+  return static_cast<size_t>(std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b >= 0x80; }) -
+                             bytes.begin());
+}
+
+void AppendAscii(std::u16string& out, std::span<const uint8_t> bytes) {
+  size_t start = out.size();
+  out.resize(start + bytes.size());
+  std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+// Decodes UTF-16 in the byte order of `kLittle`; an odd trailing byte is ignored.
+template <bool kLittle>
+std::u16string Utf16ToString(std::span<const uint8_t> bytes) {
+  std::u16string out(bytes.size() / 2, u'\0');
+  if (out.empty()) return out;
+  if constexpr (kLittle == (std::endian::native == std::endian::little)) {
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  } else {
+    for (size_t i = 0; i < out.size(); ++i) {
+      uint8_t low = bytes[2 * i + (kLittle ? 0 : 1)];
+      uint8_t high = bytes[2 * i + (kLittle ? 1 : 0)];
+      out[i] = static_cast<char16_t>(low | (high << 8));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
+  // ASCII, the common case, is copied as it is; a sequence can only begin
+  // where the ASCII run ends.
+  auto bytes = std::span(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+  size_t ascii = AsciiPrefix(bytes);
+  std::u16string out;
+  out.reserve(utf8.size());
+  AppendAscii(out, bytes.first(ascii));
+  utf8.remove_prefix(ascii);
+  if (utf8.empty()) return out;
   std::string valid;
   if (!utf8::is_valid(utf8.begin(), utf8.end())) {
     utf8::replace_invalid(utf8.begin(), utf8.end(), std::back_inserter(valid));
     utf8 = valid;
   }
-  std::u16string out;
-  out.reserve(utf8.size());
   utf8::unchecked::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(out));
   return out;
 }
@@ -39,13 +82,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::u16string Utf16LeToString(std::span<const uint8_t> bytes) {
-  std::u16string out(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  }
-  return out;
-}
+std::u16string Utf16LeToString(std::span<const uint8_t> bytes) { return Utf16ToString<true>(bytes); }
+
+std::u16string Utf16BeToString(std::span<const uint8_t> bytes) { return Utf16ToString<false>(bytes); }
 
 std::string StringToUtf16Le(std::u16string_view text) {
   std::string out(text.size() * 2, '\0');
@@ -53,6 +92,24 @@ std::string StringToUtf16Le(std::u16string_view text) {
     out[2 * i] = static_cast<char>(text[i] & 0xFF);
     out[2 * i + 1] = static_cast<char>(text[i] >> 8);
   }
+  return out;
+}
+
+void AppendUtf16Le(std::vector<uint8_t>& out, std::u16string_view text) {
+  size_t start = out.size();
+  out.resize(start + text.size() * 2);
+  uint8_t* p = out.data() + start;
+  for (char16_t c : text) {
+    *p++ = static_cast<uint8_t>(c & 0xFF);
+    *p++ = static_cast<uint8_t>(c >> 8);
+  }
+}
+
+bool IsAscii(std::span<const uint8_t> bytes) { return AsciiPrefix(bytes) == bytes.size(); }
+
+std::u16string AsciiBytesToUtf16(std::span<const uint8_t> bytes) {
+  std::u16string out;
+  AppendAscii(out, bytes);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zvxpp {
 
@@ -15,8 +16,17 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // Decodes UTF-16 little-endian bytes; an odd trailing byte is ignored.
 std::u16string Utf16LeToString(std::span<const uint8_t> bytes);
+// Decodes UTF-16 big-endian bytes; an odd trailing byte is ignored.
+std::u16string Utf16BeToString(std::span<const uint8_t> bytes);
 // Encodes as UTF-16 little-endian bytes without terminator or byte-order mark.
 std::string StringToUtf16Le(std::u16string_view text);
+// Appends `text` to `out` as UTF-16 little-endian bytes.
+void AppendUtf16Le(std::vector<uint8_t>& out, std::u16string_view text);
+
+// True when every byte is below 0x80.
+bool IsAscii(std::span<const uint8_t> bytes);
+// One character per byte. REQUIRES: IsAscii(bytes).
+std::u16string AsciiBytesToUtf16(std::span<const uint8_t> bytes);
 
 // True when `bytes` is well-formed UTF-8.
 bool IsValidUtf8(std::span<const uint8_t> bytes);

@@ -48,28 +48,117 @@ std::optional<std::u16string_view> KeyOfLine(std::u16string_view line, bool by_n
 
 bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
-bool IsAscii(std::u16string_view text) {
+bool IsAsciiText(std::u16string_view text) {
   for (char16_t c : text) {
     if (c >= 0x80) return false;
   }
   return true;
 }
 
-std::u16string Utf16BeToString(std::span<const uint8_t> bytes) {
-  std::u16string out(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+// Upper-case folding of the full character set, ASCII without a system call.
+std::u16string FoldUpper(std::u16string_view text) {
+  if (IsAsciiText(text)) {
+    std::u16string out(text);
+    for (auto& c : out) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    }
+    return out;
   }
-  return out;
+  return os::Current().UpperCase(text);
 }
 
-void AppendUtf16Le(std::vector<uint8_t>& out, std::u16string_view text) {
-  size_t start = out.size();
-  out.resize(start + text.size() * 2);
-  uint8_t* p = out.data() + start;
-  for (char16_t c : text) {
-    *p++ = static_cast<uint8_t>(c & 0xFF);
-    *p++ = static_cast<uint8_t>(c >> 8);
+// Whether two names are equal after FoldUpper, comparing ASCII in place.
+bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i];
+    char16_t y = b[i];
+    if (x >= 0x80 || y >= 0x80) return FoldUpper(a) == FoldUpper(b);
+    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
+    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Walks a text line by line, each line trimmed. CR LF, LF and CR end a line.
+class LineCursor {
+ public:
+  explicit LineCursor(std::u16string_view text) : text_(text) {}
+
+  // False at the end of the text.
+  bool Next(std::u16string_view* line) {
+    if (pos_ >= text_.size()) return false;
+    size_t end = pos_;
+    while (end < text_.size() && text_[end] != u'\r' && text_[end] != u'\n') ++end;
+    *line = Trim(text_.substr(pos_, end - pos_));
+    pos_ = end + ((end + 1 < text_.size() && text_[end] == u'\r' && text_[end + 1] == u'\n') ? 2 : 1);
+    return true;
+  }
+
+ private:
+  std::u16string_view text_;
+  size_t pos_ = 0;
+};
+
+enum class LineKind { kIgnored, kSection, kEntry };
+
+// What a trimmed line of a document is: nothing (blank or a ";" comment), a
+// section header (its trimmed name goes to `*section`) or a line of the
+// current section.
+LineKind KindOf(std::u16string_view line, std::u16string_view* section) {
+  if (line.empty() || line.front() == u';') return LineKind::kIgnored;
+  if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+    *section = Trim(line.substr(1, line.size() - 2));
+    return LineKind::kSection;
+  }
+  return LineKind::kEntry;
+}
+
+bool HasSection(std::u16string_view text) {
+  LineCursor cursor(text);
+  std::u16string_view line;
+  std::u16string_view section;
+  while (cursor.Next(&line)) {
+    if (KindOf(line, &section) == LineKind::kSection) return true;
+  }
+  return false;
+}
+
+// The line a section keeps for a trimmed entry line: "name=value" trimmed
+// around the first "=", or the line itself when it has none.
+std::u16string StoredLine(std::u16string_view line) {
+  size_t equals = line.find(u'=');
+  if (equals == std::u16string_view::npos) return std::u16string(line);
+  std::u16string_view name = Trim(line.substr(0, equals));
+  std::u16string_view value = Trim(line.substr(equals + 1));
+  if (name.size() == equals && value.size() == line.size() - equals - 1) return std::u16string(line);
+  std::u16string stored;
+  stored.reserve(name.size() + 1 + value.size());
+  stored.append(name).append(u"=").append(value);
+  return stored;
+}
+
+// The sections of `text`, appended to `sections`.
+void AppendSections(TIniHashedStringList& sections, std::u16string_view text) {
+  TIniHashedStringList* current = nullptr;
+  LineCursor cursor(text);
+  std::u16string_view line;
+  std::u16string_view section;
+  while (cursor.Next(&line)) {
+    switch (KindOf(line, &section)) {
+      case LineKind::kIgnored: break;
+      case LineKind::kSection: {
+        auto lines = std::make_unique<TIniHashedStringList>(/*case_sensitive=*/false);
+        lines->Reserve(kTypicalSectionLines);
+        current = lines.get();
+        sections.AddObject(std::u16string(section), std::move(lines));
+        break;
+      }
+      case LineKind::kEntry:
+        if (current != nullptr) current->AddStr(StoredLine(line));  // else before the first section
+        break;
+    }
   }
 }
 
@@ -161,15 +250,7 @@ std::u16string_view TIniHashedStringList::ValueFromIndex(int32_t index) const {
 }
 
 std::u16string TIniHashedStringList::Fold(std::u16string_view text) const {
-  if (case_sensitive_) return std::u16string(text);
-  if (IsAscii(text)) {
-    std::u16string out(text);
-    for (auto& c : out) {
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    }
-    return out;
-  }
-  return os::Current().UpperCase(text);
+  return case_sensitive_ ? std::u16string(text) : FoldUpper(text);
 }
 
 void TIniHashedStringList::Changed() {
@@ -254,17 +335,7 @@ void TIniHashedStringList::BuildIndex(Index& index, bool by_name) {
 }
 
 bool TIniHashedStringList::SameKey(std::u16string_view a, std::u16string_view b) const {
-  if (case_sensitive_) return a == b;
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i];
-    char16_t y = b[i];
-    if (x >= 0x80 || y >= 0x80) return Fold(a) == Fold(b);
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  return case_sensitive_ ? a == b : SameIgnoringCase(a, b);
 }
 
 int32_t TIniHashedStringList::Scan(std::u16string_view key, bool by_name) const {
@@ -299,16 +370,20 @@ TSafeIniFile::TSafeIniFile(std::u16string_view FilePath, std::optional<TEncoding
     : FFilePath(FilePath), FSections(std::make_unique<TIniHashedStringList>(/*case_sensitive=*/false)) {
   if (!FFilePath.empty()) {
     LoadFromFile(FFilePath);
-    if (LoadSaveFile_LastError == 0 && !os::Current().FileExists(FFilePath)) CreateMissingFile(AEncoding);
+    if (LoadSaveFile_LastError == 0 && FLoadFoundNoFile) CreateMissingFile(AEncoding);
     if (LoadSaveFile_LastError != 0) FIniLoadFailed = true;
   }
   // From here on, a change to the list of sections marks the document
   // changed and forgets the last section found.
-  FSections->SetOnChange([this] {
-    FIniChanged = true;
-    FSections_LastFndId = -1;
-    FSections_LastFnd.clear();
-  });
+  FTrackChanges = true;
+  FSections->SetOnChange([this] { SectionsChanged(); });
+}
+
+void TSafeIniFile::SectionsChanged() {
+  if (!FTrackChanges) return;
+  FIniChanged = true;
+  FSections_LastFndId = -1;
+  FSections_LastFnd.clear();
 }
 
 TSafeIniFile::~TSafeIniFile() {
@@ -348,21 +423,26 @@ std::u16string TSafeIniFile::DecodeFileText(std::span<const uint8_t> bytes) cons
     case TEncoding::kUtf16Be: return Utf16BeToString(bytes);
     case TEncoding::kAnsi: break;
   }
+  // Every ANSI code page keeps ASCII as it is.
+  if (IsAscii(bytes)) return AsciiBytesToUtf16(bytes);
   return os::Current().DecodeAnsi(bytes);
 }
 
 void TSafeIniFile::LoadFromFile(std::u16string_view FileName) {
   LoadSaveFile_LastError = 0;
+  FLoadFoundNoFile = false;
   try {
     auto& os = os::Current();
     std::u16string name(FileName);
-    if (!os.FileExists(name)) {
-      Clear();
-      return;
-    }
     auto bytes = os.ReadWholeFile(name);
     if (!bytes) {
-      LoadSaveFile_LastError = LastErrorOr(1);
+      uint32_t error = LastErrorOr(1);
+      if (!os.FileExists(name)) {
+        FLoadFoundNoFile = true;
+        Clear();
+        return;
+      }
+      LoadSaveFile_LastError = error;
       return;
     }
     ParseText(DecodeFileText(*bytes));
@@ -385,48 +465,73 @@ void TSafeIniFile::SetStrings(const std::vector<std::u16string>& List) {
     text += line;
     text += u'\n';
   }
-  ParseText(text);
+  ParseText(std::move(text));
 }
 
-void TSafeIniFile::ParseText(std::u16string_view text) {
+void TSafeIniFile::ParseText(std::u16string text) {
   Clear();
-  TIniHashedStringList* current = nullptr;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = pos;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
-    std::u16string_view line = Trim(text.substr(pos, end - pos));
-    pos = end + ((end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n') ? 2 : 1);
-    if (line.empty() || line.front() == u';') continue;
-    if (line.front() == u'[' && line.back() == u']' && line.size() >= 2) {
-      current = FSections->Objects(AddSection(Trim(line.substr(1, line.size() - 2))));
-      continue;
-    }
-    if (current == nullptr) continue;  // before the first section
-    size_t equals = line.find(u'=');
-    if (equals == std::u16string_view::npos) {
-      current->AddStr(std::u16string(line));
-      continue;
-    }
-    std::u16string_view name = Trim(line.substr(0, equals));
-    std::u16string_view value = Trim(line.substr(equals + 1));
-    if (name.size() == equals && value.size() == line.size() - equals - 1) {
-      current->AddStr(std::u16string(line));
-    } else {
-      std::u16string stored;
-      stored.reserve(name.size() + 1 + value.size());
-      stored.append(name).append(u"=").append(value);
-      current->AddStr(std::move(stored));
-    }
+  if (HasSection(text)) {
+    FPendingText = std::move(text);
+    FPendingRead = false;
+    SectionsChanged();
   }
-  // Parsing added every section in turn, the last one last: with two
-  // sections of one name the cache would send writes to the second while
-  // reads find the first.
+  // With two sections of one name, a cache left on the last one would send
+  // writes to the second while reads find the first.
   FSections_LastFndId = -1;
   FSections_LastFnd.clear();
 }
 
+void TSafeIniFile::EnsureParsed() const {
+  if (!FPendingText) return;
+  std::u16string text = std::move(*FPendingText);
+  FPendingText.reset();
+  // The document holds these sections already: building them is no change.
+  struct Quiet {
+    TIniHashedStringList& list;
+    std::function<void()> on_change;
+    ~Quiet() { list.SetOnChange(std::move(on_change)); }
+  } quiet{*FSections, FSections->SetOnChange(nullptr)};
+  AppendSections(*FSections, text);
+}
+
+bool TSafeIniFile::ReadPendingText() {
+  if (!FPendingText) return false;
+  if (!FPendingRead) {
+    FPendingRead = true;
+    return true;
+  }
+  EnsureParsed();  // looked up again: the lines pay off
+  return false;
+}
+
+std::optional<std::u16string_view> TSafeIniFile::FindPendingValue(std::u16string_view Section,
+                                                                  std::u16string_view Ident) const {
+  LineCursor cursor(*FPendingText);
+  std::u16string_view line;
+  std::u16string_view section;
+  bool inside = false;
+  while (cursor.Next(&line)) {
+    switch (KindOf(line, &section)) {
+      case LineKind::kIgnored: break;
+      case LineKind::kSection:
+        if (inside) return std::nullopt;  // the first section of that name has ended
+        inside = SameIgnoringCase(section, Section);
+        break;
+      case LineKind::kEntry: {
+        if (!inside) break;
+        size_t equals = line.find(u'=');
+        if (equals != std::u16string_view::npos && SameIgnoringCase(Trim(line.substr(0, equals)), Ident)) {
+          return Trim(line.substr(equals + 1));
+        }
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 void TSafeIniFile::GetStrings(std::vector<std::u16string>& List) const {
+  EnsureParsed();
   List.clear();
   for (int32_t i = 0; i < FSections->Count(); ++i) {
     List.push_back(u"[" + FSections->Strings(i) + u"]");
@@ -437,6 +542,15 @@ void TSafeIniFile::GetStrings(std::vector<std::u16string>& List) const {
 }
 
 void TSafeIniFile::SaveToStream(std::vector<uint8_t>& Stream) const {
+  EnsureParsed();
+  size_t chars = 0;
+  for (int32_t i = 0; i < FSections->Count(); ++i) {
+    const TIniHashedStringList* lines = FSections->Objects(i);
+    chars += FSections->Strings(i).size() + 6;
+    for (int32_t j = 0; j < lines->Count(); ++j) chars += lines->Strings(j).size() + 2;
+  }
+  Stream.clear();
+  Stream.reserve(2 + chars * 2);
   Stream.assign({0xFF, 0xFE});
   for (int32_t i = 0; i < FSections->Count(); ++i) {
     AppendUtf16Le(Stream, u"[");
@@ -515,9 +629,16 @@ void TSafeIniFile::UpdateFile() {
 
 void TSafeIniFile::Rename(std::u16string_view FileName, bool /*Reload*/) { FFilePath = std::u16string(FileName); }
 
-void TSafeIniFile::Clear() { FSections->Clear(); }
+void TSafeIniFile::Clear() {
+  if (FPendingText) {
+    FPendingText.reset();
+    SectionsChanged();
+  }
+  FSections->Clear();
+}
 
 TIniHashedStringList* TSafeIniFile::FindSection(std::u16string_view Section) {
+  EnsureParsed();
   int32_t index = FSections->IndexOf(Section);
   return index >= 0 ? FSections->Objects(index) : nullptr;
 }
@@ -533,12 +654,14 @@ int32_t TSafeIniFile::AddSection(std::u16string_view Name) {
 
 std::u16string TSafeIniFile::ReadString(std::u16string_view Section, std::u16string_view Ident,
                                         std::u16string_view Default) {
+  if (ReadPendingText()) return std::u16string(FindPendingValue(Section, Ident).value_or(Default));
   TIniHashedStringList* lines = FindSection(Section);
   int32_t index = lines != nullptr ? lines->IndexOfName(Ident) : -1;
   return std::u16string(index >= 0 ? lines->ValueFromIndex(index) : Default);
 }
 
 bool TSafeIniFile::ValueExists(std::u16string_view Section, std::u16string_view Ident) {
+  if (ReadPendingText()) return FindPendingValue(Section, Ident).has_value();
   TIniHashedStringList* lines = FindSection(Section);
   return lines != nullptr && lines->IndexOfName(Ident) >= 0;
 }
@@ -555,12 +678,14 @@ void TSafeIniFile::ReadSection(std::u16string_view Section, std::vector<std::u16
 }
 
 void TSafeIniFile::ReadSections(std::vector<std::u16string>& Strings) const {
+  EnsureParsed();
   Strings.clear();
   for (int32_t i = 0; i < FSections->Count(); ++i) Strings.push_back(FSections->Strings(i));
 }
 
 void TSafeIniFile::WriteString(std::u16string_view Section, std::u16string_view Ident, std::u16string_view Value) {
   if (HasLineBreak(Section) || HasLineBreak(Ident) || HasLineBreak(Value)) return;
+  EnsureParsed();
   int32_t index = -1;
   if (FSections_LastFndId >= 0 && Section == FSections_LastFnd) {
     index = FSections_LastFndId;

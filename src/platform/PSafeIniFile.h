@@ -63,7 +63,11 @@ class TIniHashedStringList {
   int32_t IndexOfName(std::u16string_view name);
 
   // Called after every change to the list itself (not to nested lists).
-  void SetOnChange(std::function<void()> on_change) { on_change_ = std::move(on_change); }
+  // Returns the previous handler.
+  std::function<void()> SetOnChange(std::function<void()> on_change) {
+    std::swap(on_change_, on_change);
+    return on_change;
+  }
 
  private:
   struct Item {
@@ -178,7 +182,10 @@ class TSafeIniFile {
 
   bool IniChanged() const { return FIniChanged; }
   void SetIniChanged(bool value) { FIniChanged = value; }
-  TIniHashedStringList& Sections() { return *FSections; }
+  TIniHashedStringList& Sections() {
+    EnsureParsed();
+    return *FSections;
+  }
   const std::u16string& FileName() const { return FFilePath; }
 
   // WriteString appends a new line even when the key exists.
@@ -190,7 +197,20 @@ class TSafeIniFile {
   // The lines of `Section`, or null.
   TIniHashedStringList* FindSection(std::u16string_view Section);
   int32_t AddSection(std::u16string_view Name);
-  void ParseText(std::u16string_view text);
+  // Replaces the document with `text`. Its lines are only built when
+  // something needs them: a single ReadString or ValueExists, the usual use
+  // of a freshly loaded file, reads the text as it is.
+  void ParseText(std::u16string text);
+  // Builds the lines of a loaded text, if not yet built. Changes nothing
+  // observable: the document already holds that text.
+  void EnsureParsed() const;
+  // The value of `Ident` read straight from the loaded text; none when the
+  // section or key is absent. REQUIRES: FPendingText.
+  std::optional<std::u16string_view> FindPendingValue(std::u16string_view Section, std::u16string_view Ident) const;
+  // Whether a lookup may read the loaded text instead of building its lines.
+  bool ReadPendingText();
+  // What a change to the list of sections does once the object is loaded.
+  void SectionsChanged();
   std::u16string DecodeFileText(std::span<const uint8_t> bytes) const;
   void CreateMissingFile(std::optional<TEncoding> encoding);
   // Writes `bytes` to `path` beside-then-replace (or in place where the
@@ -205,6 +225,16 @@ class TSafeIniFile {
   bool FIniChanged = false;
   bool FIniLoadFailed = false;
   std::optional<TEncoding> FEncoding;
+  // Changes to the list of sections mark the document changed (set once
+  // the object has been loaded).
+  bool FTrackChanges = false;
+  // The last LoadFromFile found no file at its path.
+  bool FLoadFoundNoFile = false;
+  // A loaded text holding at least one section, whose lines are not built
+  // yet; FSections is then empty.
+  mutable std::optional<std::u16string> FPendingText;
+  // A lookup has already read the pending text.
+  bool FPendingRead = false;
 };
 
 // Creates `Dir` with its missing parents; nothing to do for "", "\" or ".\".
