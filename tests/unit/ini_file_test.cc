@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
+#include <span>
 
 #include "base/utf.h"
 #include "platform/PSafeIniFile.h"
@@ -110,6 +112,115 @@ TEST(IniLoadTest, EncodingsAndLineEnds) {
     EXPECT_EQ(Read(path, u"S", u"k"), c.value) << c.name;
   }
   EXPECT_EQ(Read(path, u"S", u"m"), u"3");
+}
+
+// A loaded document answers its first lookup from the text itself and
+// later ones from the lines built from it: both must give the same answer.
+struct Probe {
+  std::u16string section, key;
+};
+
+std::optional<std::u16string> FirstLookup(std::span<const uint8_t> bytes, const Probe& probe) {
+  TSafeIniFile ini;
+  ini.LoadFromStream(bytes);
+  std::u16string value = ini.ReadString(probe.section, probe.key, u"<absent>");
+  TSafeIniFile again;
+  again.LoadFromStream(bytes);
+  bool exists = again.ValueExists(probe.section, probe.key);
+  EXPECT_EQ(exists, value != u"<absent>") << "ValueExists disagrees with ReadString";
+  return exists ? std::optional(value) : std::nullopt;
+}
+
+std::optional<std::u16string> BuiltLookup(std::span<const uint8_t> bytes, const Probe& probe) {
+  TSafeIniFile ini;
+  ini.LoadFromStream(bytes);
+  ini.Sections();  // builds the lines
+  if (!ini.ValueExists(probe.section, probe.key)) return std::nullopt;
+  return ini.ReadString(probe.section, probe.key, u"<absent>");
+}
+
+TEST(IniLoadTest, FirstLookupReadsTheTextAsTheBuiltLinesDo) {
+  const std::vector<uint8_t> file = Utf16File(
+      u"orphan=0\r\n; [S]\r\n[ S ]\r\n  k = 1 = 2 \r\nbare\r\n;k2=no\r\n\tk2\t=\r\n"
+      u"[T]\r[s]\nk=dup\nonly=second\n[Größe]\nSCHLÜSSEL= ü \n[]\n=empty\n[x\n[ ]]\ny=1");
+  struct Case {
+    Probe probe;
+    std::optional<std::u16string> value;
+  } cases[] = {
+      {{u"s", u"K"}, u"1 = 2"},            // padded names, value keeps later "="
+      {{u"S", u"k2"}, u""},                // empty value exists
+      {{u"S", u"bare"}, std::nullopt},     // a line without "=" has no name
+      {{u"S", u"only"}, std::nullopt},     // only the first section of a name counts
+      {{u"S", u"orphan"}, std::nullopt},   // lines before the first section are dropped
+      {{u"T", u"k"}, std::nullopt},        // an empty section ends at the next header
+      {{u"GRÖßE", u"schlüssel"}, u"ü"},    // case folding beyond ASCII
+      {{u"", u""}, u"empty"},              // empty section and key names
+      {{u"]", u"y"}, u"1"},                // "[ ]]" is section "]" ("[x" is a line)
+      {{u"missing", u"k"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string label = Utf16ToUtf8(c.probe.section + u"/" + c.probe.key);
+    EXPECT_EQ(FirstLookup(file, c.probe), c.value) << label;
+    EXPECT_EQ(BuiltLookup(file, c.probe), c.value) << label;
+  }
+}
+
+// The same over random documents of INI syntax pieces, in every encoding.
+TEST(IniLoadTest, FirstLookupAgreesWithBuiltLinesOnRandomDocuments) {
+  std::mt19937 random(11);
+  const std::u16string pieces[] = {u"[", u"]", u"=", u";", u" ", u"\t", u"\r", u"\n", u"\r\n",
+                                   u"a", u"A", u"b", u"é", u"É", u"[a]", u"[b]", u"a=1", u"b=2"};
+  const std::u16string names[] = {u"", u"a", u"A", u"b", u"é", u"É", u"a=1", u" a"};
+  for (int round = 0; round < 300; ++round) {
+    std::u16string text;
+    for (auto i = random() % 30; i > 0; --i) text += pieces[random() % std::size(pieces)];
+    std::vector<std::vector<uint8_t>> files = {Utf16File(text), Bytes("\xEF\xBB\xBF" + Utf16ToUtf8(text))};
+    for (const auto& bytes : files) {
+      for (int p = 0; p < 4; ++p) {
+        Probe probe{names[random() % std::size(names)], names[random() % std::size(names)]};
+        ASSERT_EQ(FirstLookup(bytes, probe), BuiltLookup(bytes, probe)) << "round " << round;
+      }
+    }
+  }
+}
+
+// Loading marks an object changed whenever the old or the new document has a
+// section, whether or not its lines have been built since.
+TEST(IniLoadTest, ReloadsAndClearsMarkChangedOnlyWhenSectionsComeOrGo) {
+  TempDir dir;
+  WriteFileBytes(dir.path() / "s.ini", Utf16File(u"[S]\r\nk=1\r\n"));
+  WriteFileBytes(dir.path() / "none.ini", Bytes("k=1\r\n; no section\r\n"));
+  const std::u16string with_section = dir.File("s.ini");
+  const std::u16string without = dir.File("none.ini");
+  struct Case {
+    const char* name;
+    std::u16string opened;
+    std::function<void(TSafeIniFile&)> then;
+    bool changed;
+  } cases[] = {
+      {"nothing", with_section, [](TSafeIniFile&) {}, false},
+      {"one lookup", with_section, [](TSafeIniFile& ini) { ini.ReadString(u"S", u"k", u""); }, false},
+      {"lines built", with_section, [](TSafeIniFile& ini) { ini.Sections(); }, false},
+      {"reload", with_section, [&](TSafeIniFile& ini) { ini.LoadFromFile(with_section); }, true},
+      {"load of no sections", with_section, [&](TSafeIniFile& ini) { ini.LoadFromFile(without); }, true},
+      {"clear", with_section, [](TSafeIniFile& ini) { ini.Clear(); }, true},
+      {"no sections reloaded", without, [&](TSafeIniFile& ini) { ini.LoadFromFile(without); }, false},
+      {"no sections cleared", without, [](TSafeIniFile& ini) { ini.Clear(); }, false},
+      {"sections loaded", without, [&](TSafeIniFile& ini) { ini.LoadFromFile(with_section); }, true},
+  };
+  for (const auto& c : cases) {
+    TSafeIniFile ini(c.opened);
+    c.then(ini);
+    EXPECT_EQ(ini.IniChanged(), c.changed) << c.name;
+    ini.SetIniChanged(false);
+  }
+  // A write after a lookup keeps everything the file held.
+  {
+    TSafeIniFile ini(with_section);
+    EXPECT_EQ(ini.ReadString(u"s", u"K", u""), u"1");
+    ini.WriteString(u"T", u"j", u"2");
+  }
+  EXPECT_EQ(ReadFileBytes(dir.path() / "s.ini"), Utf16File(u"[S]\r\nk=1\r\n\r\n[T]\r\nj=2\r\n\r\n"));
 }
 
 TEST(IniSaveTest, Utf16WithMarkAndCrLfAndBlankLineAfterEachSection) {
