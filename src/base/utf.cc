@@ -11,10 +11,17 @@ namespace zvxpp {
 
 namespace {
 
-// The length of the ASCII run at the start of `bytes`.
+// The length of the ASCII run at the start of `bytes`, eight bytes a step.
 size_t AsciiPrefix(std::span<const uint8_t> bytes) {
-  return static_cast<size_t>(std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b >= 0x80; }) -
-                             bytes.begin());
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof(word));
+    if ((word & kHighBits) != 0) break;
+  }
+  while (i < bytes.size() && bytes[i] < 0x80) ++i;
+  return i;
 }
 
 void AppendAscii(std::u16string& out, std::span<const uint8_t> bytes) {
