@@ -182,6 +182,8 @@ class TSafeIniFile {
 
   bool IniChanged() const { return FIniChanged; }
   void SetIniChanged(bool value) { FIniChanged = value; }
+  // The section list, its lines built. A later load replaces them only when
+  // they are next asked for: call Sections() again after a load.
   TIniHashedStringList& Sections() {
     EnsureParsed();
     return *FSections;
