@@ -70,6 +70,19 @@ void LoadAndRead(benchmark::State& state, bool utf16) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.content_bytes));
 }
 
+// A load followed by a write, as the mark records do: every line is built.
+void BM_SafeIniLoadAndWrite(benchmark::State& state) {
+  Fixture& files = FilesOf(static_cast<size_t>(state.range(0)));
+  std::u16string path = files.utf16.generic_u16string();
+  for (auto _ : state) {
+    zvxpp::TSafeIniFile ini;
+    ini.LoadFromFile(path);
+    ini.WriteString(u"last", u"shown", u"1");
+    benchmark::DoNotOptimize(ini.Sections().Count());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.content_bytes));
+}
+
 void BM_SafeIniLoadUtf16(benchmark::State& state) { LoadAndRead(state, true); }
 void BM_SafeIniLoadUtf8(benchmark::State& state) { LoadAndRead(state, false); }
 
@@ -155,6 +168,7 @@ constexpr int64_t kLarge = 1024 * 1024;
 
 BENCHMARK(BM_SafeIniLoadUtf16)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(BM_SafeIniLoadUtf8)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(BM_SafeIniLoadAndWrite)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(BM_InihLookup)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(BM_InihKeepAll)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(BM_SafeIniWriteKeys)->Arg(1000)->Arg(10000)->Arg(100000);
@@ -170,6 +184,8 @@ int main(int argc, char** argv) {
                                          {"BM_SafeIniLoadUtf16/1024", "BM_InihKeepAll/1024"},
                                          {"BM_SafeIniLoadUtf16/1048576", "BM_InihKeepAll/1048576"},
                                          {"BM_SafeIniLoadUtf8/1048576", "BM_InihLookup/1048576"},
+                                         {"BM_SafeIniLoadAndWrite/1024", "BM_InihKeepAll/1024"},
+                                         {"BM_SafeIniLoadAndWrite/1048576", "BM_InihKeepAll/1048576"},
                                          {"BM_SafeIniWriteKeys/10000", "BM_SafeIniWriteKeys/1000"},
                                          {"BM_SafeIniWriteKeys/100000", "BM_SafeIniWriteKeys/10000"},
                                          {"BM_SafeIniWriteKeys/1000", "BM_HashMapBaseline/1000"},
