@@ -1,6 +1,7 @@
 // upt dump and upt build of a 20 MiB configuration against the library's own
 // load (OpenConfigFile) and save (SaveToStream and a file write) of it, all
-// measured in the same run.
+// measured in the same run. Dump writes as many bytes as it reads (the
+// images and the JSON), so it is also set against a load followed by a save.
 //
 // The configuration is laid out by the test fixture builder: 200 PM and 200
 // HD nodes copied from its sample, and 80 images of 256 KiB.
@@ -97,11 +98,26 @@ void BM_LibrarySaveToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LibrarySaveToFile)->Unit(benchmark::kMillisecond);
 
+// What dump does at the least: read the file and write its bytes out again.
+void BM_LibraryOpenAndSave(benchmark::State& state) {
+  const std::u16string path = Files().config.generic_u16string();
+  const fs::path target = Files().folder / "resaved.upt";
+  for (auto _ : state) {
+    auto config = OpenConfigFile(path);
+    WriteStream out;
+    config->SaveToStream(out);
+    std::ofstream(target, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.Bytes().data()), static_cast<std::streamsize>(out.Size()));
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_LibraryOpenAndSave)->Unit(benchmark::kMillisecond);
+
 void BM_UptDumpWithImageFolder(benchmark::State& state) {
   const Large& files = Files();
   for (auto _ : state) {
-    const int code = upt::Dump({files.config.string(), (files.folder / "dump.json").string(),
-                                (files.folder / "dump_images").string()});
+    const int code = upt::Dump(
+        {files.config.string(), (files.folder / "dump.json").string(), (files.folder / "dump_images").string()});
     if (code != 0) state.SkipWithError("dump failed");
   }
   SetBytes(state);
@@ -135,6 +151,7 @@ BENCHMARK(BM_UptBuild)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return zvxpp::bench::RunWithRatios(argc, argv,
                                      {{"BM_UptDumpWithImageFolder", "BM_LibraryOpenConfigFile"},
+                                      {"BM_UptDumpWithImageFolder", "BM_LibraryOpenAndSave"},
                                       {"BM_UptDumpWithImagesInJson", "BM_LibraryOpenConfigFile"},
                                       {"BM_UptBuild", "BM_LibrarySaveToFile"}});
 }

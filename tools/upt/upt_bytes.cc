@@ -47,8 +47,8 @@ std::optional<Bytes> FromHex(std::string_view text) {
 
 std::string ToBase64(std::span<const uint8_t> bytes) {
   std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                                      static_cast<int>(bytes.size()));
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
   text.resize(static_cast<size_t>(written));
   return text;
 }
@@ -60,8 +60,8 @@ std::optional<Bytes> FromBase64(std::string_view text) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return std::nullopt;
   }
   Bytes bytes(text.size() / 4 * 3);
-  const int written = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                      static_cast<int>(text.size()));
+  const int written =
+      EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (written < 0) return std::nullopt;
   size_t padding = 0;
   if (!text.empty() && text.back() == '=') ++padding;
@@ -101,7 +101,7 @@ int64_t Today() {
   return static_cast<int64_t>(zvxpp::TryEncodeDate(now.year, now.month, now.day).value_or(0));
 }
 
-std::optional<Bytes> ReadFile(const fs::path& path, std::string& error) {
+std::optional<Bytes> ReadFile(const fs::path& path, std::string& error, size_t spare) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     error = fs::exists(path, ec) ? "not a regular file" : "no such file";
@@ -112,11 +112,14 @@ std::optional<Bytes> ReadFile(const fs::path& path, std::string& error) {
     error = "cannot open the file";
     return std::nullopt;
   }
-  Bytes bytes(fs::file_size(path, ec));
+  const uintmax_t size = fs::file_size(path, ec);
   if (ec) {
     error = "cannot read the file size";
     return std::nullopt;
   }
+  Bytes bytes;
+  bytes.reserve(size + spare);
+  bytes.resize(size);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!in || in.peek() != std::char_traits<char>::eof()) {
     error = "the file changed while it was read";
@@ -126,9 +129,10 @@ std::optional<Bytes> ReadFile(const fs::path& path, std::string& error) {
 }
 
 bool WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes, std::string& error) {
-  std::random_device random;
+  static const uint32_t run = std::random_device{}();
+  static uint32_t count = 0;
   fs::path temp = target;
-  temp += ".upt-" + std::to_string(random()) + ".tmp";
+  temp += ".upt-" + std::to_string(run) + "-" + std::to_string(++count) + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) {

@@ -32,7 +32,8 @@ std::optional<int64_t> IsoToDay(std::string_view text);
 int64_t Today();
 
 // The whole file; none when it cannot be read. `error` receives the reason.
-std::optional<Bytes> ReadFile(const std::filesystem::path& path, std::string& error);
+// The result has room for `spare` more bytes without reallocating.
+std::optional<Bytes> ReadFile(const std::filesystem::path& path, std::string& error, size_t spare = 0);
 
 // Writes `bytes` to a new file beside `target` and renames it over `target`,
 // so readers see the old file or the whole new one. False with `error` set

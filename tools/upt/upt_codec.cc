@@ -37,7 +37,7 @@ size_t EncodedSize(const T& part) {
 
 size_t ListSize(const KeyedBlockList& list, int count, int flag, int len) {
   WriteStream scratch;
-  TPPCBase::WriteDataStrList(scratch, list, count, flag, len);
+  TPPCBase::WriteDataStrList(scratch, list, {count, flag, len});
   return scratch.Size();
 }
 
@@ -45,8 +45,8 @@ size_t ListSize(const KeyedBlockList& list, int count, int flag, int len) {
 size_t TimerCountOffset(const TPPCWindow& window) {
   size_t turntable = 1;
   if (window.F_IsTurntable == 1) {
-    for (const KeyedBlockList* list : {&window.F_IsTurnOrsequeList, &window.F_TurntableList,
-                                       &window.F_TurntablePosList, &window.F_BgAnimationList}) {
+    for (const KeyedBlockList* list : {&window.F_IsTurnOrsequeList, &window.F_TurntableList, &window.F_TurntablePosList,
+                                       &window.F_BgAnimationList}) {
       turntable += ListSize(*list, 2, 4, 1);
     }
   }
@@ -88,12 +88,12 @@ std::vector<Part> MapParts(Document& doc) {
   const bool earlier = doc.frame.EarlierRevision();
   for (size_t i = 0; i < config.DataNode().size(); ++i) {
     const TPPCNode& node = config.DataNode()[i];
-    add(EncodedSize(node) - (earlier ? kEmptyTimerCount : 0), NodeName("PM", i, node.Fn_Pos, node.Fn_Round, node.Fn_Num));
+    add(EncodedSize(node) - (earlier ? kEmptyTimerCount : 0),
+        NodeName("PM", i, node.Fn_Pos, node.Fn_Round, node.Fn_Num));
   }
   {
     WriteStream scratch;
-    TPPCBase::WriteDataList(scratch, config.RunList(), TPPCFileParse::kRunCountSize, TPPCFileParse::kRunFlagSize,
-                            TPPCFileParse::kRunLenSize);
+    TPPCBase::WriteDataList(scratch, config.RunList(), TPPCFileParse::kRunList);
     add(scratch.Size(), "the run list");
   }
   if (doc.frame.hd) {
@@ -105,13 +105,6 @@ std::vector<Part> MapParts(Document& doc) {
   }
   add(doc.frame.trailing.size(), "the bytes after the last section");
   return parts;
-}
-
-size_t HdPosition(const std::vector<Part>& parts) {
-  for (const Part& part : parts) {
-    if (part.name == "the run list") return part.end;
-  }
-  return 0;
 }
 
 // Removes the empty timer count of every PM window (earlier revision).
@@ -129,6 +122,20 @@ void DropTimerCounts(Document& doc, Bytes& bytes) {
   }
 }
 
+// The first offset in [from, to) where `a` and `b` differ, or `to`.
+size_t FirstDifference(std::span<const uint8_t> a, std::span<const uint8_t> b, size_t from, size_t to) {
+  constexpr size_t kChunk = 4096;
+  while (from < to) {
+    const size_t n = std::min(kChunk, to - from);
+    if (std::memcmp(a.data() + from, b.data() + from, n) != 0) {
+      while (a[from] == b[from]) ++from;
+      return from;
+    }
+    from += n;
+  }
+  return to;
+}
+
 }  // namespace
 
 Frame::Frame() { std::copy(kCurrentFormatMarker.begin(), kCurrentFormatMarker.end(), marker.begin()); }
@@ -137,17 +144,31 @@ bool Frame::EarlierRevision() const {
   return !std::equal(marker.begin(), marker.end(), kCurrentFormatMarker.begin(), kCurrentFormatMarker.end());
 }
 
-Bytes EncodeDocument(Document& doc) {
+namespace {
+
+// The library writer's output (with the empty timer counts of an earlier
+// revision removed) and the HD section's position in it.
+Bytes RawEncode(Document& doc, size_t& hd_position) {
   WriteStream out;
   doc.config->SaveToStream(out);
   Bytes bytes = out.Release();
-  if (doc.frame.EarlierRevision()) DropTimerCounts(doc, bytes);
-  const size_t hd_position = HdPosition(MapParts(doc));
-  const Frame& frame = doc.frame;
+  const size_t written_position = Load(bytes, TPPCFileParse::kHdPositionOffset, 4);
+  hd_position = written_position;
+  if (doc.frame.EarlierRevision()) {
+    const size_t before = bytes.size();
+    DropTimerCounts(doc, bytes);
+    hd_position -= before - bytes.size();
+  }
+  return bytes;
+}
+
+// Puts the frame's bytes into the writer's output.
+void ApplyFrame(const Frame& frame, size_t hd_position, Bytes& bytes) {
   if (!frame.hd) {
     bytes.resize(hd_position);
   } else {
-    std::copy(frame.hd->marker.begin(), frame.hd->marker.end(), bytes.begin() + static_cast<std::ptrdiff_t>(hd_position));
+    std::copy(frame.hd->marker.begin(), frame.hd->marker.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(hd_position));
     bytes[hd_position + THdPromData::kNextPosOffset - 1] = frame.hd->data_id;
     Store(bytes, hd_position + THdPromData::kNextPosOffset,
           frame.hd->next_pos.value_or(static_cast<uint32_t>(bytes.size())), 4);
@@ -166,6 +187,14 @@ Bytes EncodeDocument(Document& doc) {
   }
   Store(bytes, TPPCFileParse::kHdPositionOffset, frame.num4.value_or(static_cast<uint32_t>(hd_position)), 4);
   std::copy(frame.marker.begin(), frame.marker.end(), bytes.begin() + kHeaderSize);
+}
+
+}  // namespace
+
+Bytes EncodeDocument(Document& doc) {
+  size_t hd_position = 0;
+  Bytes bytes = RawEncode(doc, hd_position);
+  ApplyFrame(doc.frame, hd_position, bytes);
   return bytes;
 }
 
@@ -224,21 +253,19 @@ Document ReadDocument(std::span<const uint8_t> bytes) {
   for (size_t i = 0; i < kFormatMarkerSize && kHeaderSize + i < bytes.size(); ++i) {
     frame.marker[i] = bytes[kHeaderSize + i];
   }
-  frame.hd.emplace();
-  const size_t hd_position = HdPosition(MapParts(doc));
+  size_t hd_position = 0;
+  Bytes encoded = RawEncode(doc, hd_position);
   if (bytes.size() >= hd_position && bytes.size() - hd_position >= THdPromData::kMinSectionBytes) {
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(hd_position), frame.hd->marker.size(),
-                frame.hd->marker.begin());
-    frame.hd->data_id = bytes[hd_position + THdPromData::kNextPosOffset - 1];
-    frame.hd->next_pos = Load(bytes, hd_position + THdPromData::kNextPosOffset, 4);
-  } else {
-    frame.hd.reset();
+    HdFrame& hd = frame.hd.emplace();
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(hd_position), hd.marker.size(), hd.marker.begin());
+    hd.data_id = bytes[hd_position + THdPromData::kNextPosOffset - 1];
+    hd.next_pos = Load(bytes, hd_position + THdPromData::kNextPosOffset, 4);
   }
-
-  Bytes encoded = EncodeDocument(doc);
+  ApplyFrame(frame, hd_position, encoded);
   const size_t common = std::min(encoded.size(), bytes.size());
-  size_t mismatch = kHeaderSize;  // the size field is compared below
-  while (mismatch < common && encoded[mismatch] == bytes[mismatch]) ++mismatch;
+  // The header was rebuilt from the file's own fields.
+  const size_t start = std::min(kHeaderSize, common);
+  const size_t mismatch = FirstDifference(encoded, bytes, start, common);
   if (mismatch == common && encoded.size() <= bytes.size()) {
     frame.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(encoded.size()), bytes.end());
     if (!header_problem.empty()) doc.damage = Damage{0, "the header", header_problem};

@@ -42,10 +42,10 @@ bool LooksLikeJson(std::span<const uint8_t> bytes) {
 // Reads a JSON configuration; on failure prints the one-line error.
 std::optional<Document> LoadJson(const std::string& file, std::span<const uint8_t> bytes,
                                  std::vector<LimitIssue>& limits) {
-  ordered_json root;
+  nlohmann::json root;
   try {
-    root = ordered_json::parse(bytes.begin(), bytes.end());
-  } catch (const ordered_json::parse_error& e) {
+    root = nlohmann::json::parse(bytes.begin(), bytes.end());
+  } catch (const nlohmann::json::parse_error& e) {
     Fail(file, "JSON syntax error: " + JsonMessage(e));
     return std::nullopt;
   }
@@ -137,8 +137,8 @@ int Lint(const LintArgs& args) {
     out["warnings"] = findings.size() - errors;
     ordered_json list = ordered_json::array();
     for (const Finding& f : findings) {
-      list.push_back({{"severity", f.error ? "error" : "warning"}, {"code", f.code}, {"where", f.where},
-                      {"message", f.message}});
+      list.push_back(
+          {{"severity", f.error ? "error" : "warning"}, {"code", f.code}, {"where", f.where}, {"message", f.message}});
     }
     out["findings"] = std::move(list);
     std::cout << out.dump(2) << "\n";

@@ -36,8 +36,8 @@ std::string KeyText(uint32_t flag, int parts) {
     if (value == kAnyPart) return std::string("*");
     return language ? LanguageName(value) : std::to_string(value);
   };
-  std::string text = part((flag >> 16) & 0xFF, true) + "/" + part((flag >> 8) & 0xFF, false) + "/" +
-                     part(flag & 0xFF, false);
+  std::string text =
+      part((flag >> 16) & 0xFF, true) + "/" + part((flag >> 8) & 0xFF, false) + "/" + part(flag & 0xFF, false);
   if (parts == 4) text += "/" + std::to_string(flag >> 24);
   return text;
 }
@@ -50,9 +50,9 @@ namespace {
 
 class In {
  public:
-  In(const json& value, std::string path) : v_(value), path_(std::move(path)) {}
+  In(const nlohmann::json& value, std::string path) : v_(value), path_(std::move(path)) {}
 
-  const json& v() const { return v_; }
+  const nlohmann::json& v() const { return v_; }
   const std::string& path() const { return path_; }
 
   [[noreturn]] void Fail(const std::string& problem) const { throw JsonError(path_ + ": " + problem); }
@@ -116,7 +116,7 @@ class In {
  private:
   std::string TypeName() const { return v_.is_null() ? "null" : v_.type_name(); }
 
-  const json& v_;
+  const nlohmann::json& v_;
   std::string path_;
 };
 
@@ -127,14 +127,22 @@ struct Ctx {
 
 void Limit(Ctx& ctx, const In& at, uint64_t value, uint64_t max, const std::string& what) {
   if (value > max) {
-    ctx.limits->push_back({at.path(), what + " " + std::to_string(value) + " is beyond the field's limit of " +
-                                          std::to_string(max)});
+    ctx.limits->push_back(
+        {at.path(), what + " " + std::to_string(value) + " is beyond the field's limit of " + std::to_string(max)});
   }
 }
 
 // ============================================================================
 // Texts
 // ============================================================================
+
+// An empty object with room for `members`: the ordered object copies its
+// members (deeply) whenever it grows.
+json Object(size_t members) {
+  json out = json::object();
+  out.get_ptr<json::object_t*>()->reserve(members);
+  return out;
+}
 
 json HexObject(std::span<const uint8_t> bytes) { return json{{"hex", ToHex(bytes)}}; }
 
@@ -188,9 +196,11 @@ struct Layout {
 
 const Layout kPosLayout{7, {{"left", 0, 2}, {"top", 2, 2}, {"extra", 4, 2}, {"extra_sign", 6, 1}}};
 const Layout kExtraPosLayout{
-    7, {{"normal", 0, 2, Kind::kImage}, {"hover", 2, 2, Kind::kImage}, {"pressed", 4, 2, Kind::kImage}, {"byte6", 6, 1}}};
+    7,
+    {{"normal", 0, 2, Kind::kImage}, {"hover", 2, 2, Kind::kImage}, {"pressed", 4, 2, Kind::kImage}, {"byte6", 6, 1}}};
 const Layout kSizeLayout{1, {{"size", 0, 1}}};
-const Layout kColorLayout{12, {{"normal", 0, 4, Kind::kColor}, {"hover", 4, 4, Kind::kColor}, {"pressed", 8, 4, Kind::kColor}}};
+const Layout kColorLayout{
+    12, {{"normal", 0, 4, Kind::kColor}, {"hover", 4, 4, Kind::kColor}, {"pressed", 8, 4, Kind::kColor}}};
 const Layout kBoldLayout{1, {{"bold", 0, 1}}};
 const Layout kUnderlineLayout{1, {{"kind", 0, 1}}};
 const Layout kImageLayout{2, {{"image", 0, 2, Kind::kImage}}};
@@ -430,7 +440,7 @@ struct Widths {
 json KeyedJson(const KeyedBlockList& list, KeyStyle style, const Codec& codec) {
   json out = json::array();
   for (const auto& block : list) {
-    json entry;
+    json entry = Object(16);
     entry["key"] = KeyJson(block->flag, style);
     EntryJson(block->data, codec, entry);
     out.push_back(std::move(entry));
@@ -454,7 +464,7 @@ void KeyedFrom(const In& in, KeyedBlockList& list, Widths w, const Codec& codec,
 json IndexedJson(const IndexedBlockList& list, bool flagged, const Codec& codec) {
   json out = json::array();
   for (const auto& block : list) {
-    json entry = json::object();
+    json entry = Object(16);
     if (flagged) entry["flag"] = block->flag.value();
     EntryJson(block->data, codec, entry);
     out.push_back(std::move(entry));
@@ -488,7 +498,7 @@ constexpr Widths kTextListWidths{2, 3, 1};
 constexpr Widths kTextTextWidths{2, 3, 2};
 
 json TextJson(const TPPCText& t, KeyStyle style, const Layout& pos_layout = kPosLayout) {
-  json out = json::object();
+  json out = Object(8);
   PutList(out, "position", KeyedJson(t.F_PosList, style, LayoutCodec(pos_layout)));
   PutList(out, "text", KeyedJson(t.F_TextList, style, Utf16Codec("text")));
   PutList(out, "size", KeyedJson(t.F_FontSizeList, style, LayoutCodec(kSizeLayout)));
@@ -562,7 +572,7 @@ void DatesFrom(const In& in, uint8_t& enable, uint32_t& first, uint32_t& last) {
 
 template <size_t N>
 json AreaJson(const std::array<uint8_t, N>& area, bool licences) {
-  json out = json::object();
+  json out = Object(8);
   auto end = std::find(area.begin(), area.end(), 0xFF);
   if (end != area.end() && std::any_of(end, area.end(), [](uint8_t b) { return b != 0xFF; })) {
     out["raw"] = ToHex(area);
@@ -595,20 +605,23 @@ void AreaFrom(const In& in, std::array<uint8_t, N>& area) {
   for (size_t i = 0; i < codes.size(); ++i) area[i] = static_cast<uint8_t>(codes[i].Num(254));
 }
 
-constexpr Widths kNeedListWidths{TPPCNeed::kListCountSize, TPPCNeed::kListFlagSize, TPPCNeed::kListLenSize};
+constexpr Widths kNeedListWidths{TPPCNeed::kMarkList.count, TPPCNeed::kMarkList.flag, TPPCNeed::kMarkList.len};
 
 struct NeedListName {
   const char* key;
   IndexedBlockList TPPCNeed::*list;
 };
-constexpr NeedListName kNeedLists[] = {
-    {"check", &TPPCNeed::F_CheckList},       {"days", &TPPCNeed::F_DaysList},
-    {"pid", &TPPCNeed::F_PIDList},           {"show_marks", &TPPCNeed::F_ShowWList},
-    {"pid_marks", &TPPCNeed::F_PIDWList},    {"click_marks", &TPPCNeed::F_ClickWList},
-    {"delete_marks", &TPPCNeed::F_DeleteWList}, {"close_marks", &TPPCNeed::F_tipCloseWList}};
+constexpr NeedListName kNeedLists[] = {{"check", &TPPCNeed::F_CheckList},
+                                       {"days", &TPPCNeed::F_DaysList},
+                                       {"pid", &TPPCNeed::F_PIDList},
+                                       {"show_marks", &TPPCNeed::F_ShowWList},
+                                       {"pid_marks", &TPPCNeed::F_PIDWList},
+                                       {"click_marks", &TPPCNeed::F_ClickWList},
+                                       {"delete_marks", &TPPCNeed::F_DeleteWList},
+                                       {"close_marks", &TPPCNeed::F_tipCloseWList}};
 
 json NeedJson(const TPPCNeed& need) {
-  json out;
+  json out = Object(24);
   out["dates_en"] = DatesJson(need.Fn_StimeEnable, need.Fn_Stime1, need.Fn_Etime1);
   out["dates_other"] = DatesJson(need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2);
   json names = json::array();
@@ -623,7 +636,9 @@ json NeedJson(const TPPCNeed& need) {
   need.GetTrial(days, type);
   out["trial"] = {{"days", days},
                   {"type", type},
-                  {"meaning", type == 1 ? "at least" : type == 2 ? "below" : "no threshold"}};
+                  {"meaning", type == 1   ? "at least"
+                              : type == 2 ? "below"
+                                          : "no threshold"}};
   out["full_screen"] = need.F_FullScreen;
   out["delay_time"] = need.F_DelayTime;
   out["zvx_promote"] = need.F_ZVXPromote;
@@ -664,29 +679,34 @@ void NeedFrom(const In& in, TPPCNeed& need, Ctx& ctx) {
 constexpr Widths kWindowWidths{2, 4, 1};
 
 json PmWindowJson(const TPPCWindow& w) {
-  json out;
+  json out = Object(16);
   out["background"] = KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kImageLayout));
-  json button{{"present", w.F_IsBtn}};
+  json button = Object(6);
+  button["present"] = w.F_IsBtn;
   if (w.F_IsBtn == 1) {
     button["images"] = KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
     button["caption"] = TextJson(w.F_BtnText, KeyStyle::kThree);
     PutList(button, "download_numbers", KeyedJson(w.F_DownNums, KeyStyle::kFour, kHexCodec));
   }
   out["button"] = std::move(button);
-  json buy{{"present", w.F_IsBuy}};
+  json buy = Object(6);
+  buy["present"] = w.F_IsBuy;
   if (w.F_IsBuy == 1) buy["caption"] = TextJson(w.FBuyText, KeyStyle::kThree);
   out["purchase"] = std::move(buy);
-  json close{{"present", w.F_IsCls}};
+  json close = Object(6);
+  close["present"] = w.F_IsCls;
   if (w.F_IsCls == 1) {
     close["images"] = KeyedJson(w.F_ClsImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
     close["position"] = KeyedJson(w.F_ClsPosList, KeyStyle::kFour, LayoutCodec(kClsPosLayout));
     PutList(close, "hints", KeyedJson(w.F_ClsHintList, KeyStyle::kFour, kHexCodec));
   }
   out["close"] = std::move(close);
-  json close_caption{{"present", w.F_IsClsChar}};
+  json close_caption = Object(6);
+  close_caption["present"] = w.F_IsClsChar;
   if (w.F_IsClsChar == 1) close_caption["caption"] = TextJson(w.FClsText, KeyStyle::kThree);
   out["close_caption"] = std::move(close_caption);
-  json title{{"present", w.F_IsTitle}};
+  json title = Object(6);
+  title["present"] = w.F_IsTitle;
   if (w.F_IsTitle == 1) title["text"] = TextJson(w.F_TitleText, KeyStyle::kThree);
   out["title"] = std::move(title);
   json custom = json::array();
@@ -698,7 +718,8 @@ json PmWindowJson(const TPPCWindow& w) {
   out["custom_texts"] = std::move(custom);
   json icons = json::array();
   for (const auto& group : w.F_Icons.F_IconList) {
-    icons.push_back({{"key", KeyText(group->flag, 4)}, {"items", IndexedJson(group->value, false, LayoutCodec(kIconLayout))}});
+    icons.push_back(
+        {{"key", KeyText(group->flag, 4)}, {"items", IndexedJson(group->value, false, LayoutCodec(kIconLayout))}});
   }
   out["icons"] = std::move(icons);
   out["extra"] = TextJson(w.F_ExtraData, KeyStyle::kThree, kExtraPosLayout);
@@ -709,7 +730,7 @@ json PmWindowJson(const TPPCWindow& w) {
       json t{{"type", static_cast<uint8_t>(timer->Fn_Type)},
              {"on_close", static_cast<uint8_t>(timer->Fn_OnClose)},
              {"time", static_cast<uint16_t>(timer->Fn_Num)}};
-      json positions;
+      json positions = Object(8);
       LayoutJson(timer->F_Extra, kTimerExtraLayout, positions);
       t["positions"] = std::move(positions);
       t["font"] = TextJson(timer->F_Font, KeyStyle::kThree);
@@ -719,7 +740,8 @@ json PmWindowJson(const TPPCWindow& w) {
     timers.push_back({{"key", KeyText(group->flag, 4)}, {"items", std::move(items)}});
   }
   out["timers"] = std::move(timers);
-  json turntable{{"present", w.F_IsTurntable}};
+  json turntable = Object(6);
+  turntable["present"] = w.F_IsTurntable;
   if (w.F_IsTurntable == 1) {
     turntable["order"] = KeyedJson(w.F_IsTurnOrsequeList, KeyStyle::kFour, kHexCodec);
     turntable["items"] = KeyedJson(w.F_TurntableList, KeyStyle::kFour, kHexCodec);
@@ -861,7 +883,7 @@ void FontListFrom(const In& in, THdWindow::TFontList& list, Ctx& ctx) {
 }
 
 json HdWindowJson(const THdWindow& w, uint32_t position) {
-  json out;
+  json out = Object(16);
   out["background"] = KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kHdBgLayout));
   out["button_images"] = KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
   out["titles"] = KeyedJson(w.F_TitleTextList, KeyStyle::kFour, Utf16Codec("text"));
@@ -880,9 +902,9 @@ json HdWindowJson(const THdWindow& w, uint32_t position) {
 }
 
 void HdWindowFrom(const In& in, THdWindow& w, uint32_t position, Ctx& ctx) {
-  in.Allow({"background", "button_images", "titles", "descriptions", "button_texts", "title_fonts",
-            "description_fonts", "button_font", "enter_font", "banner_type", "close_images", "close_font",
-            "close_descriptions", "close_description_font"});
+  in.Allow({"background", "button_images", "titles", "descriptions", "button_texts", "title_fonts", "description_fonts",
+            "button_font", "enter_font", "banner_type", "close_images", "close_font", "close_descriptions",
+            "close_description_font"});
   auto keyed = [&](const char* key, KeyedBlockList& list, const Codec& codec, int len) {
     if (auto field = in.Opt(key)) KeyedFrom(*field, list, Widths{2, 4, len}, codec, ctx);
   };
@@ -935,7 +957,10 @@ void NodeTailJson(const Node& node, json& out, bool hd) {
 }
 
 json PmNodeJson(const TPPCNode& node) {
-  json out{{"position", node.Pos()}, {"round", node.Round()}, {"number", node.Num()}};
+  json out = Object(12);
+  out["position"] = node.Pos();
+  out["round"] = node.Round();
+  out["number"] = node.Num();
   CommonNodeJson(node, out);
   out["window"] = PmWindowJson(node.FWindow);
   NodeTailJson(node, out, false);
@@ -943,8 +968,11 @@ json PmNodeJson(const TPPCNode& node) {
 }
 
 json HdNodeJson(const THdNode& node) {
-  json out{{"position", node.Pos()}, {"round", node.Round()}, {"number", node.Num()},
-           {"close_type", node.FCloseType}};
+  json out = Object(12);
+  out["position"] = node.Pos();
+  out["round"] = node.Round();
+  out["number"] = node.Num();
+  out["close_type"] = node.FCloseType;
   CommonNodeJson(node, out);
   out["window"] = HdWindowJson(node.FWindow, node.Fn_Pos);
   NodeTailJson(node, out, true);
@@ -958,7 +986,10 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
   } else {
     in.Allow({"position", "round", "number", "needs", "url", "stats", "window", "numbers", "note"});
   }
-  node.SetFlag(MakeFlag(in.Field("position").Num(255), in.Field("round").Num(255), in.Field("number").Num(255)));
+  const uint32_t position = in.Field("position").Num(255);
+  const uint32_t round = in.Field("round").Num(255);
+  const uint32_t number = in.Field("number").Num(255);
+  node.SetFlag(MakeFlag(position, round, number));
   if (auto needs = in.Opt("needs")) {
     std::vector<In> items = needs->Items();
     Limit(ctx, *needs, items.size(), 255, "the number of needs");
@@ -967,17 +998,18 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
   if (auto url = in.Opt("url")) {
     url->Allow({"urls", "types"});
     if (auto urls = url->Opt("urls")) {
-      KeyedFrom(*urls, node.FUrl.UrlList(), Widths{TPPCUrl::kUrlCountSize, TPPCUrl::kUrlFlagSize, TPPCUrl::kUrlLenSize},
+      KeyedFrom(*urls, node.FUrl.UrlList(), Widths{TPPCUrl::kUrlList.count, TPPCUrl::kUrlList.flag, TPPCUrl::kUrlList.len},
                 Utf8Codec("url"), ctx);
     }
     if (auto types = url->Opt("types")) {
-      IndexedFrom(*types, node.FUrl.TypeList(), Widths{TPPCUrl::kTypeCountSize, 0, TPPCUrl::kTypeLenSize},
+      IndexedFrom(*types, node.FUrl.TypeList(), Widths{TPPCUrl::kTypeList.count, TPPCUrl::kTypeList.flag, TPPCUrl::kTypeList.len},
                   Utf8Codec("words"), ctx);
     }
   }
   if (auto stats = in.Opt("stats")) {
     KeyedFrom(*stats, node.FStat.StatList(),
-              Widths{TPPCStat::kStatCountSize, TPPCStat::kStatFlagSize, TPPCStat::kStatLenSize}, Utf8Codec("text"), ctx);
+              Widths{TPPCStat::kStatList.count, TPPCStat::kStatList.flag, TPPCStat::kStatList.len}, Utf8Codec("text"),
+              ctx);
   }
   if (auto numbers = in.Opt("numbers")) {
     std::vector<In> items = numbers->Items();
@@ -1005,8 +1037,8 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
 bool IsSafeFileName(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.size() > 200) return false;
   for (unsigned char c : name) {
-    if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-        c == '>' || c == '|') {
+    if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+        c == '|') {
       return false;
     }
   }
@@ -1037,6 +1069,12 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
   json out = json::array();
   std::unordered_set<std::string> taken;
   const auto& images = store.ImageList();
+  fs::path folder;
+  if (options.images_dir) {
+    std::error_code ec;
+    folder = fs::relative(*options.images_dir, options.json_dir, ec);
+    if (ec || folder.empty()) folder = fs::absolute(*options.images_dir);
+  }
   for (size_t i = 0; i < images.size(); ++i) {
     const TPPCImgData& image = *images[i];
     std::span<const uint8_t> all = image.data;
@@ -1045,13 +1083,12 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
     entry["name"] = Utf16Json(all.subspan(image.ldata + image.lmd5, image.lname));
     entry["md5"] = Utf8Json(all.subspan(image.ldata, image.lmd5));
     if (options.images_dir) {
-      const std::string name = ImageFileName(entry["name"].is_string() ? entry["name"].get<std::string>() : "", i, taken);
+      const std::string name =
+          ImageFileName(entry["name"].is_string() ? entry["name"].get<std::string>() : "", i, taken);
       const fs::path target = *options.images_dir / fs::path(name);
       std::string error;
       if (!WriteFileAtomically(target, bytes, error)) throw std::runtime_error(error);
-      std::error_code ec;
-      fs::path relative = fs::relative(target, options.json_dir, ec);
-      entry["file"] = (ec || relative.empty() ? fs::absolute(target) : relative).generic_string();
+      entry["file"] = (folder / fs::path(name)).generic_string();
     } else {
       entry["data"] = ToBase64(bytes);
     }
@@ -1060,36 +1097,43 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
   return out;
 }
 
+// Image file bytes followed by the digest text and the name.
+Bytes ImageData(const In& item, const Ctx& ctx, std::string& file_name) {
+  // Room for the digest text and a name behind the image bytes.
+  constexpr size_t kSpare = 32 + 2 * 260;
+  if (auto data = item.Opt("data")) {
+    if (item.Has("file")) item.Fail("give either \"file\" or \"data\"");
+    auto decoded = FromBase64(data->Str());
+    if (!decoded) data->Fail("expected base64 text");
+    return std::move(*decoded);
+  }
+  In file = item.Field("file");
+  const fs::path path = ctx.base_dir / fs::path(file.Str());
+  std::string error;
+  auto read = ReadFile(path, error, kSpare);
+  if (!read) file.Fail("cannot read image file " + path.string() + ": " + error);
+  file_name = fs::path(file.Str()).filename().string();
+  return std::move(*read);
+}
+
 void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
   std::vector<In> items = in.Items();
   Limit(ctx, in, items.size(), TPPCImage::kMaxImages, "the number of images");
+  // The store takes images only from their encoding: one image at a time,
+  // in one reused buffer.
   WriteStream encoded;
-  encoded.WriteNumber(static_cast<uint32_t>(items.size()), 2);
   for (const In& item : items) {
     item.Allow({"index", "flag", "name", "md5", "file", "data"});
-    Bytes bytes;
     std::string file_name;
-    if (auto data = item.Opt("data")) {
-      if (item.Has("file")) item.Fail("give either \"file\" or \"data\"");
-      auto decoded = FromBase64(data->Str());
-      if (!decoded) data->Fail("expected base64 text");
-      bytes = std::move(*decoded);
-    } else {
-      In file = item.Field("file");
-      const fs::path path = ctx.base_dir / fs::path(file.Str());
-      std::string error;
-      auto read = ReadFile(path, error);
-      if (!read) file.Fail("cannot read image file " + path.string() + ": " + error);
-      bytes = std::move(*read);
-      file_name = fs::path(file.Str()).filename().string();
-    }
     TPPCImgData image;
+    image.data = ImageData(item, ctx, file_name);
     image.flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
+    image.ldata = static_cast<uint32_t>(image.data.size());
     Bytes md5;
     if (auto field = item.Opt("md5")) {
       md5 = TextBytes(*field, false);
     } else {
-      std::string digest = DigestText(bytes);
+      std::string digest = DigestText(image.data);
       md5.assign(digest.begin(), digest.end());
     }
     Bytes name;
@@ -1099,17 +1143,16 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
       std::string utf16 = StringToUtf16Le(Utf8ToUtf16(file_name));
       name.assign(utf16.begin(), utf16.end());
     }
-    image.ldata = static_cast<uint32_t>(bytes.size());
     image.lmd5 = static_cast<uint32_t>(md5.size());
     image.lname = static_cast<uint32_t>(name.size());
-    image.data = std::move(bytes);
     image.data.insert(image.data.end(), md5.begin(), md5.end());
     image.data.insert(image.data.end(), name.begin(), name.end());
+    encoded.Seek(0);
+    encoded.WriteNumber(1, 2);
     image.SaveToStream(encoded);
+    ReadStream stream(std::span<const uint8_t>(encoded.Bytes().data(), encoded.Position()));
+    store.Parse(stream);
   }
-  // The store takes images only from its encoding.
-  ReadStream stream(encoded.Bytes());
-  store.Parse(stream);
 }
 
 // ============================================================================
@@ -1133,7 +1176,7 @@ void MarkerFrom(const In& in, std::array<uint8_t, N>& marker) {
 ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   const TPPCFileParse& config = *doc.config;
   const Frame& frame = doc.frame;
-  json out;
+  json out = Object(16);
   out["upt"] = kJsonLayoutVersion;
   if (frame.header) {
     const HeaderFill& h = *frame.header;
@@ -1149,9 +1192,8 @@ ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   out["run_list"] = IndexedJson(config.RunList(), true, kHexCodec);
   if (frame.hd) {
     const THdPromData& hd = config.HdPromData();
-    json section{{"marker", MarkerJson(frame.hd->marker)},
-                 {"reserve", ToHex(hd.FReserve)},
-                 {"data_id", frame.hd->data_id}};
+    json section{
+        {"marker", MarkerJson(frame.hd->marker)}, {"reserve", ToHex(hd.FReserve)}, {"data_id", frame.hd->data_id}};
     if (frame.hd->next_pos) section["next_pos"] = *frame.hd->next_pos;
     json nodes = json::array();
     for (const auto& node : hd.DataNode()) nodes.push_back(HdNodeJson(*node));
@@ -1167,10 +1209,10 @@ ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   return out;
 }
 
-Document DocumentFromJson(const ordered_json& root, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
+Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
   In in(root, "$");
-  in.Allow({"upt", "header", "marker", "revision", "images", "pm_nodes", "run_list", "hd_section", "trailing",
-            "damage"});
+  in.Allow(
+      {"upt", "header", "marker", "revision", "images", "pm_nodes", "run_list", "hd_section", "trailing", "damage"});
   if (in.Has("damage")) {
     in.Field("damage").Fail("the dump is of a damaged file; remove this field to build what was read");
   }
@@ -1210,7 +1252,7 @@ Document DocumentFromJson(const ordered_json& root, const fs::path& base_dir, st
   }
   if (auto run = in.Opt("run_list")) {
     IndexedFrom(*run, config.RunList(),
-                Widths{TPPCFileParse::kRunCountSize, TPPCFileParse::kRunFlagSize, TPPCFileParse::kRunLenSize},
+                Widths{TPPCFileParse::kRunList.count, TPPCFileParse::kRunList.flag, TPPCFileParse::kRunList.len},
                 kHexCodec, ctx);
   }
   std::optional<In> hd_in = in.Opt("hd_section");

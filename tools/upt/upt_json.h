@@ -4,12 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "upt_codec.h"
 
@@ -44,10 +43,11 @@ struct DumpOptions {
 // std::runtime_error when an image cannot be written.
 ordered_json DocumentToJson(Document& doc, const DumpOptions& options);
 
-// The document a JSON value describes. Image files named in it are read
+// The document a JSON value describes (read as plain JSON: member order
+// does not matter). Image files named in it are read
 // relative to `base_dir`. Throws JsonError on bad input; values beyond their
 // field's limits are collected in `limits` instead.
-Document DocumentFromJson(const ordered_json& root, const std::filesystem::path& base_dir,
+Document DocumentFromJson(const nlohmann::json& root, const std::filesystem::path& base_dir,
                           std::vector<LimitIssue>& limits);
 
 // Names of codes as the JSON shows them beside the numbers.
