@@ -8,6 +8,7 @@
 // fails; the PM promotion is also shown only once.
 //
 //   make_sample_config <output file>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -172,7 +173,9 @@ void AddHdSlot(TPPCFileParse& config, uint32_t pos, const std::u16string& name, 
   node->FCloseType = 3;  // host: offer "clicked" handling only on the first show
   AdmitSampleHost(*node->GetNeed(0, true), u"HD" + AsciiToUtf16(std::to_string(pos)));
   node->SetNote(u"Sample " + name);
-  SetUrlAndStat(node->DataUrl(), node->DataStat(), u"hd-" + name);
+  std::u16string campaign = u"hd-" + name;  // a URL value: no spaces
+  std::replace(campaign.begin(), campaign.end(), u' ', u'-');
+  SetUrlAndStat(node->DataUrl(), node->DataStat(), campaign);
 
   THdWindow& w = node->DataWindow();
   const uint32_t de = MakeFlag(kGerman, 255, 255, 0);
