@@ -60,20 +60,27 @@ std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(ReadStream& stream, int nFl
   return block;
 }
 
+uint32_t TPPCBase::MaxBlocksPastEnd(const ReadStream& stream) {
+  const size_t bound = std::clamp<size_t>(stream.Size(), kMinBlocksPastEnd, kMaxBlocksPastEnd);
+  return static_cast<uint32_t>(bound);
+}
+
 void TPPCBase::ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShape shape) {
   uint32_t count = ReadNumber(stream, shape.count);
+  const uint32_t max_past_end = MaxBlocksPastEnd(stream);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (stream.AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
+    if (stream.AtEnd() && ++past_end > max_past_end) break;
     list.push_back(ReadDataBase(stream, shape.flag, shape.len));
   }
 }
 
 void TPPCBase::ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, ListShape shape) {
   uint32_t count = ReadNumber(stream, shape.count);
+  const uint32_t max_past_end = MaxBlocksPastEnd(stream);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (stream.AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
+    if (stream.AtEnd() && ++past_end > max_past_end) break;
     sList.Append(ReadDataBase(stream, shape.flag, shape.len));
   }
 }
