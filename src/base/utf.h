@@ -18,6 +18,16 @@ std::u16string Utf16LeToString(std::span<const uint8_t> bytes);
 // Encodes as UTF-16 little-endian bytes without terminator or byte-order mark.
 std::string StringToUtf16Le(std::u16string_view text);
 
+// Well-formed UTF-8 sequences decoded, every other byte taken as its Latin-1
+// character (how a UTF-8 system reads text of unknown encoding).
+std::u16string Utf8OrLatin1ToUtf16(std::span<const uint8_t> bytes);
+
+// The code point at `i` of `text` (a surrogate pair read as one; a lone
+// surrogate as itself); advances `i` past it. REQUIRES: i < text.size().
+uint32_t NextCodePoint(std::u16string_view text, size_t& i);
+// Appends `cp` (at most 0x10FFFF) as one or two UTF-16 units.
+void AppendCodePoint(std::u16string& out, uint32_t cp);
+
 // True when `bytes` is well-formed UTF-8.
 bool IsValidUtf8(std::span<const uint8_t> bytes);
 

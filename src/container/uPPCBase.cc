@@ -32,14 +32,20 @@ void TPPCDataBase::WriteBytes(const uint8_t* pBytes, uint32_t _len, uint32_t sPo
   std::memcpy(data.data() + sPos, pBytes, count);
 }
 
-uint16_t TPPCDataBase::GetWord(uint32_t sPos) const {
-  return static_cast<uint16_t>(GetByte(sPos) | (GetByte(sPos + 1) << 8));
+namespace {
+
+// `width` bytes from `sPos`; bytes past the block read as 0xFF (unset).
+uint32_t LoadUnset(const TPPCDataBase& block, uint32_t sPos, size_t width) {
+  uint8_t raw[4];
+  for (size_t i = 0; i < width; ++i) raw[i] = block.GetByte(sPos + static_cast<uint32_t>(i));
+  return LoadLittleEndian(raw, width);
 }
 
-uint32_t TPPCDataBase::GetDWORD(uint32_t sPos) const {
-  return static_cast<uint32_t>(GetByte(sPos)) | (static_cast<uint32_t>(GetByte(sPos + 1)) << 8) |
-         (static_cast<uint32_t>(GetByte(sPos + 2)) << 16) | (static_cast<uint32_t>(GetByte(sPos + 3)) << 24);
-}
+}  // namespace
+
+uint16_t TPPCDataBase::GetWord(uint32_t sPos) const { return static_cast<uint16_t>(LoadUnset(*this, sPos, 2)); }
+
+uint32_t TPPCDataBase::GetDWORD(uint32_t sPos) const { return LoadUnset(*this, sPos, 4); }
 
 // ---- reading -------------------------------------------------------------------
 
