@@ -7,6 +7,7 @@
 
 #include "upt_bytes.h"
 #include "upt_codec.h"
+#include "upt_explain.h"
 #include "upt_json.h"
 #include "upt_lint.h"
 
@@ -177,8 +178,14 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
   lint->add_flag("--json", lint_args->json, "Findings as JSON");
   lint->callback([lint_args, &exit_code] { exit_code = Lint(*lint_args); });
 
-  // explain, simulate and preview register here once the engines report
-  // their rule results.
+  auto explain_args = std::make_shared<ExplainArgs>();
+  CLI::App* explain = app.add_subcommand("explain", "Show which node and need each engine slot chooses for a host, and why the others fail");
+  explain->add_option("file", explain_args->input, "Configuration file (popconfig.upt)")->required();
+  explain->add_option("--host", explain_args->host, "Host description as JSON (nPt, nLicense, nTrialDay, nUsr, sInsur, sLan, sVersion)")->required();
+  explain->add_option("--today", explain_args->today, "Day to decide on, YYYY-MM-DD (default: today)");
+  explain->add_option("--marks", explain_args->marks, "Folder the mark locations resolve into (default: a fresh empty one)");
+  explain->add_flag("--json", explain_args->json, "Result as JSON");
+  explain->callback([explain_args, &exit_code] { exit_code = Explain(*explain_args); });
 }
 
 }  // namespace upt
