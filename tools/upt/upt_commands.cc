@@ -10,6 +10,7 @@
 #include "upt_explain.h"
 #include "upt_json.h"
 #include "upt_lint.h"
+#include "upt_simulate.h"
 
 namespace upt {
 
@@ -186,6 +187,17 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
   explain->add_option("--marks", explain_args->marks, "Folder the mark locations resolve into (default: a fresh empty one)");
   explain->add_flag("--json", explain_args->json, "Result as JSON");
   explain->callback([explain_args, &exit_code] { exit_code = Explain(*explain_args); });
+
+  auto simulate_args = std::make_shared<SimulateArgs>();
+  CLI::App* simulate = app.add_subcommand("simulate", "Run host days on a fresh mark folder and show what each slot offered and the marks written");
+  simulate->add_option("file", simulate_args->input, "Configuration file (popconfig.upt)")->required();
+  simulate->add_option("--host", simulate_args->host, "Host description as JSON")->required();
+  simulate->add_option("--days", simulate_args->days, "Number of days to run (1-3660)")->required();
+  simulate->add_option("--script", simulate_args->script, "What the user does: lines \"<day> <slot> <action>\" (default: show whatever is offered)");
+  simulate->add_option("--start", simulate_args->start, "Date of day 1, YYYY-MM-DD (default: today)");
+  simulate->add_option("--marks", simulate_args->marks, "Empty or new folder to keep the marks in (default: a temporary one)");
+  simulate->add_flag("--json", simulate_args->json, "Result as JSON");
+  simulate->callback([simulate_args, &exit_code] { exit_code = Simulate(*simulate_args); });
 }
 
 }  // namespace upt
