@@ -6,6 +6,7 @@
 
 #include "base/utf.h"
 #include "upt_bytes.h"
+#include "upt_codec.h"
 #include "upt_commands.h"
 
 namespace upt {
@@ -200,6 +201,21 @@ std::optional<HostJson> LoadHostFile(const std::string& path) {
   }
 }
 
+bool CheckConfigFile(const std::string& path) {
+  std::string error;
+  const std::optional<Bytes> bytes = ReadFile(path, error);
+  if (!bytes) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  const Document doc = ReadDocument(*bytes);
+  if (doc.damage) {
+    std::fprintf(stderr, "%s: offset %zu: %s\n", path.c_str(), doc.damage->offset, doc.damage->problem.c_str());
+    return false;
+  }
+  return true;
+}
+
 fs::path MakeScratchFolder() {
   std::random_device random;
   const fs::path base = fs::temp_directory_path();
@@ -223,10 +239,7 @@ int Explain(const ExplainArgs& args) {
   }
   std::optional<HostJson> host = LoadHostFile(args.host);
   if (!host) return kExitBadInput;
-  if (!fs::is_regular_file(args.input)) {
-    std::fprintf(stderr, "%s: cannot read: no such file\n", args.input.c_str());
-    return kExitBadInput;
-  }
+  if (!CheckConfigFile(args.input)) return kExitBadInput;
   fs::path marks;
   bool scratch = false;
   try {

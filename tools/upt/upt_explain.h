@@ -88,6 +88,10 @@ int Explain(const ExplainArgs& args);
 int64_t DayFromOption(const std::string& text, const char* option);
 // Reads host.json; on failure prints the one-line error and answers none.
 std::optional<HostJson> LoadHostFile(const std::string& path);
+// Reads the configuration as the tool does: a file that cannot be read, or
+// that the container cannot read completely, prints the one-line error and
+// answers false (the library would load what it can and go on silently).
+bool CheckConfigFile(const std::string& path);
 // A new empty folder under the system's temporary folder.
 std::filesystem::path MakeScratchFolder();
 

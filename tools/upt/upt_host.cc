@@ -88,6 +88,15 @@ std::string ShellFolderName(int32_t csidl) {
   }
 }
 
+// Characters of the environment variable names configurations use.
+bool IsVariableName(std::u16string_view name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'(' || c == u')' || c == u'-' || c == u'.';
+  });
+}
+
 }  // namespace
 
 HostOs::HostOs(zvxpp::os::Os& target, fs::path marks_dir, int64_t day)
@@ -120,11 +129,13 @@ std::u16string HostOs::ExpandEnvironmentStrings(const std::u16string& text) {
       break;
     }
     out.append(text, at, open - at);
-    if (close == open + 1) {
-      out += u"%%";
-    } else {
-      out += Inside(std::u16string_view(text).substr(open + 1, close - open - 1));
+    const std::u16string_view name = std::u16string_view(text).substr(open + 1, close - open - 1);
+    if (!IsVariableName(name)) {
+      out += u'%';  // a lone percent sign; the next one may open a name
+      at = open + 1;
+      continue;
     }
+    out += Inside(name);
     at = close + 1;
   }
   return out;

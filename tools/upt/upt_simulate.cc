@@ -246,7 +246,7 @@ int Simulate(const SimulateArgs& args) {
       return fail(args.script, e.what());
     }
   }
-  if (!fs::is_regular_file(args.input)) return fail(args.input, "cannot read: no such file");
+  if (!CheckConfigFile(args.input)) return kExitBadInput;
 
   fs::path marks;
   const bool scratch = args.marks.empty();
