@@ -10,6 +10,7 @@
 #include "upt_explain.h"
 #include "upt_json.h"
 #include "upt_lint.h"
+#include "upt_preview.h"
 #include "upt_simulate.h"
 
 namespace upt {
@@ -198,6 +199,14 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
   simulate->add_option("--marks", simulate_args->marks, "Empty or new folder to keep the marks in (default: a temporary one)");
   simulate->add_flag("--json", simulate_args->json, "Result as JSON");
   simulate->callback([simulate_args, &exit_code] { exit_code = Simulate(*simulate_args); });
+
+  auto preview_args = std::make_shared<PreviewArgs>();
+  CLI::App* preview = app.add_subcommand("preview", "Write HTML pages that show each window as a host would draw it, and an index of the nodes");
+  preview->add_option("file", preview_args->input, "Configuration file (popconfig.upt)")->required();
+  preview->add_option("--out", preview_args->out, "Folder to write the pages to")->required();
+  preview->add_option("--host", preview_args->host, "Host description as JSON: only the promotions chosen for it, in its language (default: every node)");
+  preview->add_option("--today", preview_args->today, "Day to choose on with --host, YYYY-MM-DD (default: today)");
+  preview->callback([preview_args, &exit_code] { exit_code = Preview(*preview_args); });
 }
 
 }  // namespace upt
