@@ -116,8 +116,8 @@ BENCHMARK(BM_LibraryOpenAndSave)->Unit(benchmark::kMillisecond);
 void BM_UptDumpWithImageFolder(benchmark::State& state) {
   const Large& files = Files();
   for (auto _ : state) {
-    const int code = upt::Dump({files.config.string(), (files.folder / "dump.json").string(),
-                                (files.folder / "dump_images").string()});
+    const int code = upt::Dump(
+        {files.config.string(), (files.folder / "dump.json").string(), (files.folder / "dump_images").string()});
     if (code != 0) state.SkipWithError("dump failed");
   }
   SetBytes(state);

@@ -33,9 +33,7 @@ class TNodeBase : public TPPCBase {
  public:
   // Widths of the parts shared by both kinds.
   static constexpr int kNeedCountSize = 1;
-  static constexpr int kNumsCountSize = 1;
-  static constexpr int kNumsFlagSize = 1;
-  static constexpr int kNumsLenSize = 2;
+  static constexpr ListShape kNumsList{1, 1, 2};
   static constexpr int kNoteLenSize = 2;
 
   // Key 0, 0, 0; no conditions, number blocks or note; empty window, URL and
@@ -159,12 +157,12 @@ class TNodeBase : public TPPCBase {
   }
 
   void ParseNumsAndNote(ReadStream& stream) {
-    ReadDataList(stream, FNumsList, kNumsCountSize, kNumsFlagSize, kNumsLenSize);
+    ReadDataList(stream, FNumsList, kNumsList);
     FNote = ReadDataBase(stream, 0, kNoteLenSize);
   }
   // A node without a note is written with an empty one.
   void SaveNumsAndNote(WriteStream& stream) const {
-    WriteDataList(stream, FNumsList, kNumsCountSize, kNumsFlagSize, kNumsLenSize);
+    WriteDataList(stream, FNumsList, kNumsList);
     WriteDataBase(stream, FNote ? *FNote : TPPCDataBase(), 0, kNoteLenSize);
   }
 

@@ -8,6 +8,10 @@ namespace {
 
 constexpr int kCountBytes = 2;
 constexpr int kFlagBytes = 4;
+// The window's block lists: 2-byte count, 4-byte flags; texts and hints have
+// 2-byte lengths, the other entries 1-byte ones.
+constexpr ListShape kEntryList{kCountBytes, kFlagBytes, 1};
+constexpr ListShape kTextList{kCountBytes, kFlagBytes, 2};
 constexpr int kFontCountBytes = 1;
 
 using TFontBlock = FlagGroup<TPPCText>;
@@ -52,36 +56,36 @@ void THdWindow::WriteFontList(WriteStream& stream, const TFontList& sList) {
 }
 
 void THdWindow::Parse(ReadStream& stream) {
-  ReadDataStrList(stream, F_BgImgList, kCountBytes, kFlagBytes, 1);
-  ReadDataStrList(stream, F_BtnImgList, kCountBytes, kFlagBytes, 1);
-  ReadDataStrList(stream, F_TitleTextList, kCountBytes, kFlagBytes, 2);
-  ReadDataStrList(stream, F_DescTextList, kCountBytes, kFlagBytes, 2);
-  ReadDataStrList(stream, F_BtnTextList, kCountBytes, kFlagBytes, 2);
+  ReadDataStrList(stream, F_BgImgList, kEntryList);
+  ReadDataStrList(stream, F_BtnImgList, kEntryList);
+  ReadDataStrList(stream, F_TitleTextList, kTextList);
+  ReadDataStrList(stream, F_DescTextList, kTextList);
+  ReadDataStrList(stream, F_BtnTextList, kTextList);
   ReadFontList(stream, F_TitleFontList);
   ReadFontList(stream, F_DescFontList);
   F_BtnFont.Parse(stream);
   F_EnterFont.Parse(stream);
-  ReadDataStrList(stream, F_BannerType, kCountBytes, kFlagBytes, 1);
-  ReadDataStrList(stream, F_BtnCloseImgList, kCountBytes, kFlagBytes, 1);
+  ReadDataStrList(stream, F_BannerType, kEntryList);
+  ReadDataStrList(stream, F_BtnCloseImgList, kEntryList);
   F_BtnCloseFont.Parse(stream);
-  ReadDataStrList(stream, F_DescCloseTextList, kCountBytes, kFlagBytes, 2);
+  ReadDataStrList(stream, F_DescCloseTextList, kTextList);
   F_DescCloseFont.Parse(stream);
 }
 
 void THdWindow::SaveToStream(WriteStream& stream) const {
-  WriteDataStrList(stream, F_BgImgList, kCountBytes, kFlagBytes, 1);
-  WriteDataStrList(stream, F_BtnImgList, kCountBytes, kFlagBytes, 1);
-  WriteDataStrList(stream, F_TitleTextList, kCountBytes, kFlagBytes, 2);
-  WriteDataStrList(stream, F_DescTextList, kCountBytes, kFlagBytes, 2);
-  WriteDataStrList(stream, F_BtnTextList, kCountBytes, kFlagBytes, 2);
+  WriteDataStrList(stream, F_BgImgList, kEntryList);
+  WriteDataStrList(stream, F_BtnImgList, kEntryList);
+  WriteDataStrList(stream, F_TitleTextList, kTextList);
+  WriteDataStrList(stream, F_DescTextList, kTextList);
+  WriteDataStrList(stream, F_BtnTextList, kTextList);
   WriteFontList(stream, F_TitleFontList);
   WriteFontList(stream, F_DescFontList);
   F_BtnFont.SaveToStream(stream);
   F_EnterFont.SaveToStream(stream);
-  WriteDataStrList(stream, F_BannerType, kCountBytes, kFlagBytes, 1);
-  WriteDataStrList(stream, F_BtnCloseImgList, kCountBytes, kFlagBytes, 1);
+  WriteDataStrList(stream, F_BannerType, kEntryList);
+  WriteDataStrList(stream, F_BtnCloseImgList, kEntryList);
   F_BtnCloseFont.SaveToStream(stream);
-  WriteDataStrList(stream, F_DescCloseTextList, kCountBytes, kFlagBytes, 2);
+  WriteDataStrList(stream, F_DescCloseTextList, kTextList);
   F_DescCloseFont.SaveToStream(stream);
 }
 

@@ -60,23 +60,21 @@ std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(ReadStream& stream, int nFl
   return block;
 }
 
-void TPPCBase::ReadDataList(ReadStream& stream, IndexedBlockList& list, int nCountSize, int nFlagSize,
-                            int nLenSize) {
-  uint32_t count = ReadNumber(stream, nCountSize);
+void TPPCBase::ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShape shape) {
+  uint32_t count = ReadNumber(stream, shape.count);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (stream.AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
-    list.push_back(ReadDataBase(stream, nFlagSize, nLenSize));
+    list.push_back(ReadDataBase(stream, shape.flag, shape.len));
   }
 }
 
-void TPPCBase::ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, int nCountSize, int nFlagSize,
-                               int nLenSize) {
-  uint32_t count = ReadNumber(stream, nCountSize);
+void TPPCBase::ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, ListShape shape) {
+  uint32_t count = ReadNumber(stream, shape.count);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (stream.AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
-    sList.Append(ReadDataBase(stream, nFlagSize, nLenSize));
+    sList.Append(ReadDataBase(stream, shape.flag, shape.len));
   }
 }
 
@@ -147,18 +145,16 @@ void TPPCBase::WriteDataBase(WriteStream& stream, const TPPCDataBase& pData, int
   stream.Write(pData.data.data(), len);
 }
 
-void TPPCBase::WriteDataList(WriteStream& stream, const IndexedBlockList& list, int nCountSize, int nFlagSize,
-                             int nLenSize) {
-  uint32_t count = static_cast<uint32_t>(std::min<size_t>(list.size(), MaxForWidth(nCountSize)));
-  stream.WriteNumber(count, static_cast<size_t>(nCountSize));
-  for (uint32_t i = 0; i < count; ++i) WriteDataBase(stream, *list[i], nFlagSize, nLenSize);
+void TPPCBase::WriteDataList(WriteStream& stream, const IndexedBlockList& list, ListShape shape) {
+  uint32_t count = static_cast<uint32_t>(std::min<size_t>(list.size(), MaxForWidth(shape.count)));
+  stream.WriteNumber(count, static_cast<size_t>(shape.count));
+  for (uint32_t i = 0; i < count; ++i) WriteDataBase(stream, *list[i], shape.flag, shape.len);
 }
 
-void TPPCBase::WriteDataStrList(WriteStream& stream, const KeyedBlockList& sList, int nCountSize, int nFlagSize,
-                                int nLenSize) {
-  uint32_t count = static_cast<uint32_t>(std::min<size_t>(sList.size(), MaxForWidth(nCountSize)));
-  stream.WriteNumber(count, static_cast<size_t>(nCountSize));
-  for (uint32_t i = 0; i < count; ++i) WriteDataBase(stream, sList[i], nFlagSize, nLenSize);
+void TPPCBase::WriteDataStrList(WriteStream& stream, const KeyedBlockList& sList, ListShape shape) {
+  uint32_t count = static_cast<uint32_t>(std::min<size_t>(sList.size(), MaxForWidth(shape.count)));
+  stream.WriteNumber(count, static_cast<size_t>(shape.count));
+  for (uint32_t i = 0; i < count; ++i) WriteDataBase(stream, sList[i], shape.flag, shape.len);
 }
 
 // ---- copying -------------------------------------------------------------------

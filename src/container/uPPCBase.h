@@ -101,6 +101,14 @@ using IndexedBlockList = std::vector<std::unique_ptr<TPPCDataBase>>;
 // Blocks in file order, reachable by flag (first match).
 using KeyedBlockList = KeyedList<TPPCDataBase, BlockFlag>;
 
+// The widths in bytes of a block list's count, flag (0: no flag) and length
+// fields; every list of the format has one, named once beside its owner.
+struct ListShape {
+  int count;
+  int flag;
+  int len;
+};
+
 // Base of every container object read from a configuration stream. Objects
 // receive the stream in their Parse and keep no reference to it, so nothing
 // refers to the parse input once parsing is over.
@@ -131,10 +139,8 @@ class TPPCBase {
 
   // ---- writing ------------------------------------------------------------
   static void WriteDataBase(WriteStream& stream, const TPPCDataBase& pData, int nFlagSize, int nLenSize);
-  static void WriteDataList(WriteStream& stream, const IndexedBlockList& list, int nCountSize, int nFlagSize,
-                            int nLenSize);
-  static void WriteDataStrList(WriteStream& stream, const KeyedBlockList& sList, int nCountSize, int nFlagSize,
-                               int nLenSize);
+  static void WriteDataList(WriteStream& stream, const IndexedBlockList& list, ListShape shape);
+  static void WriteDataStrList(WriteStream& stream, const KeyedBlockList& sList, ListShape shape);
 
   // ---- copying and releasing ------------------------------------------------
   static void CopyDataList(const IndexedBlockList& sList, IndexedBlockList& dList);
@@ -149,9 +155,8 @@ class TPPCBase {
   // Reads up to `nSize` bytes; bytes the data cannot supply are left as they are.
   static void ReadData(ReadStream& stream, uint8_t* pBuf, size_t nSize) { stream.Read(pBuf, nSize); }
   static std::unique_ptr<TPPCDataBase> ReadDataBase(ReadStream& stream, int nFlagSize, int nLenSize);
-  static void ReadDataList(ReadStream& stream, IndexedBlockList& list, int nCountSize, int nFlagSize, int nLenSize);
-  static void ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, int nCountSize, int nFlagSize,
-                              int nLenSize);
+  static void ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShape shape);
+  static void ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, ListShape shape);
 };
 
 // The largest number a field of `width` bytes (1 to 4) holds.

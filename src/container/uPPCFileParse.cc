@@ -6,6 +6,7 @@
 
 #include "base/utf.h"
 #include "platform/os/os.h"
+#include "platform/uLog.h"
 
 namespace zvxpp {
 namespace {
@@ -33,7 +34,7 @@ void TPPCFileParse::Parse(ReadStream& stream) {
 
   FDataImgs.Parse(stream);
   ReadNodes(stream, FNodeList);
-  ReadDataList(stream, F_RunList, kRunCountSize, kRunFlagSize, kRunLenSize);
+  ReadDataList(stream, F_RunList, kRunList);
   FHdPromData.Parse(stream, stream.Position());
 }
 
@@ -43,7 +44,7 @@ void TPPCFileParse::SaveToStream(WriteStream& stream) {
   stream.Write(FGuid);
   FDataImgs.SaveToStream(stream);
   WriteNodes(stream, FNodeList);
-  WriteDataList(stream, F_RunList, kRunCountSize, kRunFlagSize, kRunLenSize);
+  WriteDataList(stream, F_RunList, kRunList);
   const auto hd_position = static_cast<uint32_t>(stream.Position());
   FHdPromData.SaveToStream(stream);
   const size_t end = stream.Position();
@@ -66,7 +67,11 @@ std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName) {
   std::vector<uint8_t> bytes;
   os::Os& sys = os::Current();
   if (sys.FileExists(fileName)) {
-    if (auto read = sys.ReadWholeFile(fileName)) bytes = std::move(*read);
+    if (auto read = sys.ReadWholeFile(fileName)) {
+      bytes = std::move(*read);
+    } else {
+      WriteDebugLog(u"[File Error] Read " + fileName);
+    }
   }
   return ParseConfig(bytes);
 }

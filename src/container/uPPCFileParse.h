@@ -37,9 +37,7 @@ void SetEarlierRevision(bool value);
 
 class TPPCFileParse : public TPPCBase {
  public:
-  static constexpr int kRunCountSize = 1;
-  static constexpr int kRunFlagSize = 1;
-  static constexpr int kRunLenSize = 2;
+  static constexpr ListShape kRunList{1, 1, 2};
   // Where the header keeps the HD section's position.
   static constexpr size_t kHdPositionOffset = 16;
 
@@ -97,7 +95,8 @@ class TPPCFileParse : public TPPCBase {
 std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes);
 
 // Reads `fileName` completely (other writers denied), parses it and returns
-// the container: empty when the file is missing, unreadable or fails the check.
+// the container: empty when the file is missing, unreadable or fails the
+// check. A file that exists but cannot be read logs "[File Error] Read <path>".
 std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName);
 
 }  // namespace zvxpp

@@ -7,8 +7,7 @@ namespace zvxpp {
 namespace {
 constexpr int kKeyCountBytes = 2;
 constexpr int kFlagBytes = 4;
-constexpr int kItemCountBytes = 2;
-constexpr int kItemLenBytes = 2;
+constexpr ListShape kItemList{2, 0, 2};
 }  // namespace
 
 void TPPCIcon::Parse(ReadStream& stream) {
@@ -16,7 +15,7 @@ void TPPCIcon::Parse(ReadStream& stream) {
   // A key takes at least six bytes: keys past the end of the data carry nothing.
   for (uint32_t i = 0; i < keys && !stream.AtEnd(); ++i) {
     auto& group = F_IconList.Append(std::make_unique<FlagGroup<IndexedBlockList>>(ReadNumber(stream, kFlagBytes)));
-    ReadDataList(stream, group.value, kItemCountBytes, 0, kItemLenBytes);
+    ReadDataList(stream, group.value, kItemList);
   }
 }
 
@@ -25,7 +24,7 @@ void TPPCIcon::SaveToStream(WriteStream& stream) const {
   stream.WriteNumber(static_cast<uint32_t>(keys), kKeyCountBytes);
   for (size_t i = 0; i < keys; ++i) {
     stream.WriteNumber(F_IconList[i].flag, kFlagBytes);
-    WriteDataList(stream, F_IconList[i].value, kItemCountBytes, 0, kItemLenBytes);
+    WriteDataList(stream, F_IconList[i].value, kItemList);
   }
 }
 

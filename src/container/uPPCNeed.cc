@@ -44,7 +44,7 @@ void TPPCNeed::Parse(ReadStream& stream) {
   F_FullScreen = ReadNumber(stream, 4);
   F_DelayTime = ReadNumber(stream, 4);
   F_ZVXPromote = static_cast<uint8_t>(ReadNumber(stream, 1));
-  for (IndexedBlockList* list : Lists()) ReadDataList(stream, *list, kListCountSize, kListFlagSize, kListLenSize);
+  for (IndexedBlockList* list : Lists()) ReadDataList(stream, *list, kMarkList);
   Fn_pmTipPopWindow = static_cast<uint8_t>(ReadNumber(stream, 1));
 }
 
@@ -68,7 +68,7 @@ void TPPCNeed::SaveToStream(WriteStream& stream) const {
   stream.WriteNumber(F_DelayTime, 4);
   stream.WriteNumber(F_ZVXPromote, 1);
   for (const IndexedBlockList* list : Lists()) {
-    WriteDataList(stream, *list, kListCountSize, kListFlagSize, kListLenSize);
+    WriteDataList(stream, *list, kMarkList);
   }
   stream.WriteNumber(Fn_pmTipPopWindow, 1);
 }

@@ -30,9 +30,7 @@ class TPPCNeed : public TPPCBase {
   static constexpr size_t kTrialBytes = 4;
   static constexpr size_t kUsrBytes = 4;
   // Widths of the eight check and mark lists.
-  static constexpr int kListCountSize = 1;
-  static constexpr int kListFlagSize = 1;
-  static constexpr int kListLenSize = 2;
+  static constexpr ListShape kMarkList{1, 1, 2};
 
   // GetText / SetText area selectors.
   static constexpr int kVersionText = 1;

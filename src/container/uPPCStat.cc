@@ -2,10 +2,10 @@
 
 namespace zvxpp {
 
-void TPPCStat::Parse(ReadStream& stream) { ReadDataStrList(stream, F_StatList, kStatCountSize, kStatFlagSize, kStatLenSize); }
+void TPPCStat::Parse(ReadStream& stream) { ReadDataStrList(stream, F_StatList, kStatList); }
 
 void TPPCStat::SaveToStream(WriteStream& stream) const {
-  WriteDataStrList(stream, F_StatList, kStatCountSize, kStatFlagSize, kStatLenSize);
+  WriteDataStrList(stream, F_StatList, kStatList);
 }
 
 void TPPCStat::Assign(const TPPCStat& Source) {

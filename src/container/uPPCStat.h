@@ -14,9 +14,7 @@ namespace zvxpp {
 
 class TPPCStat : public TPPCBase {
  public:
-  static constexpr int kStatCountSize = 2;
-  static constexpr int kStatFlagSize = 3;
-  static constexpr int kStatLenSize = 1;
+  static constexpr ListShape kStatList{2, 3, 1};
 
   TPPCStat() = default;
 

@@ -5,26 +5,27 @@
 namespace zvxpp {
 namespace {
 
-constexpr int kCountBytes = 2;
-constexpr int kFlagBytes = 3;
+// Every list of a text block: 2-byte count, 3-byte flags; the texts have
+// 2-byte lengths, the other entries 1-byte ones.
+constexpr ListShape kEntryList{2, 3, 1};
+constexpr ListShape kTextList{2, 3, 2};
 
 struct ListLayout {
   KeyedBlockList TPPCText::*list;
-  int len_bytes;
+  ListShape shape;
   uint32_t default_len;
 };
 
-// The six lists every block has, in file order; the underline list follows
-// them in blocks that have one.
+// The six lists every block has, in file order; the underline list
+// (kEntryList) follows them in blocks that have one.
 constexpr ListLayout kLists[] = {
-    {&TPPCText::F_PosList, 1, TPPCText::kPosLen},
-    {&TPPCText::F_TextList, 2, TPPCText::kTextLen},
-    {&TPPCText::F_FontSizeList, 1, TPPCText::kFontSizeLen},
-    {&TPPCText::F_FontNameList, 1, TPPCText::kFontNameLen},
-    {&TPPCText::F_FontColorList, 1, TPPCText::kFontColorLen},
-    {&TPPCText::F_FontBoldList, 1, TPPCText::kFontBoldLen},
+    {&TPPCText::F_PosList, kEntryList, TPPCText::kPosLen},
+    {&TPPCText::F_TextList, kTextList, TPPCText::kTextLen},
+    {&TPPCText::F_FontSizeList, kEntryList, TPPCText::kFontSizeLen},
+    {&TPPCText::F_FontNameList, kEntryList, TPPCText::kFontNameLen},
+    {&TPPCText::F_FontColorList, kEntryList, TPPCText::kFontColorLen},
+    {&TPPCText::F_FontBoldList, kEntryList, TPPCText::kFontBoldLen},
 };
-constexpr int kUnderlineLenBytes = 1;
 
 constexpr uint32_t kUnsetFontSize = 255;
 constexpr uint8_t kDefaultFontSize = 11;
@@ -39,16 +40,16 @@ TPPCText::TPPCText(bool underline) {
 
 void TPPCText::Parse(ReadStream& stream) {
   for (const ListLayout& layout : kLists) {
-    ReadDataStrList(stream, this->*layout.list, kCountBytes, kFlagBytes, layout.len_bytes);
+    ReadDataStrList(stream, this->*layout.list, layout.shape);
   }
-  if (F_UnderlineList) ReadDataStrList(stream, *F_UnderlineList, kCountBytes, kFlagBytes, kUnderlineLenBytes);
+  if (F_UnderlineList) ReadDataStrList(stream, *F_UnderlineList, kEntryList);
 }
 
 void TPPCText::SaveToStream(WriteStream& stream) const {
   for (const ListLayout& layout : kLists) {
-    WriteDataStrList(stream, this->*layout.list, kCountBytes, kFlagBytes, layout.len_bytes);
+    WriteDataStrList(stream, this->*layout.list, layout.shape);
   }
-  if (F_UnderlineList) WriteDataStrList(stream, *F_UnderlineList, kCountBytes, kFlagBytes, kUnderlineLenBytes);
+  if (F_UnderlineList) WriteDataStrList(stream, *F_UnderlineList, kEntryList);
 }
 
 void TPPCText::Assign(const TPPCText& Source) {

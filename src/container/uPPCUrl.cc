@@ -3,13 +3,13 @@
 namespace zvxpp {
 
 void TPPCUrl::Parse(ReadStream& stream) {
-  ReadDataStrList(stream, F_UrlList, kUrlCountSize, kUrlFlagSize, kUrlLenSize);
-  ReadDataList(stream, F_TypeList, kTypeCountSize, 0, kTypeLenSize);
+  ReadDataStrList(stream, F_UrlList, kUrlList);
+  ReadDataList(stream, F_TypeList, kTypeList);
 }
 
 void TPPCUrl::SaveToStream(WriteStream& stream) const {
-  WriteDataStrList(stream, F_UrlList, kUrlCountSize, kUrlFlagSize, kUrlLenSize);
-  WriteDataList(stream, F_TypeList, kTypeCountSize, 0, kTypeLenSize);
+  WriteDataStrList(stream, F_UrlList, kUrlList);
+  WriteDataList(stream, F_TypeList, kTypeList);
 }
 
 void TPPCUrl::Assign(const TPPCUrl& Source) {

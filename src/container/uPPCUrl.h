@@ -15,11 +15,8 @@ namespace zvxpp {
 
 class TPPCUrl : public TPPCBase {
  public:
-  static constexpr int kUrlCountSize = 2;
-  static constexpr int kUrlFlagSize = 3;
-  static constexpr int kUrlLenSize = 2;
-  static constexpr int kTypeCountSize = 1;
-  static constexpr int kTypeLenSize = 1;
+  static constexpr ListShape kUrlList{2, 3, 2};
+  static constexpr ListShape kTypeList{1, 0, 1};
 
   TPPCUrl() = default;
 

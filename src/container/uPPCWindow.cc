@@ -8,6 +8,10 @@ namespace {
 
 constexpr int kCountBytes = 2;
 constexpr int kFlagBytes = 4;
+// The window's block lists: 2-byte count, 4-byte flags; texts and hints have
+// 2-byte lengths, the other entries 1-byte ones.
+constexpr ListShape kEntryList{kCountBytes, kFlagBytes, 1};
+constexpr ListShape kTextList{kCountBytes, kFlagBytes, 2};
 constexpr int kItemCountBytes = 1;
 constexpr uint8_t kPresent = 1;
 
@@ -101,20 +105,20 @@ void TPPCWindow::WriteGroups(WriteStream& stream, const FlagGroupList<std::vecto
 }
 
 void TPPCWindow::Parse(ReadStream& stream) {
-  ReadDataStrList(stream, F_BgImgList, kCountBytes, kFlagBytes, 1);
+  ReadDataStrList(stream, F_BgImgList, kEntryList);
   F_IsBtn = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (F_IsBtn == kPresent) {
-    ReadDataStrList(stream, F_BtnImgList, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_BtnImgList, kEntryList);
     F_BtnText.Parse(stream);
-    ReadDataStrList(stream, F_DownNums, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_DownNums, kEntryList);
   }
   F_IsBuy = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (F_IsBuy == kPresent) FBuyText.Parse(stream);
   F_IsCls = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (F_IsCls == kPresent) {
-    ReadDataStrList(stream, F_ClsImgList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(stream, F_ClsPosList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(stream, F_ClsHintList, kCountBytes, kFlagBytes, 2);
+    ReadDataStrList(stream, F_ClsImgList, kEntryList);
+    ReadDataStrList(stream, F_ClsPosList, kEntryList);
+    ReadDataStrList(stream, F_ClsHintList, kTextList);
   }
   F_IsClsChar = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (F_IsClsChar == kPresent) FClsText.Parse(stream);
@@ -126,28 +130,28 @@ void TPPCWindow::Parse(ReadStream& stream) {
   if (stream.Revision() == FormatRevision::kCurrent) ReadGroups(stream, F_Timers);
   F_IsTurntable = static_cast<uint8_t>(ReadNumber(stream, 1));
   if (F_IsTurntable == kPresent) {
-    ReadDataStrList(stream, F_IsTurnOrsequeList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(stream, F_TurntableList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(stream, F_TurntablePosList, kCountBytes, kFlagBytes, 1);
-    ReadDataStrList(stream, F_BgAnimationList, kCountBytes, kFlagBytes, 1);
+    ReadDataStrList(stream, F_IsTurnOrsequeList, kEntryList);
+    ReadDataStrList(stream, F_TurntableList, kEntryList);
+    ReadDataStrList(stream, F_TurntablePosList, kEntryList);
+    ReadDataStrList(stream, F_BgAnimationList, kEntryList);
   }
 }
 
 void TPPCWindow::SaveToStream(WriteStream& stream) const {
-  WriteDataStrList(stream, F_BgImgList, kCountBytes, kFlagBytes, 1);
+  WriteDataStrList(stream, F_BgImgList, kEntryList);
   stream.WriteNumber(F_IsBtn, 1);
   if (F_IsBtn == kPresent) {
-    WriteDataStrList(stream, F_BtnImgList, kCountBytes, kFlagBytes, 1);
+    WriteDataStrList(stream, F_BtnImgList, kEntryList);
     F_BtnText.SaveToStream(stream);
-    WriteDataStrList(stream, F_DownNums, kCountBytes, kFlagBytes, 1);
+    WriteDataStrList(stream, F_DownNums, kEntryList);
   }
   stream.WriteNumber(F_IsBuy, 1);
   if (F_IsBuy == kPresent) FBuyText.SaveToStream(stream);
   stream.WriteNumber(F_IsCls, 1);
   if (F_IsCls == kPresent) {
-    WriteDataStrList(stream, F_ClsImgList, kCountBytes, kFlagBytes, 1);
-    WriteDataStrList(stream, F_ClsPosList, kCountBytes, kFlagBytes, 1);
-    WriteDataStrList(stream, F_ClsHintList, kCountBytes, kFlagBytes, 2);
+    WriteDataStrList(stream, F_ClsImgList, kEntryList);
+    WriteDataStrList(stream, F_ClsPosList, kEntryList);
+    WriteDataStrList(stream, F_ClsHintList, kTextList);
   }
   stream.WriteNumber(F_IsClsChar, 1);
   if (F_IsClsChar == kPresent) FClsText.SaveToStream(stream);
@@ -159,10 +163,10 @@ void TPPCWindow::SaveToStream(WriteStream& stream) const {
   WriteGroups(stream, F_Timers);
   stream.WriteNumber(F_IsTurntable, 1);
   if (F_IsTurntable == kPresent) {
-    WriteDataStrList(stream, F_IsTurnOrsequeList, kCountBytes, kFlagBytes, 1);
-    WriteDataStrList(stream, F_TurntableList, kCountBytes, kFlagBytes, 1);
-    WriteDataStrList(stream, F_TurntablePosList, kCountBytes, kFlagBytes, 1);
-    WriteDataStrList(stream, F_BgAnimationList, kCountBytes, kFlagBytes, 1);
+    WriteDataStrList(stream, F_IsTurnOrsequeList, kEntryList);
+    WriteDataStrList(stream, F_TurntableList, kEntryList);
+    WriteDataStrList(stream, F_TurntablePosList, kEntryList);
+    WriteDataStrList(stream, F_BgAnimationList, kEntryList);
   }
 }
 

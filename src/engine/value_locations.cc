@@ -43,7 +43,7 @@ size_t FindIgnoreCase(std::u16string_view text, std::u16string_view pattern, siz
 // The environment expansion as the 260-character buffer holds it; none when
 // it does not fit.
 std::optional<std::u16string> ExpandEnvironment(std::u16string_view text) {
-  std::u16string expanded = os::Current().ExpandEnvironmentStrings(std::u16string(text));
+  std::u16string expanded = os::Current().ExpandEnvironment(std::u16string(text));
   if (expanded.size() > kMaxPathLength) return std::nullopt;
   return expanded;
 }
@@ -311,7 +311,7 @@ std::u16string GetLocalLowFolder() {
 
 std::u16string GetLongPath(std::u16string_view path) {
   try {
-    std::u16string long_path = os::Current().GetLongPathName(std::u16string(path));
+    std::u16string long_path = os::Current().LongPathName(std::u16string(path));
     if (long_path.empty() || long_path.size() > kMaxPathLength) return {};
     return long_path;
   } catch (...) {

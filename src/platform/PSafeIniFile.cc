@@ -116,7 +116,7 @@ bool CreateFolderPath(const std::u16string& dir) {
     current = std::move(parent);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!os.CreateDirectory(*it)) return false;
+    if (!os.MakeDirectory(*it)) return false;
   }
   return os.DirectoryExists(dir);
 }
@@ -458,14 +458,14 @@ uint32_t TSafeIniFile::WriteFileSafely(const std::u16string& path, std::span<con
     std::u16string temp = SiblingTempPath(path);
     uint32_t error = os.WriteWholeFile(temp, bytes, os::WriteMode::kCreateNew);
     if (error == os::kErrorSuccess) {
-      error = os.ReplaceFile(temp, path);
+      error = os.ReplaceExistingFile(temp, path);
       if (error == os::kErrorSuccess) {
         *replaced = true;
         return os::kErrorSuccess;
       }
-      os.DeleteFile(temp);
+      os.RemoveFile(temp);
     } else {
-      if (error != os::kErrorFileExists) os.DeleteFile(temp);
+      if (error != os::kErrorFileExists) os.RemoveFile(temp);
       if (IsOutOfSpace(error)) return error;
     }
   }
@@ -484,13 +484,13 @@ void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
       LoadSaveFile_LastError = LastErrorOr(os::kErrorPathNotFound);
       return;
     }
-    uint32_t attributes = os.GetFileAttributes(name);
+    uint32_t attributes = os.FileAttributes(name);
     if (attributes != os::kInvalidFileAttributes && (attributes & kAllOddAttributes) == kAllOddAttributes) {
-      os.SetFileAttributes(name, os::kFileAttributeArchive);
-      attributes = os.GetFileAttributes(name);
+      os.ChangeFileAttributes(name, os::kFileAttributeArchive);
+      attributes = os.FileAttributes(name);
     }
     bool cleared = attributes != os::kInvalidFileAttributes && (attributes & kReadOnlyOrHidden) != 0;
-    if (cleared) os.SetFileAttributes(name, attributes & ~kReadOnlyOrHidden);
+    if (cleared) os.ChangeFileAttributes(name, attributes & ~kReadOnlyOrHidden);
 
     LoadSaveFile_LastError = 0;
     std::vector<uint8_t> bytes;
@@ -500,7 +500,7 @@ void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
     if (error != os::kErrorSuccess) LoadSaveFile_LastError = error;
     // The file keeps the attributes it had, whether written anew or in place.
     if (cleared || (replaced && attributes != os::kInvalidFileAttributes)) {
-      os.SetFileAttributes(name, attributes & kSettableAttributes);
+      os.ChangeFileAttributes(name, attributes & kSettableAttributes);
     }
   } catch (const std::bad_alloc&) {
     LoadSaveFile_LastError = kErrorNotEnoughMemory;

@@ -88,13 +88,13 @@ TRegistry::TRegistry(uint32_t AAccess) : TRegistry() { FAccess = AAccess; }
 
 TRegistry::~TRegistry() {
   CloseKey();
-  if (FCloseRootKey) os::Current().RegCloseKey(FRootKey);
+  if (FCloseRootKey) os::Current().CloseRegKey(FRootKey);
 }
 
 void TRegistry::SetRootKey(os::RegKey Value) {
   if (FRootKey == Value) return;
   if (FCloseRootKey) {
-    os::Current().RegCloseKey(FRootKey);
+    os::Current().CloseRegKey(FRootKey);
     FCloseRootKey = false;
   }
   FRootKey = Value;
@@ -114,7 +114,7 @@ void TRegistry::ChangeKey(os::RegKey Value, const std::u16string& Path) {
 os::RegKey TRegistry::GetKey(const std::u16string& Key) {
   os::RegKey result = 0;
   bool relative = IsRelative(Key);
-  if (os::Current().RegOpenKey(GetBaseKey(relative), WithoutLeadingDelimiter(Key), FAccess, &result) !=
+  if (os::Current().OpenRegKey(GetBaseKey(relative), WithoutLeadingDelimiter(Key), FAccess, &result) !=
       os::kErrorSuccess) {
     return 0;
   }
@@ -126,8 +126,8 @@ bool TRegistry::OpenKey(const std::u16string& Key, bool CanCreate) {
   bool relative = IsRelative(Key);
   std::u16string path = WithoutLeadingDelimiter(Key);
   os::RegKey opened = 0;
-  uint32_t error = !CanCreate || path.empty() ? os.RegOpenKey(GetBaseKey(relative), path, FAccess, &opened)
-                                              : os.RegCreateKey(GetBaseKey(relative), path, FAccess, &opened);
+  uint32_t error = !CanCreate || path.empty() ? os.OpenRegKey(GetBaseKey(relative), path, FAccess, &opened)
+                                              : os.CreateRegKey(GetBaseKey(relative), path, FAccess, &opened);
   if (error != os::kErrorSuccess) return false;
   if (FCurrentKey != 0 && relative) path = FCurrentPath + u"\\" + path;
   ChangeKey(opened, path);
@@ -141,7 +141,7 @@ bool TRegistry::OpenKeyReadOnly(const std::u16string& Key) {
   uint32_t views = FAccess & os::kKeyWow64Views;
   for (uint32_t rights : {os::kKeyRead, kReadControlQueryEnumerate, os::kKeyQueryValue}) {
     os::RegKey opened = 0;
-    if (os.RegOpenKey(GetBaseKey(relative), path, rights | views, &opened) == os::kErrorSuccess) {
+    if (os.OpenRegKey(GetBaseKey(relative), path, rights | views, &opened) == os::kErrorSuccess) {
       FAccess = rights | views;
       if (FCurrentKey != 0 && relative) path = FCurrentPath + u"\\" + path;
       ChangeKey(opened, path);
@@ -154,8 +154,8 @@ bool TRegistry::OpenKeyReadOnly(const std::u16string& Key) {
 void TRegistry::CloseKey() {
   if (FCurrentKey == 0) return;
   auto& os = os::Current();
-  if (!FLazyWrite) os.RegFlushKey(FCurrentKey);
-  os.RegCloseKey(FCurrentKey);
+  if (!FLazyWrite) os.FlushRegKey(FCurrentKey);
+  os.CloseRegKey(FCurrentKey);
   FCurrentKey = 0;
   FCurrentPath.clear();
 }
@@ -163,11 +163,11 @@ void TRegistry::CloseKey() {
 void TRegistry::CreateKey(const std::u16string& Key) {
   auto& os = os::Current();
   os::RegKey created = 0;
-  if (os.RegCreateKey(GetBaseKey(IsRelative(Key)), WithoutLeadingDelimiter(Key), os::kKeyAllAccess, &created) !=
+  if (os.CreateRegKey(GetBaseKey(IsRelative(Key)), WithoutLeadingDelimiter(Key), os::kKeyAllAccess, &created) !=
       os::kErrorSuccess) {
     throw ERegistryException(Quoted("Failed to create key %s", Key));
   }
-  os.RegCloseKey(created);
+  os.CloseRegKey(created);
 }
 
 bool TRegistry::DeleteKey(const std::u16string& Key) {
@@ -183,23 +183,23 @@ bool TRegistry::DeleteKey(const std::u16string& Key) {
       if (GetKeyInfo(info)) {
         for (uint32_t i = info.NumSubKeys; i > 0; --i) {
           std::u16string name;
-          if (os.RegEnumKey(doomed, i - 1, info.MaxSubKeyLen + 1, &name) == os::kErrorSuccess) DeleteKey(name);
+          if (os.EnumRegKey(doomed, i - 1, info.MaxSubKeyLen + 1, &name) == os::kErrorSuccess) DeleteKey(name);
         }
       }
     } catch (...) {
       FCurrentKey = old_key;
-      os.RegCloseKey(doomed);
+      os.CloseRegKey(doomed);
       throw;
     }
     FCurrentKey = old_key;
-    os.RegCloseKey(doomed);
+    os.CloseRegKey(doomed);
   }
-  return os.RegDeleteKey(GetBaseKey(relative), WithoutLeadingDelimiter(Key), FAccess & os::kKeyWow64Views,
+  return os.DeleteRegKey(GetBaseKey(relative), WithoutLeadingDelimiter(Key), FAccess & os::kKeyWow64Views,
                          RegistryViewsSupported()) == os::kErrorSuccess;
 }
 
 bool TRegistry::DeleteValue(const std::u16string& Name) {
-  return os::Current().RegDeleteValue(FCurrentKey, Name) == os::kErrorSuccess;
+  return os::Current().DeleteRegValue(FCurrentKey, Name) == os::kErrorSuccess;
 }
 
 bool TRegistry::KeyExists(const std::u16string& Key) {
@@ -208,7 +208,7 @@ bool TRegistry::KeyExists(const std::u16string& Key) {
   os::RegKey opened = GetKey(Key);
   FAccess = saved;
   if (opened == 0) return false;
-  os::Current().RegCloseKey(opened);
+  os::Current().CloseRegKey(opened);
   return true;
 }
 
@@ -226,7 +226,7 @@ bool TRegistry::GetKeyInfo(TRegKeyInfo& Value) {
   Value = TRegKeyInfo{};
   os::RegKeyInfo info;
   auto& os = os::Current();
-  if (os.RegQueryInfoKey(FCurrentKey, &info) != os::kErrorSuccess) return false;
+  if (os.QueryRegKeyInfo(FCurrentKey, &info) != os::kErrorSuccess) return false;
   Value.NumSubKeys = info.sub_keys;
   Value.MaxSubKeyLen = info.max_sub_key_len;
   Value.NumValues = info.values;
@@ -244,7 +244,7 @@ bool TRegistry::GetDataInfo(const std::u16string& ValueName, TRegDataInfo& Value
   Value = TRegDataInfo{};
   uint32_t type = 0;
   uint32_t size = 0;
-  if (os::Current().RegQueryValueInfo(FCurrentKey, ValueName, &type, &size) != os::kErrorSuccess) return false;
+  if (os::Current().QueryRegValueInfo(FCurrentKey, ValueName, &type, &size) != os::kErrorSuccess) return false;
   Value.RegData = DataTypeToRegData(type);
   Value.DataSize = size;
   return true;
@@ -272,8 +272,8 @@ void TRegistry::ListNames(bool values, std::vector<std::u16string>& Strings) {
   auto& os = os::Current();
   for (uint32_t i = 0; i < count; ++i) {
     std::u16string name;
-    uint32_t error = values ? os.RegEnumValue(FCurrentKey, i, capacity, &name)
-                            : os.RegEnumKey(FCurrentKey, i, capacity, &name);
+    uint32_t error = values ? os.EnumRegValue(FCurrentKey, i, capacity, &name)
+                            : os.EnumRegKey(FCurrentKey, i, capacity, &name);
     if (error != os::kErrorSuccess) continue;
     if (!values) {
       std::u16string_view trimmed = name;
@@ -314,7 +314,7 @@ std::u16string TRegistry::GetDataAsString(const std::u16string& ValueName, bool 
 }
 
 uint32_t TRegistry::QueryValue(const std::u16string& Name, uint32_t capacity, os::RegValue* value) {
-  return os::Current().RegQueryValue(FCurrentKey, Name, capacity, value);
+  return os::Current().QueryRegValue(FCurrentKey, Name, capacity, value);
 }
 
 std::u16string TRegistry::ReadString(const std::u16string& Name) {
@@ -336,7 +336,7 @@ int64_t TRegistry::ReadInteger(const std::u16string& Name) {
   auto& os = os::Current();
   uint32_t type = 0;
   uint32_t size = 0;
-  uint32_t error = os.RegQueryValueInfo(FCurrentKey, Name, &type, &size);
+  uint32_t error = os.QueryRegValueInfo(FCurrentKey, Name, &type, &size);
   if (error != os::kErrorSuccess) ReadError(Name + u"_query Info failed" + Decimal(error));
   os::RegValue value;
   if (type == os::kRegDword) {
@@ -415,7 +415,7 @@ std::u16string TRegistry::ReadMULTISZString(const std::u16string& Name) {
 }
 
 void TRegistry::PutData(const std::u16string& Name, uint32_t type, std::span<const uint8_t> data) {
-  if (os::Current().RegSetValue(FCurrentKey, Name, type, data) != os::kErrorSuccess) {
+  if (os::Current().SetRegValue(FCurrentKey, Name, type, data) != os::kErrorSuccess) {
     throw ERegistryException(Quoted("Failed to set data for '%s'", Name));
   }
 }
@@ -485,29 +485,29 @@ void TRegistry::RenameValue(const std::u16string& OldName, const std::u16string&
 void TRegistry::CopyKeyContent(os::RegKey source, os::RegKey target, int depth) {
   auto& os = os::Current();
   os::RegKeyInfo info;
-  if (depth > kMaxKeyDepth || os.RegQueryInfoKey(source, &info) != os::kErrorSuccess) return;
+  if (depth > kMaxKeyDepth || os.QueryRegKeyInfo(source, &info) != os::kErrorSuccess) return;
   for (uint32_t i = 0; i < info.values; ++i) {
     std::u16string name;
     os::RegValue value;
-    if (os.RegEnumValue(source, i, info.max_value_name_len + 1, &name) == os::kErrorSuccess &&
-        os.RegQueryValue(source, name, info.max_value_len, &value) == os::kErrorSuccess) {
-      os.RegSetValue(target, name, value.type, value.data);
+    if (os.EnumRegValue(source, i, info.max_value_name_len + 1, &name) == os::kErrorSuccess &&
+        os.QueryRegValue(source, name, info.max_value_len, &value) == os::kErrorSuccess) {
+      os.SetRegValue(target, name, value.type, value.data);
     }
   }
   for (uint32_t i = 0; i < info.sub_keys; ++i) {
     std::u16string name;
-    if (os.RegEnumKey(source, i, info.max_sub_key_len + 1, &name) != os::kErrorSuccess) continue;
+    if (os.EnumRegKey(source, i, info.max_sub_key_len + 1, &name) != os::kErrorSuccess) continue;
     os::RegKey source_sub = 0;
     os::RegKey target_sub = 0;
-    if (os.RegOpenKey(source, name, os::kKeyRead | (FAccess & os::kKeyWow64Views), &source_sub) != os::kErrorSuccess) {
+    if (os.OpenRegKey(source, name, os::kKeyRead | (FAccess & os::kKeyWow64Views), &source_sub) != os::kErrorSuccess) {
       continue;
     }
-    if (os.RegCreateKey(target, name, os::kKeyAllAccess | (FAccess & os::kKeyWow64Views), &target_sub) ==
+    if (os.CreateRegKey(target, name, os::kKeyAllAccess | (FAccess & os::kKeyWow64Views), &target_sub) ==
         os::kErrorSuccess) {
       CopyKeyContent(source_sub, target_sub, depth + 1);
-      os.RegCloseKey(target_sub);
+      os.CloseRegKey(target_sub);
     }
-    os.RegCloseKey(source_sub);
+    os.CloseRegKey(source_sub);
   }
 }
 
@@ -521,51 +521,51 @@ void TRegistry::MoveKey(const std::u16string& OldName, const std::u16string& New
     os::RegKey target = GetKey(NewName);
     if (target != 0) {
       CopyKeyContent(source, target, 0);
-      os.RegCloseKey(target);
+      os.CloseRegKey(target);
       if (Delete) DeleteKey(OldName);
     }
   } catch (...) {
-    os.RegCloseKey(source);
+    os.CloseRegKey(source);
     throw;
   }
-  os.RegCloseKey(source);
+  os.CloseRegKey(source);
 }
 
 bool TRegistry::RegistryConnect(const std::u16string& UNCName) {
   os::RegKey connected = 0;
-  if (os::Current().RegConnectRegistry(UNCName, FRootKey, &connected) != os::kErrorSuccess) return false;
+  if (os::Current().ConnectRegistry(UNCName, FRootKey, &connected) != os::kErrorSuccess) return false;
   SetRootKey(connected);
   FCloseRootKey = true;
   return true;
 }
 
 bool TRegistry::LoadKey(const std::u16string& Key, const std::u16string& FileName) {
-  return os::Current().RegLoadKey(FRootKey, WithoutLeadingDelimiter(Key), FileName) == os::kErrorSuccess;
+  return os::Current().LoadRegHive(FRootKey, WithoutLeadingDelimiter(Key), FileName) == os::kErrorSuccess;
 }
 
 bool TRegistry::UnLoadKey(const std::u16string& Key) {
-  return os::Current().RegUnLoadKey(FRootKey, WithoutLeadingDelimiter(Key)) == os::kErrorSuccess;
+  return os::Current().UnloadRegHive(FRootKey, WithoutLeadingDelimiter(Key)) == os::kErrorSuccess;
 }
 
 bool TRegistry::RestoreKey(const std::u16string& Key, const std::u16string& FileName) {
   os::RegKey key = GetKey(Key);
   if (key == 0) return false;
-  bool ok = os::Current().RegRestoreKey(key, FileName, 0) == os::kErrorSuccess;
-  os::Current().RegCloseKey(key);
+  bool ok = os::Current().RestoreRegKey(key, FileName, 0) == os::kErrorSuccess;
+  os::Current().CloseRegKey(key);
   return ok;
 }
 
 bool TRegistry::ReplaceKey(const std::u16string& Key, const std::u16string& FileName,
                            const std::u16string& BackUpFileName) {
-  return os::Current().RegReplaceKey(GetBaseKey(IsRelative(Key)), WithoutLeadingDelimiter(Key), FileName,
+  return os::Current().ReplaceRegKey(GetBaseKey(IsRelative(Key)), WithoutLeadingDelimiter(Key), FileName,
                                      BackUpFileName) == os::kErrorSuccess;
 }
 
 bool TRegistry::SaveKey(const std::u16string& Key, const std::u16string& FileName) {
   os::RegKey key = GetKey(Key);
   if (key == 0) return false;
-  bool ok = os::Current().RegSaveKey(key, FileName) == os::kErrorSuccess;
-  os::Current().RegCloseKey(key);
+  bool ok = os::Current().SaveRegKey(key, FileName) == os::kErrorSuccess;
+  os::Current().CloseRegKey(key);
   return ok;
 }
 

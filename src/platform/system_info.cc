@@ -127,7 +127,7 @@ std::u16string GetSpecialFolder(uintptr_t hwnd, int32_t nFolder) {
     if (fallback.csidl != nFolder) continue;
     std::u16string_view name =
         !fallback.wow64_variable.empty() && IsWow64() ? fallback.wow64_variable : fallback.variable;
-    std::u16string value = TrimBlanks(os.GetEnvironmentVariable(std::u16string(name)).value_or(u""));
+    std::u16string value = TrimBlanks(os.EnvironmentVariable(std::u16string(name)).value_or(u""));
     if (!value.empty()) return value;
     auto version = os.GetVersion();
     return DefaultFolder(nFolder, !version || version->major < 6);

@@ -99,7 +99,7 @@ TLogObj::TLogObj(std::u16string_view ALogFile) {
           missing.push_back(d);
           if (ExtractFileDir(d) == d) break;
         }
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it) sys.CreateDirectory(*it);
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) sys.MakeDirectory(*it);
       }
       if (!sys.CreateEmptyFile(candidate)) break;  // a file that cannot be created ends the search
     }
@@ -118,7 +118,7 @@ TLogObj::TLogObj(std::u16string_view ALogFile) {
 TLogObj::~TLogObj() {
   if (!FS) return;
   FS.reset();
-  if (FFileSize == 0) os::Current().DeleteFile(FLogFileName);
+  if (FFileSize == 0) os::Current().RemoveFile(FLogFileName);
 }
 
 void TLogObj::SetFileSizeMax(int32_t value) {
@@ -142,12 +142,12 @@ void TLogObj::Rotate() {
   os::Os& sys = os::Current();
   if (FBakLogCount > 0) {
     std::u16string oldest = BackupName(FBakLogCount);
-    if (sys.FileExists(oldest)) sys.DeleteFile(oldest);
+    if (sys.FileExists(oldest)) sys.RemoveFile(oldest);
     for (int n = FBakLogCount - 1; n >= 1; --n) {
       std::u16string from = BackupName(n);
       if (sys.FileExists(from)) sys.RenameFile(from, BackupName(n + 1));
     }
-    sys.CopyFile(FLogFileName, BackupName(1));
+    sys.CopyWholeFile(FLogFileName, BackupName(1));
   }
   if (FS->Truncate()) FFileSize = 0;
 }

@@ -5,18 +5,18 @@
 
 namespace zvxpp::testing {
 
-std::optional<std::u16string> FakeOs::GetEnvironmentVariable(const std::u16string& name) {
-  if (!environment) return target().GetEnvironmentVariable(name);
+std::optional<std::u16string> FakeOs::EnvironmentVariable(const std::u16string& name) {
+  if (!environment) return target().EnvironmentVariable(name);
   for (const auto& [variable, value] : *environment) {
     if (EqualsIgnoreCase(variable, name)) return value;
   }
   return std::nullopt;
 }
 
-std::u16string FakeOs::ExpandEnvironmentStrings(const std::u16string& text) {
-  if (!environment) return target().ExpandEnvironmentStrings(text);
+std::u16string FakeOs::ExpandEnvironment(const std::u16string& text) {
+  if (!environment) return target().ExpandEnvironment(text);
   return os::ExpandEnvironmentText(text, [this](std::u16string_view name) {
-    return GetEnvironmentVariable(std::u16string(name));
+    return EnvironmentVariable(std::u16string(name));
   });
 }
 
@@ -33,18 +33,18 @@ uint32_t FakeOs::WriteWholeFile(const std::u16string& path, std::span<const uint
   return target().WriteWholeFile(path, bytes, mode);
 }
 
-uint32_t FakeOs::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+uint32_t FakeOs::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
   if (replace_file_hook) {
     if (auto answer = replace_file_hook(from, to)) return *answer;
   }
-  return target().ReplaceFile(from, to);
+  return target().ReplaceExistingFile(from, to);
 }
 
-bool FakeOs::CreateDirectory(const std::u16string& path) {
+bool FakeOs::MakeDirectory(const std::u16string& path) {
   if (create_directory_hook) {
     if (auto answer = create_directory_hook(path)) return *answer;
   }
-  return target().CreateDirectory(path);
+  return target().MakeDirectory(path);
 }
 
 void FakeOs::SetRegistry(std::string_view reg_text) {
@@ -53,64 +53,64 @@ void FakeOs::SetRegistry(std::string_view reg_text) {
   registry_ = std::make_unique<os::EmulatedRegistry>([tree] { return tree; });
 }
 
-uint32_t FakeOs::RegOpenKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) {
+uint32_t FakeOs::OpenRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) {
   return registry_ ? registry_->OpenKey(key, sub_key, access, result)
-                   : target().RegOpenKey(key, sub_key, access, result);
+                   : target().OpenRegKey(key, sub_key, access, result);
 }
 
-uint32_t FakeOs::RegCreateKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) {
+uint32_t FakeOs::CreateRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) {
   return registry_ ? registry_->CreateKey(key, sub_key, access, result)
-                   : target().RegCreateKey(key, sub_key, access, result);
+                   : target().CreateRegKey(key, sub_key, access, result);
 }
 
-uint32_t FakeOs::RegCloseKey(os::RegKey key) {
-  return registry_ ? registry_->CloseKey(key) : target().RegCloseKey(key);
+uint32_t FakeOs::CloseRegKey(os::RegKey key) {
+  return registry_ ? registry_->CloseKey(key) : target().CloseRegKey(key);
 }
 
-uint32_t FakeOs::RegQueryValueInfo(os::RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) {
+uint32_t FakeOs::QueryRegValueInfo(os::RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) {
   return registry_ ? registry_->QueryValueInfo(key, name, type, size)
-                   : target().RegQueryValueInfo(key, name, type, size);
+                   : target().QueryRegValueInfo(key, name, type, size);
 }
 
-uint32_t FakeOs::RegQueryValue(os::RegKey key, const std::u16string& name, uint32_t capacity,
+uint32_t FakeOs::QueryRegValue(os::RegKey key, const std::u16string& name, uint32_t capacity,
                                os::RegValue* value) {
   return registry_ ? registry_->QueryValue(key, name, capacity, value)
-                   : target().RegQueryValue(key, name, capacity, value);
+                   : target().QueryRegValue(key, name, capacity, value);
 }
 
-uint32_t FakeOs::RegSetValue(os::RegKey key, const std::u16string& name, uint32_t type,
+uint32_t FakeOs::SetRegValue(os::RegKey key, const std::u16string& name, uint32_t type,
                              std::span<const uint8_t> data) {
-  return registry_ ? os::EmulatedRegistry::RefuseWrite() : target().RegSetValue(key, name, type, data);
+  return registry_ ? os::EmulatedRegistry::RefuseWrite() : target().SetRegValue(key, name, type, data);
 }
 
-uint32_t FakeOs::RegEnumKey(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
-  return registry_ ? registry_->EnumKey(key, index, capacity, name) : target().RegEnumKey(key, index, capacity, name);
+uint32_t FakeOs::EnumRegKey(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+  return registry_ ? registry_->EnumKey(key, index, capacity, name) : target().EnumRegKey(key, index, capacity, name);
 }
 
-uint32_t FakeOs::RegEnumValue(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+uint32_t FakeOs::EnumRegValue(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
   return registry_ ? registry_->EnumValue(key, index, capacity, name)
-                   : target().RegEnumValue(key, index, capacity, name);
+                   : target().EnumRegValue(key, index, capacity, name);
 }
 
-uint32_t FakeOs::RegQueryInfoKey(os::RegKey key, os::RegKeyInfo* info) {
-  return registry_ ? registry_->QueryInfoKey(key, info) : target().RegQueryInfoKey(key, info);
+uint32_t FakeOs::QueryRegKeyInfo(os::RegKey key, os::RegKeyInfo* info) {
+  return registry_ ? registry_->QueryInfoKey(key, info) : target().QueryRegKeyInfo(key, info);
 }
 
-uint32_t FakeOs::RegFlushKey(os::RegKey key) {
-  return registry_ ? registry_->FlushKey(key) : target().RegFlushKey(key);
+uint32_t FakeOs::FlushRegKey(os::RegKey key) {
+  return registry_ ? registry_->FlushKey(key) : target().FlushRegKey(key);
 }
 
-uint32_t FakeOs::RegDeleteValue(os::RegKey key, const std::u16string& name) {
-  return registry_ ? os::EmulatedRegistry::RefuseWrite() : target().RegDeleteValue(key, name);
+uint32_t FakeOs::DeleteRegValue(os::RegKey key, const std::u16string& name) {
+  return registry_ ? os::EmulatedRegistry::RefuseWrite() : target().DeleteRegValue(key, name);
 }
 
-uint32_t FakeOs::RegDeleteKey(os::RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) {
-  return registry_ ? os::EmulatedRegistry::RefuseWrite() : target().RegDeleteKey(key, sub_key, view_bits, view_aware);
+uint32_t FakeOs::DeleteRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) {
+  return registry_ ? os::EmulatedRegistry::RefuseWrite() : target().DeleteRegKey(key, sub_key, view_bits, view_aware);
 }
 
-uint32_t FakeOs::RegConnectRegistry(const std::u16string& machine, os::RegKey root, os::RegKey* result) {
+uint32_t FakeOs::ConnectRegistry(const std::u16string& machine, os::RegKey root, os::RegKey* result) {
   return registry_ ? registry_->ConnectRegistry(machine, root, result)
-                   : target().RegConnectRegistry(machine, root, result);
+                   : target().ConnectRegistry(machine, root, result);
 }
 
 }  // namespace zvxpp::testing

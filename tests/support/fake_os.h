@@ -73,8 +73,8 @@ class FakeOs : public os::OsWrapper {
   std::map<int32_t, std::u16string> shell_folders;
   bool shell_fails = false;
 
-  std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) override;
-  std::u16string ExpandEnvironmentStrings(const std::u16string& text) override;
+  std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override;
+  std::u16string ExpandEnvironment(const std::u16string& text) override;
   std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
 
   // ---- Files -------------------------------------------------------------
@@ -87,28 +87,28 @@ class FakeOs : public os::OsWrapper {
   std::function<std::optional<bool>(const std::u16string& path)> create_directory_hook;
 
   uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, os::WriteMode mode) override;
-  uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) override;
-  bool CreateDirectory(const std::u16string& path) override;
+  uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
+  bool MakeDirectory(const std::u16string& path) override;
 
   // ---- Registry ----------------------------------------------------------
   // Serves the registry from `reg_text` (".reg" file text) instead of the
   // system; writes are refused.
   void SetRegistry(std::string_view reg_text);
 
-  uint32_t RegOpenKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override;
-  uint32_t RegCreateKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override;
-  uint32_t RegCloseKey(os::RegKey key) override;
-  uint32_t RegQueryValueInfo(os::RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override;
-  uint32_t RegQueryValue(os::RegKey key, const std::u16string& name, uint32_t capacity, os::RegValue* value) override;
-  uint32_t RegSetValue(os::RegKey key, const std::u16string& name, uint32_t type,
+  uint32_t OpenRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override;
+  uint32_t CreateRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override;
+  uint32_t CloseRegKey(os::RegKey key) override;
+  uint32_t QueryRegValueInfo(os::RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override;
+  uint32_t QueryRegValue(os::RegKey key, const std::u16string& name, uint32_t capacity, os::RegValue* value) override;
+  uint32_t SetRegValue(os::RegKey key, const std::u16string& name, uint32_t type,
                        std::span<const uint8_t> data) override;
-  uint32_t RegEnumKey(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t RegEnumValue(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t RegQueryInfoKey(os::RegKey key, os::RegKeyInfo* info) override;
-  uint32_t RegFlushKey(os::RegKey key) override;
-  uint32_t RegDeleteValue(os::RegKey key, const std::u16string& name) override;
-  uint32_t RegDeleteKey(os::RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override;
-  uint32_t RegConnectRegistry(const std::u16string& machine, os::RegKey root, os::RegKey* result) override;
+  uint32_t EnumRegKey(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
+  uint32_t EnumRegValue(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
+  uint32_t QueryRegKeyInfo(os::RegKey key, os::RegKeyInfo* info) override;
+  uint32_t FlushRegKey(os::RegKey key) override;
+  uint32_t DeleteRegValue(os::RegKey key, const std::u16string& name) override;
+  uint32_t DeleteRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override;
+  uint32_t ConnectRegistry(const std::u16string& machine, os::RegKey root, os::RegKey* result) override;
 
  private:
   std::unique_ptr<os::EmulatedRegistry> registry_;

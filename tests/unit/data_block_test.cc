@@ -61,7 +61,7 @@ TEST(ReadDataListTest, CountThatTheDataCannotSupplyIsBounded) {
   auto bytes = ByteBuilder().U32(0xFFFFFFFFu).Block(7, 1, {9}, 2).bytes();
   ReadStream stream(bytes);
   IndexedBlockList list;
-  TPPCBase::ReadDataList(stream, list, 4, 1, 2);
+  TPPCBase::ReadDataList(stream, list, {4, 1, 2});
   ASSERT_EQ(list.size(), 1u + TPPCBase::kMaxBlocksPastEnd);
   EXPECT_EQ(list[0]->flag, 7u);
   EXPECT_EQ(list[1]->len(), 0u);
@@ -156,7 +156,7 @@ TEST(BlockWriterTest, ListsWriteTheDocumentedBytes) {
   block->ToBytes(u"ab", 0x0102);
   keyed.Append(std::move(block));
   WriteStream out;
-  TPPCBase::WriteDataStrList(out, keyed, 2, 3, 2);
+  TPPCBase::WriteDataStrList(out, keyed, {2, 3, 2});
   EXPECT_EQ(out.Bytes(), ByteBuilder().U16(1).Block(0x0102, 3, {'a', 'b'}, 2).bytes());
 
   IndexedBlockList copy;
@@ -171,12 +171,12 @@ TEST(BlockWriterTest, OversizedCountsAndLengthsStayReadable) {
   IndexedBlockList list;
   for (int i = 0; i < 300; ++i) list.push_back(std::make_unique<TPPCDataBase>(300, static_cast<uint32_t>(i)));
   WriteStream out;
-  TPPCBase::WriteDataList(out, list, 1, 1, 1);
+  TPPCBase::WriteDataList(out, list, {1, 1, 1});
   auto bytes = out.Release();
   ASSERT_EQ(bytes.size(), 1u + 255u * (1 + 1 + 255));
   ReadStream stream(bytes);
   IndexedBlockList back;
-  TPPCBase::ReadDataList(stream, back, 1, 1, 1);
+  TPPCBase::ReadDataList(stream, back, {1, 1, 1});
   EXPECT_EQ(back.size(), 255u);
   EXPECT_EQ(back[254]->flag, 254u);
   EXPECT_TRUE(stream.AtEnd());

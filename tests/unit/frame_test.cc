@@ -3,6 +3,8 @@
 #include "container/uPPCFileParse.h"
 #include "support/config_builder.h"
 #include "support/log_capture.h"
+#include "support/os_test_seam.h"
+#include "support/temp_dir.h"
 
 namespace zvxpp {
 namespace {
@@ -85,6 +87,19 @@ TEST(OpenConfigFileTest, MissingFileGivesAnEmptyContainer) {
   auto config = OpenConfigFile(dir.File("missing.upt"));
   ASSERT_NE(config, nullptr);
   EXPECT_TRUE(config->IsChecked());  // an empty buffer passes the check
+}
+
+TEST(OpenConfigFileTest, AFileThatCannotBeReadIsLoggedAndGivesAnEmptyContainer) {
+  testing::TempDir dir;
+  const std::u16string path = dir.File("popconfig.upt");
+  testing::WriteFileBytes(dir.path() / "popconfig.upt", BuildConfigFile(std::vector<uint8_t>(10, 7)));
+  testing::ExclusiveFileHold hold(path);
+  ASSERT_TRUE(hold.held());
+  LogCapture log;
+  auto config = OpenConfigFile(path);
+  EXPECT_TRUE(config->IsChecked());
+  EXPECT_EQ(config->FEncode.Fn_Size, 0u) << "the load goes on with no bytes";
+  EXPECT_EQ(log.Lines(), std::vector<std::u16string>{u"[File Error] Read " + path});
 }
 
 TEST(OpenConfigFileTest, ReadsTheWholeFile) {

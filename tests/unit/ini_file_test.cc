@@ -348,14 +348,14 @@ TEST(IniFileTest, ReadOnlyAndHiddenFilesAreSavedAndKeepTheirAttributes) {
   std::u16string path = dir.File(".hidden.ini");
   WriteFileBytes(dir.path() / ".hidden.ini", Utf16File(u"[S]\r\nk=1\r\n"));
   constexpr uint32_t kReadOnlyHidden = os::kFileAttributeReadOnly | os::kFileAttributeHidden;
-  ASSERT_TRUE(os.SetFileAttributes(path, os.GetFileAttributes(path) | kReadOnlyHidden));
+  ASSERT_TRUE(os.ChangeFileAttributes(path, os.FileAttributes(path) | kReadOnlyHidden));
   {
     TSafeIniFile ini(path);
     ini.WriteString(u"S", u"k", u"2");
   }
-  EXPECT_EQ(os.GetFileAttributes(path) & kReadOnlyHidden, kReadOnlyHidden);
+  EXPECT_EQ(os.FileAttributes(path) & kReadOnlyHidden, kReadOnlyHidden);
   EXPECT_EQ(Read(path, u"S", u"k"), u"2");
-  os.SetFileAttributes(path, os::kFileAttributeArchive);
+  os.ChangeFileAttributes(path, os::kFileAttributeArchive);
 }
 
 TEST(IniFileTest, SaveWritesBesideAndReplacesLeavingNothingElse) {
@@ -426,7 +426,7 @@ TEST(IniFileTest, SaveThatRunsOutOfSpaceLeavesTheFileWhole) {
     if (filled) return std::nullopt;
     filled = true;
     os::Default().WriteWholeFile(file, bytes.first(bytes.size() / 2), mode);
-    return 112;  // ERROR_DISK_FULL
+    return os::kErrorDiskFull;
   };
   TSafeIniFile ini(path);
   ini.WriteString(u"S", u"k", u"2");

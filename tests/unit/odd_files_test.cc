@@ -26,8 +26,8 @@ TEST(OddFilesTest, AFifoAtAFilePathFailsAtOnce) {
   EXPECT_FALSE(sys.CreateEmptyFile(fifo));
   EXPECT_EQ(sys.OpenForAppend(fifo), nullptr);
   EXPECT_NE(sys.WriteWholeFile(fifo, bytes, os::WriteMode::kReplaceContent), 0u);
-  EXPECT_FALSE(sys.CopyFile(fifo, dir.File("copy.ini")));
-  EXPECT_FALSE(sys.CopyFile(dir.File("missing.ini"), fifo));
+  EXPECT_FALSE(sys.CopyWholeFile(fifo, dir.File("copy.ini")));
+  EXPECT_FALSE(sys.CopyWholeFile(dir.File("missing.ini"), fifo));
 
   {
     TSafeIniFile ini(fifo);

@@ -185,10 +185,10 @@ TEST_F(FakeRegistryTest, KeyPathsNamesAndViews) {
 // Grants only query rights, as a key with a restrictive ACL does.
 class QueryRightsOnlyOs : public ScopedFakeOs {
  public:
-  uint32_t RegOpenKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override {
+  uint32_t OpenRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override {
     masks.push_back(access);
     if ((access & ~os::kKeyWow64Views) != os::kKeyQueryValue) return os::kErrorAccessDenied;
-    return FakeOs::RegOpenKey(key, sub_key, access, result);
+    return FakeOs::OpenRegKey(key, sub_key, access, result);
   }
   std::vector<uint32_t> masks;
 };

@@ -37,7 +37,7 @@ size_t EncodedSize(const T& part) {
 
 size_t ListSize(const KeyedBlockList& list, int count, int flag, int len) {
   WriteStream scratch;
-  TPPCBase::WriteDataStrList(scratch, list, count, flag, len);
+  TPPCBase::WriteDataStrList(scratch, list, {count, flag, len});
   return scratch.Size();
 }
 
@@ -45,8 +45,8 @@ size_t ListSize(const KeyedBlockList& list, int count, int flag, int len) {
 size_t TimerCountOffset(const TPPCWindow& window) {
   size_t turntable = 1;
   if (window.F_IsTurntable == 1) {
-    for (const KeyedBlockList* list : {&window.F_IsTurnOrsequeList, &window.F_TurntableList,
-                                       &window.F_TurntablePosList, &window.F_BgAnimationList}) {
+    for (const KeyedBlockList* list : {&window.F_IsTurnOrsequeList, &window.F_TurntableList, &window.F_TurntablePosList,
+                                       &window.F_BgAnimationList}) {
       turntable += ListSize(*list, 2, 4, 1);
     }
   }
@@ -88,12 +88,12 @@ std::vector<Part> MapParts(Document& doc) {
   const bool earlier = doc.frame.EarlierRevision();
   for (size_t i = 0; i < config.DataNode().size(); ++i) {
     const TPPCNode& node = config.DataNode()[i];
-    add(EncodedSize(node) - (earlier ? kEmptyTimerCount : 0), NodeName("PM", i, node.Fn_Pos, node.Fn_Round, node.Fn_Num));
+    add(EncodedSize(node) - (earlier ? kEmptyTimerCount : 0),
+        NodeName("PM", i, node.Fn_Pos, node.Fn_Round, node.Fn_Num));
   }
   {
     WriteStream scratch;
-    TPPCBase::WriteDataList(scratch, config.RunList(), TPPCFileParse::kRunCountSize, TPPCFileParse::kRunFlagSize,
-                            TPPCFileParse::kRunLenSize);
+    TPPCBase::WriteDataList(scratch, config.RunList(), TPPCFileParse::kRunList);
     add(scratch.Size(), "the run list");
   }
   if (doc.frame.hd) {
@@ -167,7 +167,8 @@ void ApplyFrame(const Frame& frame, size_t hd_position, Bytes& bytes) {
   if (!frame.hd) {
     bytes.resize(hd_position);
   } else {
-    std::copy(frame.hd->marker.begin(), frame.hd->marker.end(), bytes.begin() + static_cast<std::ptrdiff_t>(hd_position));
+    std::copy(frame.hd->marker.begin(), frame.hd->marker.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(hd_position));
     bytes[hd_position + THdPromData::kNextPosOffset - 1] = frame.hd->data_id;
     Store(bytes, hd_position + THdPromData::kNextPosOffset,
           frame.hd->next_pos.value_or(static_cast<uint32_t>(bytes.size())), 4);

@@ -32,8 +32,8 @@ struct Frame {
   std::optional<HeaderFill> header;  // none: the writer's random values
   std::optional<uint32_t> num4;      // none: the HD section's position
   std::array<uint8_t, zvxpp::kFormatMarkerSize> marker{};
-  std::optional<HdFrame> hd;         // none: the file has no HD section
-  Bytes trailing;                    // bytes after the last section
+  std::optional<HdFrame> hd;  // none: the file has no HD section
+  Bytes trailing;             // bytes after the last section
 
   Frame();
   bool EarlierRevision() const;

@@ -140,8 +140,8 @@ int Lint(const LintArgs& args) {
     out["warnings"] = findings.size() - errors;
     ordered_json list = ordered_json::array();
     for (const Finding& f : findings) {
-      list.push_back({{"severity", f.error ? "error" : "warning"}, {"code", f.code}, {"where", f.where},
-                      {"message", f.message}});
+      list.push_back(
+          {{"severity", f.error ? "error" : "warning"}, {"code", f.code}, {"where", f.where}, {"message", f.message}});
     }
     out["findings"] = std::move(list);
     std::cout << out.dump(2) << "\n";

@@ -36,8 +36,8 @@ std::string KeyText(uint32_t flag, int parts) {
     if (value == kAnyPart) return std::string("*");
     return language ? LanguageName(value) : std::to_string(value);
   };
-  std::string text = part((flag >> 16) & 0xFF, true) + "/" + part((flag >> 8) & 0xFF, false) + "/" +
-                     part(flag & 0xFF, false);
+  std::string text =
+      part((flag >> 16) & 0xFF, true) + "/" + part((flag >> 8) & 0xFF, false) + "/" + part(flag & 0xFF, false);
   if (parts == 4) text += "/" + std::to_string(flag >> 24);
   return text;
 }
@@ -127,8 +127,8 @@ struct Ctx {
 
 void Limit(Ctx& ctx, const In& at, uint64_t value, uint64_t max, const std::string& what) {
   if (value > max) {
-    ctx.limits->push_back({at.path(), what + " " + std::to_string(value) + " is beyond the field's limit of " +
-                                          std::to_string(max)});
+    ctx.limits->push_back(
+        {at.path(), what + " " + std::to_string(value) + " is beyond the field's limit of " + std::to_string(max)});
   }
 }
 
@@ -196,9 +196,11 @@ struct Layout {
 
 const Layout kPosLayout{7, {{"left", 0, 2}, {"top", 2, 2}, {"extra", 4, 2}, {"extra_sign", 6, 1}}};
 const Layout kExtraPosLayout{
-    7, {{"normal", 0, 2, Kind::kImage}, {"hover", 2, 2, Kind::kImage}, {"pressed", 4, 2, Kind::kImage}, {"byte6", 6, 1}}};
+    7,
+    {{"normal", 0, 2, Kind::kImage}, {"hover", 2, 2, Kind::kImage}, {"pressed", 4, 2, Kind::kImage}, {"byte6", 6, 1}}};
 const Layout kSizeLayout{1, {{"size", 0, 1}}};
-const Layout kColorLayout{12, {{"normal", 0, 4, Kind::kColor}, {"hover", 4, 4, Kind::kColor}, {"pressed", 8, 4, Kind::kColor}}};
+const Layout kColorLayout{
+    12, {{"normal", 0, 4, Kind::kColor}, {"hover", 4, 4, Kind::kColor}, {"pressed", 8, 4, Kind::kColor}}};
 const Layout kBoldLayout{1, {{"bold", 0, 1}}};
 const Layout kUnderlineLayout{1, {{"kind", 0, 1}}};
 const Layout kImageLayout{2, {{"image", 0, 2, Kind::kImage}}};
@@ -603,17 +605,20 @@ void AreaFrom(const In& in, std::array<uint8_t, N>& area) {
   for (size_t i = 0; i < codes.size(); ++i) area[i] = static_cast<uint8_t>(codes[i].Num(254));
 }
 
-constexpr Widths kNeedListWidths{TPPCNeed::kListCountSize, TPPCNeed::kListFlagSize, TPPCNeed::kListLenSize};
+constexpr Widths kNeedListWidths{TPPCNeed::kMarkList.count, TPPCNeed::kMarkList.flag, TPPCNeed::kMarkList.len};
 
 struct NeedListName {
   const char* key;
   IndexedBlockList TPPCNeed::*list;
 };
-constexpr NeedListName kNeedLists[] = {
-    {"check", &TPPCNeed::F_CheckList},       {"days", &TPPCNeed::F_DaysList},
-    {"pid", &TPPCNeed::F_PIDList},           {"show_marks", &TPPCNeed::F_ShowWList},
-    {"pid_marks", &TPPCNeed::F_PIDWList},    {"click_marks", &TPPCNeed::F_ClickWList},
-    {"delete_marks", &TPPCNeed::F_DeleteWList}, {"close_marks", &TPPCNeed::F_tipCloseWList}};
+constexpr NeedListName kNeedLists[] = {{"check", &TPPCNeed::F_CheckList},
+                                       {"days", &TPPCNeed::F_DaysList},
+                                       {"pid", &TPPCNeed::F_PIDList},
+                                       {"show_marks", &TPPCNeed::F_ShowWList},
+                                       {"pid_marks", &TPPCNeed::F_PIDWList},
+                                       {"click_marks", &TPPCNeed::F_ClickWList},
+                                       {"delete_marks", &TPPCNeed::F_DeleteWList},
+                                       {"close_marks", &TPPCNeed::F_tipCloseWList}};
 
 json NeedJson(const TPPCNeed& need) {
   json out = Object(24);
@@ -631,7 +636,9 @@ json NeedJson(const TPPCNeed& need) {
   need.GetTrial(days, type);
   out["trial"] = {{"days", days},
                   {"type", type},
-                  {"meaning", type == 1 ? "at least" : type == 2 ? "below" : "no threshold"}};
+                  {"meaning", type == 1   ? "at least"
+                              : type == 2 ? "below"
+                                          : "no threshold"}};
   out["full_screen"] = need.F_FullScreen;
   out["delay_time"] = need.F_DelayTime;
   out["zvx_promote"] = need.F_ZVXPromote;
@@ -711,7 +718,8 @@ json PmWindowJson(const TPPCWindow& w) {
   out["custom_texts"] = std::move(custom);
   json icons = json::array();
   for (const auto& group : w.F_Icons.F_IconList) {
-    icons.push_back({{"key", KeyText(group->flag, 4)}, {"items", IndexedJson(group->value, false, LayoutCodec(kIconLayout))}});
+    icons.push_back(
+        {{"key", KeyText(group->flag, 4)}, {"items", IndexedJson(group->value, false, LayoutCodec(kIconLayout))}});
   }
   out["icons"] = std::move(icons);
   out["extra"] = TextJson(w.F_ExtraData, KeyStyle::kThree, kExtraPosLayout);
@@ -894,9 +902,9 @@ json HdWindowJson(const THdWindow& w, uint32_t position) {
 }
 
 void HdWindowFrom(const In& in, THdWindow& w, uint32_t position, Ctx& ctx) {
-  in.Allow({"background", "button_images", "titles", "descriptions", "button_texts", "title_fonts",
-            "description_fonts", "button_font", "enter_font", "banner_type", "close_images", "close_font",
-            "close_descriptions", "close_description_font"});
+  in.Allow({"background", "button_images", "titles", "descriptions", "button_texts", "title_fonts", "description_fonts",
+            "button_font", "enter_font", "banner_type", "close_images", "close_font", "close_descriptions",
+            "close_description_font"});
   auto keyed = [&](const char* key, KeyedBlockList& list, const Codec& codec, int len) {
     if (auto field = in.Opt(key)) KeyedFrom(*field, list, Widths{2, 4, len}, codec, ctx);
   };
@@ -990,17 +998,18 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
   if (auto url = in.Opt("url")) {
     url->Allow({"urls", "types"});
     if (auto urls = url->Opt("urls")) {
-      KeyedFrom(*urls, node.FUrl.UrlList(), Widths{TPPCUrl::kUrlCountSize, TPPCUrl::kUrlFlagSize, TPPCUrl::kUrlLenSize},
+      KeyedFrom(*urls, node.FUrl.UrlList(), Widths{TPPCUrl::kUrlList.count, TPPCUrl::kUrlList.flag, TPPCUrl::kUrlList.len},
                 Utf8Codec("url"), ctx);
     }
     if (auto types = url->Opt("types")) {
-      IndexedFrom(*types, node.FUrl.TypeList(), Widths{TPPCUrl::kTypeCountSize, 0, TPPCUrl::kTypeLenSize},
+      IndexedFrom(*types, node.FUrl.TypeList(), Widths{TPPCUrl::kTypeList.count, TPPCUrl::kTypeList.flag, TPPCUrl::kTypeList.len},
                   Utf8Codec("words"), ctx);
     }
   }
   if (auto stats = in.Opt("stats")) {
     KeyedFrom(*stats, node.FStat.StatList(),
-              Widths{TPPCStat::kStatCountSize, TPPCStat::kStatFlagSize, TPPCStat::kStatLenSize}, Utf8Codec("text"), ctx);
+              Widths{TPPCStat::kStatList.count, TPPCStat::kStatList.flag, TPPCStat::kStatList.len}, Utf8Codec("text"),
+              ctx);
   }
   if (auto numbers = in.Opt("numbers")) {
     std::vector<In> items = numbers->Items();
@@ -1028,8 +1037,8 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
 bool IsSafeFileName(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.size() > 200) return false;
   for (unsigned char c : name) {
-    if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-        c == '>' || c == '|') {
+    if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+        c == '|') {
       return false;
     }
   }
@@ -1074,7 +1083,8 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
     entry["name"] = Utf16Json(all.subspan(image.ldata + image.lmd5, image.lname));
     entry["md5"] = Utf8Json(all.subspan(image.ldata, image.lmd5));
     if (options.images_dir) {
-      const std::string name = ImageFileName(entry["name"].is_string() ? entry["name"].get<std::string>() : "", i, taken);
+      const std::string name =
+          ImageFileName(entry["name"].is_string() ? entry["name"].get<std::string>() : "", i, taken);
       const fs::path target = *options.images_dir / fs::path(name);
       std::string error;
       if (!WriteFileAtomically(target, bytes, error)) throw std::runtime_error(error);
@@ -1182,9 +1192,8 @@ ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   out["run_list"] = IndexedJson(config.RunList(), true, kHexCodec);
   if (frame.hd) {
     const THdPromData& hd = config.HdPromData();
-    json section{{"marker", MarkerJson(frame.hd->marker)},
-                 {"reserve", ToHex(hd.FReserve)},
-                 {"data_id", frame.hd->data_id}};
+    json section{
+        {"marker", MarkerJson(frame.hd->marker)}, {"reserve", ToHex(hd.FReserve)}, {"data_id", frame.hd->data_id}};
     if (frame.hd->next_pos) section["next_pos"] = *frame.hd->next_pos;
     json nodes = json::array();
     for (const auto& node : hd.DataNode()) nodes.push_back(HdNodeJson(*node));
@@ -1202,8 +1211,8 @@ ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
 
 Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
   In in(root, "$");
-  in.Allow({"upt", "header", "marker", "revision", "images", "pm_nodes", "run_list", "hd_section", "trailing",
-            "damage"});
+  in.Allow(
+      {"upt", "header", "marker", "revision", "images", "pm_nodes", "run_list", "hd_section", "trailing", "damage"});
   if (in.Has("damage")) {
     in.Field("damage").Fail("the dump is of a damaged file; remove this field to build what was read");
   }
@@ -1243,7 +1252,7 @@ Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, 
   }
   if (auto run = in.Opt("run_list")) {
     IndexedFrom(*run, config.RunList(),
-                Widths{TPPCFileParse::kRunCountSize, TPPCFileParse::kRunFlagSize, TPPCFileParse::kRunLenSize},
+                Widths{TPPCFileParse::kRunList.count, TPPCFileParse::kRunList.flag, TPPCFileParse::kRunList.len},
                 kHexCodec, ctx);
   }
   std::optional<In> hd_in = in.Opt("hd_section");

@@ -28,14 +28,15 @@ class Linter {
     if (doc_.damage) Error("damaged-file", doc_.damage->where, doc_.damage->problem + ".");
     for (const LimitIssue& issue : limits) {
       // URL and statistics texts have findings of their own below.
-      const bool text_length = issue.problem.starts_with("the entry's length") &&
-                               (issue.path.find(".urls[") != std::string::npos ||
-                                issue.path.find(".stats[") != std::string::npos);
+      const bool text_length =
+          issue.problem.starts_with("the entry's length") &&
+          (issue.path.find(".urls[") != std::string::npos || issue.path.find(".stats[") != std::string::npos);
       if (!text_length) Error("limit-exceeded", issue.path, issue.problem + "; the file cannot store it.");
     }
     const TPPCFileParse& config = *doc_.config;
     image_count_ = static_cast<uint32_t>(config.DataImgs().GetCount());
-    if (config.DataNode().empty()) Warn("empty-section", "PM section", "The PM section holds no node, so no promotion is ever shown.");
+    if (config.DataNode().empty())
+      Warn("empty-section", "PM section", "The PM section holds no node, so no promotion is ever shown.");
     if (config.HdPromData().DataNode().empty()) {
       Warn("empty-section", "HD section", "The HD section holds no node, so no icon or banner is ever shown.");
     }
@@ -54,7 +55,8 @@ class Linter {
     for (const auto& hd_node : hd_nodes) {
       const THdNode& node = *hd_node;
       const std::string where = NodeWhere("HD", node);
-      const bool known = std::find(std::begin(kHdPositions), std::end(kHdPositions), node.Fn_Pos) != std::end(kHdPositions);
+      const bool known =
+          std::find(std::begin(kHdPositions), std::end(kHdPositions), node.Fn_Pos) != std::end(kHdPositions);
       Reach(where, node, hd_nodes.size(), known, "2, 3 or 8");
       Duplicate(hd_keys, node.Flag(), where, "HD node");
       Common(where, node, true);
@@ -84,8 +86,9 @@ class Linter {
   template <class Node>
   void Reach(const std::string& where, const Node& node, size_t count, bool position_ok, const char* positions) {
     if (!position_ok) {
-      Error("unreachable-node", where,
-            "Position " + std::to_string(node.Fn_Pos) + " is never walked; the engine walks position " + positions + ".");
+      Error(
+          "unreachable-node", where,
+          "Position " + std::to_string(node.Fn_Pos) + " is never walked; the engine walks position " + positions + ".");
     }
     for (auto [value, name] : {std::pair{node.Fn_Round, "round"}, std::pair{node.Fn_Num, "number"}}) {
       if (value == 0 || value > count) {
@@ -99,7 +102,8 @@ class Linter {
   void Duplicate(std::map<uint32_t, std::string>& seen, uint32_t key, const std::string& where, const char* what) {
     auto [it, inserted] = seen.emplace(key, where);
     if (!inserted) {
-      Warn("duplicate-key", where, std::string("Another ") + what + " with the same key comes first, so this one is never found.");
+      Warn("duplicate-key", where,
+           std::string("Another ") + what + " with the same key comes first, so this one is never found.");
     }
   }
 
@@ -110,14 +114,16 @@ class Linter {
     for (const auto& item : list) {
       const uint32_t key = KeyOf()(*item);
       if (!seen.emplace(key, true).second) {
-        Warn("duplicate-key", where, "A second entry under key " + KeyText(key, parts) + " is never found; the first one wins.");
+        Warn("duplicate-key", where,
+             "A second entry under key " + KeyText(key, parts) + " is never found; the first one wins.");
       }
     }
   }
 
   template <class Node>
   void Common(const std::string& where, const Node& node, bool hd) {
-    for (size_t i = 0; i < node.FNeedList.size(); ++i) Need(where + " need #" + std::to_string(i), *node.FNeedList[i], hd);
+    for (size_t i = 0; i < node.FNeedList.size(); ++i)
+      Need(where + " need #" + std::to_string(i), *node.FNeedList[i], hd);
     Duplicates(node.FUrl.UrlList(), where + " url", 3);
     Duplicates(node.FStat.StatList(), where + " stats", 3);
     for (const auto& url : node.FUrl.UrlList()) {
@@ -145,7 +151,8 @@ class Linter {
                 ", so it admits no day.");
     } else if (last != 0 && last < today_) {
       Warn("date-window-past", where,
-           std::string("The ") + which + " date window ended on " + iso(last) + ", before " + iso(static_cast<uint32_t>(today_)) + ".");
+           std::string("The ") + which + " date window ended on " + iso(last) + ", before " +
+               iso(static_cast<uint32_t>(today_)) + ".");
     }
   }
 
@@ -185,7 +192,9 @@ class Linter {
     each(need.F_CheckList, "check", [&](const std::string& at, const TPPCDataBase& e) {
       if (!Fields(at, e, 3, "a check entry (location;section;key)")) return;
       if ((e.flag & 0xFF) > 1) {
-        Error("entry-unknown-code", at, "Code " + std::to_string(e.flag) + " is neither 1 (must hold) nor 0 (must not hold), so the check always fails.");
+        Error("entry-unknown-code", at,
+              "Code " + std::to_string(e.flag) +
+                  " is neither 1 (must hold) nor 0 (must not hold), so the check always fails.");
       }
     });
     each(need.F_DaysList, "days", [&](const std::string& at, const TPPCDataBase& e) {
@@ -194,7 +203,9 @@ class Linter {
       if (!hd && fields->size() == 5 && (*fields)[4] == u"autotip") return;
       auto days = Integer((*fields)[3]);
       if (!days || *days < 0) {
-        Error("entry-bad-number", at, "The day count \"" + Utf16ToUtf8((*fields)[3]) + "\" is not a whole number of 0 or more, so the entry is skipped or reads 0.");
+        Error("entry-bad-number", at,
+              "The day count \"" + Utf16ToUtf8((*fields)[3]) +
+                  "\" is not a whole number of 0 or more, so the entry is skipped or reads 0.");
       }
       // Entries of five or more fields also serve the PM tip, which reads the
       // code as mode and comparison like the HD engine does.
@@ -203,7 +214,8 @@ class Linter {
       if (!known) {
         Error("entry-unknown-code", at,
               "Code " + std::to_string(e.flag) +
-                  (hd ? " is no known mode (low digit 0 day, 1 minute) and comparison (high digit 0 less, 1 equal, 2 greater)"
+                  (hd ? " is no known mode (low digit 0 day, 1 minute) and comparison (high digit 0 less, 1 equal, 2 "
+                        "greater)"
                       : " is no known comparison (0 less, 1 equal, 2 greater)") +
                   ", so the entry is skipped.");
       }
@@ -211,12 +223,15 @@ class Linter {
     each(need.F_PIDList, "pid", [&](const std::string& at, const TPPCDataBase& e) {
       if (!Fields(at, e, 3, "a process id entry (location;section;key)")) return;
       if ((e.flag & 0xFF) > 1) {
-        Error("entry-unknown-code", at, "Code " + std::to_string(e.flag) + " is neither 1 (same process) nor 0 (another process), so the check always fails.");
+        Error("entry-unknown-code", at,
+              "Code " + std::to_string(e.flag) +
+                  " is neither 1 (same process) nor 0 (another process), so the check always fails.");
       }
     });
-    for (auto [list, name] : {std::pair{&need.F_ShowWList, "show_marks"}, std::pair{&need.F_PIDWList, "pid_marks"},
-                              std::pair{&need.F_ClickWList, "click_marks"}, std::pair{&need.F_DeleteWList, "delete_marks"},
-                              std::pair{&need.F_tipCloseWList, "close_marks"}}) {
+    for (auto [list, name] :
+         {std::pair{&need.F_ShowWList, "show_marks"}, std::pair{&need.F_PIDWList, "pid_marks"},
+          std::pair{&need.F_ClickWList, "click_marks"}, std::pair{&need.F_DeleteWList, "delete_marks"},
+          std::pair{&need.F_tipCloseWList, "close_marks"}}) {
       const bool deletes = list == &need.F_DeleteWList;
       each(*list, name, [&](const std::string& at, const TPPCDataBase& e) { Mark(at, e, deletes); });
     }
@@ -229,12 +244,15 @@ class Linter {
       return;
     }
     if (RegRootFromName(fields[0]) != 0) {
-      Error("mark-no-ini-file", where, "The mark entry names the registry root \"" + Utf16ToUtf8(fields[0]) + "\"; marks live only in INI files.");
+      Error("mark-no-ini-file", where,
+            "The mark entry names the registry root \"" + Utf16ToUtf8(fields[0]) + "\"; marks live only in INI files.");
       return;
     }
     if (!Fields(where, entry, 3, "a mark entry (file;section;key)")) return;
     if (deletes && entry.flag > 1) {
-      Warn("entry-unknown-code", where, "Code " + std::to_string(entry.flag) + " is neither 1 (delete) nor 0 (delete all), so the entry is never acted on.");
+      Warn("entry-unknown-code", where,
+           "Code " + std::to_string(entry.flag) +
+               " is neither 1 (delete) nor 0 (delete all), so the entry is never acted on.");
     }
   }
 
@@ -248,7 +266,8 @@ class Linter {
   void Image(const std::string& where, uint16_t index) {
     if (index != kNoImage && index >= image_count_) {
       Error("image-out-of-range", where,
-            "Image index " + std::to_string(index) + " is beyond the store's " + std::to_string(image_count_) + " images.");
+            "Image index " + std::to_string(index) + " is beyond the store's " + std::to_string(image_count_) +
+                " images.");
     }
   }
   // Image indexes at the given byte offsets of every entry.
@@ -311,11 +330,11 @@ class Linter {
     Images(w.F_BgImgList, node + " background", {0});
     Images(w.F_BtnImgList, node + " button images", {0, 2, 4});
     Images(w.F_BtnCloseImgList, node + " close images", {0, 2, 4});
-    for (auto [list, name] : {std::pair{&w.F_BgImgList, " background"}, std::pair{&w.F_BtnImgList, " button images"},
-                              std::pair{&w.F_TitleTextList, " titles"}, std::pair{&w.F_DescTextList, " descriptions"},
-                              std::pair{&w.F_BtnTextList, " button texts"}, std::pair{&w.F_BannerType, " banner type"},
-                              std::pair{&w.F_BtnCloseImgList, " close images"},
-                              std::pair{&w.F_DescCloseTextList, " close descriptions"}}) {
+    for (auto [list, name] :
+         {std::pair{&w.F_BgImgList, " background"}, std::pair{&w.F_BtnImgList, " button images"},
+          std::pair{&w.F_TitleTextList, " titles"}, std::pair{&w.F_DescTextList, " descriptions"},
+          std::pair{&w.F_BtnTextList, " button texts"}, std::pair{&w.F_BannerType, " banner type"},
+          std::pair{&w.F_BtnCloseImgList, " close images"}, std::pair{&w.F_DescCloseTextList, " close descriptions"}}) {
       Duplicates(*list, node + name, 4);
     }
     Duplicates(w.F_TitleFontList, node + " title fonts", 4);
@@ -324,7 +343,8 @@ class Linter {
       Warn("text-without-font", node + " titles", "The titles have no title font, so they are drawn in Tahoma.");
     }
     if (!w.F_DescTextList.empty() && w.F_DescFontList.empty()) {
-      Warn("text-without-font", node + " descriptions", "The descriptions have no description font, so they are drawn in Tahoma.");
+      Warn("text-without-font", node + " descriptions",
+           "The descriptions have no description font, so they are drawn in Tahoma.");
     }
     Text(w.F_BtnFont, node + " button font");
     Text(w.F_EnterFont, node + " enter font");

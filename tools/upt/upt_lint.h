@@ -12,10 +12,10 @@
 namespace upt {
 
 struct Finding {
-  bool error = true;     // false: a warning
-  std::string code;      // stable, e.g. "unreachable-node"
-  std::string where;     // the node, need or block it concerns
-  std::string message;   // one sentence
+  bool error = true;    // false: a warning
+  std::string code;     // stable, e.g. "unreachable-node"
+  std::string where;    // the node, need or block it concerns
+  std::string message;  // one sentence
 };
 
 // `today` is a day number; `limits` are the values a JSON input held beyond

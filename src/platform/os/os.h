@@ -62,6 +62,22 @@ inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorMoreData = 234;
 inline constexpr uint32_t kErrorNoMoreItems = 259;
 inline constexpr uint32_t kErrorPrivilegeNotHeld = 1314;
+inline constexpr uint32_t kErrorTooManyOpenFiles = 4;
+inline constexpr uint32_t kErrorNotEnoughMemory = 8;
+inline constexpr uint32_t kErrorNotSameDevice = 17;
+inline constexpr uint32_t kErrorWriteProtect = 19;
+inline constexpr uint32_t kErrorGenFailure = 31;
+inline constexpr uint32_t kErrorHandleDiskFull = 39;
+inline constexpr uint32_t kErrorDiskFull = 112;
+inline constexpr uint32_t kErrorFilenameTooLong = 206;
+inline constexpr uint32_t kErrorIoDevice = 1117;
+inline constexpr uint32_t kErrorDiskQuotaExceeded = 1295;
+inline constexpr uint32_t kErrorCantResolveFilename = 1921;
+
+// True for the codes that say a write ran out of space (disk or quota).
+constexpr bool IsOutOfSpace(uint32_t error) {
+  return error == kErrorDiskFull || error == kErrorHandleDiskFull || error == kErrorDiskQuotaExceeded;
+}
 
 // File attributes; `kInvalidFileAttributes` answers for a missing file.
 inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
@@ -83,8 +99,8 @@ enum class WriteMode {
 };
 
 // A registry key handle. The predefined roots carry the values Windows gives
-// them (sign-extended 32-bit constants); other handles come from `RegOpenKey`
-// and friends and are closed with `RegCloseKey`.
+// them (sign-extended 32-bit constants); other handles come from `OpenRegKey`
+// and friends and are closed with `CloseRegKey`.
 using RegKey = uintptr_t;
 constexpr RegKey PredefinedRegKey(uint32_t value) {
   return static_cast<RegKey>(static_cast<intptr_t>(static_cast<int32_t>(value)));
@@ -119,7 +135,7 @@ inline constexpr uint32_t kRegDword = 4;
 inline constexpr uint32_t kRegMultiSz = 7;
 inline constexpr uint32_t kRegQword = 11;
 
-// What `RegQueryInfoKey` tells about a key (lengths in characters).
+// What `QueryRegKeyInfo` tells about a key (lengths in characters).
 struct RegKeyInfo {
   uint32_t sub_keys = 0;
   uint32_t max_sub_key_len = 0;
@@ -158,7 +174,7 @@ class Os {
   virtual bool FileExists(const std::u16string& path) = 0;
   virtual bool DirectoryExists(const std::u16string& path) = 0;
   // Creates one folder level. True when it exists afterwards.
-  virtual bool CreateDirectory(const std::u16string& path) = 0;
+  virtual bool MakeDirectory(const std::u16string& path) = 0;
   // Reads a whole file while denying other writers. None when the file
   // cannot be opened or read completely.
   virtual std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) = 0;
@@ -167,11 +183,11 @@ class Os {
   // Opens an existing file for appending with other writers denied.
   // None when the file is missing or held by another writer.
   virtual std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) = 0;
-  virtual bool DeleteFile(const std::u16string& path) = 0;
+  virtual bool RemoveFile(const std::u16string& path) = 0;
   // Renames `from` to `to`; fails when `to` exists.
   virtual bool RenameFile(const std::u16string& from, const std::u16string& to) = 0;
   // Copies `from` over `to`, replacing it.
-  virtual bool CopyFile(const std::u16string& from, const std::u16string& to) = 0;
+  virtual bool CopyWholeFile(const std::u16string& from, const std::u16string& to) = 0;
 
   // ---- Process ---------------------------------------------------------
   // Full path of the library's own module file.
@@ -196,14 +212,14 @@ class Os {
   // (after `ReadWholeFile` in particular); 0 when none is known.
   virtual uint32_t LastError() = 0;
   // Attributes of a file or folder; kInvalidFileAttributes when missing.
-  virtual uint32_t GetFileAttributes(const std::u16string& path) = 0;
-  virtual bool SetFileAttributes(const std::u16string& path, uint32_t attributes) = 0;
+  virtual uint32_t FileAttributes(const std::u16string& path) = 0;
+  virtual bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) = 0;
   // Writes `bytes` as the whole content of `path`, denying other readers and
   // writers while it writes, and flushes it to the disk. 0 or an error code.
   virtual uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) = 0;
   // Moves `from` over `to` in one step, replacing `to`. 0 or an error code;
   // on an error both files are as they were.
-  virtual uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) = 0;
+  virtual uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) = 0;
   // Decodes bytes in the system's ANSI code page (bytes without a byte-order
   // mark).
   virtual std::u16string DecodeAnsi(std::span<const uint8_t> bytes) = 0;
@@ -219,13 +235,13 @@ class Os {
   // ---- Environment, shell and paths -------------------------------------
   // `text` with %NAME% replaced from the environment (unknown names stay as
   // written); empty on failure.
-  virtual std::u16string ExpandEnvironmentStrings(const std::u16string& text) = 0;
+  virtual std::u16string ExpandEnvironment(const std::u16string& text) = 0;
   // The variable's value; none when it is not set.
-  virtual std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) = 0;
+  virtual std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) = 0;
   // The shell's path of known folder `csidl` (not created); empty on failure.
   virtual std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) = 0;
   // The long form of an existing path; empty on failure (missing path).
-  virtual std::u16string GetLongPathName(const std::u16string& path) = 0;
+  virtual std::u16string LongPathName(const std::u16string& path) = 0;
   // `file` combined with `dir` and canonicalised ("." and ".." removed);
   // empty on failure or when the result does not fit 260 characters.
   virtual std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) = 0;
@@ -252,34 +268,34 @@ class Os {
   // Each returns 0 or a system error code, as the registry API does. `key`
   // is a predefined root or a handle from an earlier open or create; access
   // masks may carry the view bits kKeyWow64_64Key or kKeyWow64_32Key.
-  virtual uint32_t RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) = 0;
+  virtual uint32_t OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) = 0;
   // Opens or creates a non-volatile key.
-  virtual uint32_t RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) = 0;
-  virtual uint32_t RegCloseKey(RegKey key) = 0;
-  virtual uint32_t RegFlushKey(RegKey key) = 0;
+  virtual uint32_t CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) = 0;
+  virtual uint32_t CloseRegKey(RegKey key) = 0;
+  virtual uint32_t FlushRegKey(RegKey key) = 0;
   // Type and size of a value without its data.
-  virtual uint32_t RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) = 0;
+  virtual uint32_t QueryRegValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) = 0;
   // Reads a value of at most `capacity` bytes: kErrorMoreData when larger.
-  virtual uint32_t RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) = 0;
-  virtual uint32_t RegSetValue(RegKey key, const std::u16string& name, uint32_t type,
+  virtual uint32_t QueryRegValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) = 0;
+  virtual uint32_t SetRegValue(RegKey key, const std::u16string& name, uint32_t type,
                                std::span<const uint8_t> data) = 0;
-  virtual uint32_t RegDeleteValue(RegKey key, const std::u16string& name) = 0;
+  virtual uint32_t DeleteRegValue(RegKey key, const std::u16string& name) = 0;
   // Deletes a key without subkeys. With `view_aware`, uses the view-aware
   // deletion with `view_bits` when the system has it.
-  virtual uint32_t RegDeleteKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) = 0;
+  virtual uint32_t DeleteRegKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) = 0;
   // The name of subkey / value number `index`, read into a buffer of
   // `capacity` characters including the terminator (kErrorMoreData when it
   // does not fit, kErrorNoMoreItems past the end).
-  virtual uint32_t RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) = 0;
-  virtual uint32_t RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) = 0;
-  virtual uint32_t RegQueryInfoKey(RegKey key, RegKeyInfo* info) = 0;
-  virtual uint32_t RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) = 0;
-  virtual uint32_t RegLoadKey(RegKey key, const std::u16string& sub_key, const std::u16string& file) = 0;
-  virtual uint32_t RegUnLoadKey(RegKey key, const std::u16string& sub_key) = 0;
-  virtual uint32_t RegRestoreKey(RegKey key, const std::u16string& file, uint32_t flags) = 0;
-  virtual uint32_t RegReplaceKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
+  virtual uint32_t EnumRegKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) = 0;
+  virtual uint32_t EnumRegValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) = 0;
+  virtual uint32_t QueryRegKeyInfo(RegKey key, RegKeyInfo* info) = 0;
+  virtual uint32_t ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) = 0;
+  virtual uint32_t LoadRegHive(RegKey key, const std::u16string& sub_key, const std::u16string& file) = 0;
+  virtual uint32_t UnloadRegHive(RegKey key, const std::u16string& sub_key) = 0;
+  virtual uint32_t RestoreRegKey(RegKey key, const std::u16string& file, uint32_t flags) = 0;
+  virtual uint32_t ReplaceRegKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
                                  const std::u16string& old_file) = 0;
-  virtual uint32_t RegSaveKey(RegKey key, const std::u16string& file) = 0;
+  virtual uint32_t SaveRegKey(RegKey key, const std::u16string& file) = 0;
 };
 
 // Forwards every call to another `Os`; a test double derives from it and
@@ -290,7 +306,7 @@ class OsWrapper : public Os {
 
   bool FileExists(const std::u16string& path) override { return target_.FileExists(path); }
   bool DirectoryExists(const std::u16string& path) override { return target_.DirectoryExists(path); }
-  bool CreateDirectory(const std::u16string& path) override { return target_.CreateDirectory(path); }
+  bool MakeDirectory(const std::u16string& path) override { return target_.MakeDirectory(path); }
   std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     return target_.ReadWholeFile(path);
   }
@@ -298,12 +314,12 @@ class OsWrapper : public Os {
   std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
     return target_.OpenForAppend(path);
   }
-  bool DeleteFile(const std::u16string& path) override { return target_.DeleteFile(path); }
+  bool RemoveFile(const std::u16string& path) override { return target_.RemoveFile(path); }
   bool RenameFile(const std::u16string& from, const std::u16string& to) override {
     return target_.RenameFile(from, to);
   }
-  bool CopyFile(const std::u16string& from, const std::u16string& to) override {
-    return target_.CopyFile(from, to);
+  bool CopyWholeFile(const std::u16string& from, const std::u16string& to) override {
+    return target_.CopyWholeFile(from, to);
   }
   std::u16string ModulePath() override { return target_.ModulePath(); }
   std::u16string HostExecutablePath() override { return target_.HostExecutablePath(); }
@@ -314,31 +330,31 @@ class OsWrapper : public Os {
   std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) override { return target_.Md5(bytes); }
 
   uint32_t LastError() override { return target_.LastError(); }
-  uint32_t GetFileAttributes(const std::u16string& path) override { return target_.GetFileAttributes(path); }
-  bool SetFileAttributes(const std::u16string& path, uint32_t attributes) override {
-    return target_.SetFileAttributes(path, attributes);
+  uint32_t FileAttributes(const std::u16string& path) override { return target_.FileAttributes(path); }
+  bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) override {
+    return target_.ChangeFileAttributes(path, attributes);
   }
   uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override {
     return target_.WriteWholeFile(path, bytes, mode);
   }
-  uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) override {
-    return target_.ReplaceFile(from, to);
+  uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override {
+    return target_.ReplaceExistingFile(from, to);
   }
   std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override { return target_.DecodeAnsi(bytes); }
   std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override {
     return target_.AcquireFileLock(path, timeout_ms);
   }
   std::u16string UpperCase(std::u16string_view text) override { return target_.UpperCase(text); }
-  std::u16string ExpandEnvironmentStrings(const std::u16string& text) override {
-    return target_.ExpandEnvironmentStrings(text);
+  std::u16string ExpandEnvironment(const std::u16string& text) override {
+    return target_.ExpandEnvironment(text);
   }
-  std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) override {
-    return target_.GetEnvironmentVariable(name);
+  std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override {
+    return target_.EnvironmentVariable(name);
   }
   std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override {
     return target_.ShellFolderPath(owner_window, csidl);
   }
-  std::u16string GetLongPathName(const std::u16string& path) override { return target_.GetLongPathName(path); }
+  std::u16string LongPathName(const std::u16string& path) override { return target_.LongPathName(path); }
   std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) override {
     return target_.CombinePath(dir, file);
   }
@@ -349,52 +365,52 @@ class OsWrapper : public Os {
   std::u16string SystemModulePath() override { return target_.SystemModulePath(); }
   std::u16string DecimalSeparator() override { return target_.DecimalSeparator(); }
   bool FarEastLocale() override { return target_.FarEastLocale(); }
-  uint32_t RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override {
-    return target_.RegOpenKey(key, sub_key, access, result);
+  uint32_t OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override {
+    return target_.OpenRegKey(key, sub_key, access, result);
   }
-  uint32_t RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override {
-    return target_.RegCreateKey(key, sub_key, access, result);
+  uint32_t CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override {
+    return target_.CreateRegKey(key, sub_key, access, result);
   }
-  uint32_t RegCloseKey(RegKey key) override { return target_.RegCloseKey(key); }
-  uint32_t RegFlushKey(RegKey key) override { return target_.RegFlushKey(key); }
-  uint32_t RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override {
-    return target_.RegQueryValueInfo(key, name, type, size);
+  uint32_t CloseRegKey(RegKey key) override { return target_.CloseRegKey(key); }
+  uint32_t FlushRegKey(RegKey key) override { return target_.FlushRegKey(key); }
+  uint32_t QueryRegValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override {
+    return target_.QueryRegValueInfo(key, name, type, size);
   }
-  uint32_t RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) override {
-    return target_.RegQueryValue(key, name, capacity, value);
+  uint32_t QueryRegValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) override {
+    return target_.QueryRegValue(key, name, capacity, value);
   }
-  uint32_t RegSetValue(RegKey key, const std::u16string& name, uint32_t type,
+  uint32_t SetRegValue(RegKey key, const std::u16string& name, uint32_t type,
                        std::span<const uint8_t> data) override {
-    return target_.RegSetValue(key, name, type, data);
+    return target_.SetRegValue(key, name, type, data);
   }
-  uint32_t RegDeleteValue(RegKey key, const std::u16string& name) override { return target_.RegDeleteValue(key, name); }
-  uint32_t RegDeleteKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override {
-    return target_.RegDeleteKey(key, sub_key, view_bits, view_aware);
+  uint32_t DeleteRegValue(RegKey key, const std::u16string& name) override { return target_.DeleteRegValue(key, name); }
+  uint32_t DeleteRegKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override {
+    return target_.DeleteRegKey(key, sub_key, view_bits, view_aware);
   }
-  uint32_t RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override {
-    return target_.RegEnumKey(key, index, capacity, name);
+  uint32_t EnumRegKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override {
+    return target_.EnumRegKey(key, index, capacity, name);
   }
-  uint32_t RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override {
-    return target_.RegEnumValue(key, index, capacity, name);
+  uint32_t EnumRegValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override {
+    return target_.EnumRegValue(key, index, capacity, name);
   }
-  uint32_t RegQueryInfoKey(RegKey key, RegKeyInfo* info) override { return target_.RegQueryInfoKey(key, info); }
-  uint32_t RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) override {
-    return target_.RegConnectRegistry(machine, root, result);
+  uint32_t QueryRegKeyInfo(RegKey key, RegKeyInfo* info) override { return target_.QueryRegKeyInfo(key, info); }
+  uint32_t ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) override {
+    return target_.ConnectRegistry(machine, root, result);
   }
-  uint32_t RegLoadKey(RegKey key, const std::u16string& sub_key, const std::u16string& file) override {
-    return target_.RegLoadKey(key, sub_key, file);
+  uint32_t LoadRegHive(RegKey key, const std::u16string& sub_key, const std::u16string& file) override {
+    return target_.LoadRegHive(key, sub_key, file);
   }
-  uint32_t RegUnLoadKey(RegKey key, const std::u16string& sub_key) override {
-    return target_.RegUnLoadKey(key, sub_key);
+  uint32_t UnloadRegHive(RegKey key, const std::u16string& sub_key) override {
+    return target_.UnloadRegHive(key, sub_key);
   }
-  uint32_t RegRestoreKey(RegKey key, const std::u16string& file, uint32_t flags) override {
-    return target_.RegRestoreKey(key, file, flags);
+  uint32_t RestoreRegKey(RegKey key, const std::u16string& file, uint32_t flags) override {
+    return target_.RestoreRegKey(key, file, flags);
   }
-  uint32_t RegReplaceKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
+  uint32_t ReplaceRegKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
                          const std::u16string& old_file) override {
-    return target_.RegReplaceKey(key, sub_key, new_file, old_file);
+    return target_.ReplaceRegKey(key, sub_key, new_file, old_file);
   }
-  uint32_t RegSaveKey(RegKey key, const std::u16string& file) override { return target_.RegSaveKey(key, file); }
+  uint32_t SaveRegKey(RegKey key, const std::u16string& file) override { return target_.SaveRegKey(key, file); }
 
  protected:
   Os& target() { return target_; }

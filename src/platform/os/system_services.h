@@ -11,18 +11,18 @@ namespace zvxpp::os {
 class SystemServices : public Os {
  public:
   uint32_t LastError() override;
-  uint32_t GetFileAttributes(const std::u16string& path) override;
-  bool SetFileAttributes(const std::u16string& path, uint32_t attributes) override;
+  uint32_t FileAttributes(const std::u16string& path) override;
+  bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) override;
   uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override;
-  uint32_t ReplaceFile(const std::u16string& from, const std::u16string& to) override;
+  uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
   std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override;
   std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override;
   std::u16string UpperCase(std::u16string_view text) override;
 
-  std::u16string ExpandEnvironmentStrings(const std::u16string& text) override;
-  std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) override;
+  std::u16string ExpandEnvironment(const std::u16string& text) override;
+  std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override;
   std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
-  std::u16string GetLongPathName(const std::u16string& path) override;
+  std::u16string LongPathName(const std::u16string& path) override;
   std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) override;
 
   std::optional<OsVersion> GetVersion() override;
@@ -33,26 +33,26 @@ class SystemServices : public Os {
   std::u16string DecimalSeparator() override;
   bool FarEastLocale() override;
 
-  uint32_t RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
-  uint32_t RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
-  uint32_t RegCloseKey(RegKey key) override;
-  uint32_t RegFlushKey(RegKey key) override;
-  uint32_t RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override;
-  uint32_t RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) override;
-  uint32_t RegSetValue(RegKey key, const std::u16string& name, uint32_t type,
+  uint32_t OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
+  uint32_t CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
+  uint32_t CloseRegKey(RegKey key) override;
+  uint32_t FlushRegKey(RegKey key) override;
+  uint32_t QueryRegValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override;
+  uint32_t QueryRegValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) override;
+  uint32_t SetRegValue(RegKey key, const std::u16string& name, uint32_t type,
                        std::span<const uint8_t> data) override;
-  uint32_t RegDeleteValue(RegKey key, const std::u16string& name) override;
-  uint32_t RegDeleteKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override;
-  uint32_t RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t RegQueryInfoKey(RegKey key, RegKeyInfo* info) override;
-  uint32_t RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) override;
-  uint32_t RegLoadKey(RegKey key, const std::u16string& sub_key, const std::u16string& file) override;
-  uint32_t RegUnLoadKey(RegKey key, const std::u16string& sub_key) override;
-  uint32_t RegRestoreKey(RegKey key, const std::u16string& file, uint32_t flags) override;
-  uint32_t RegReplaceKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
+  uint32_t DeleteRegValue(RegKey key, const std::u16string& name) override;
+  uint32_t DeleteRegKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override;
+  uint32_t EnumRegKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
+  uint32_t EnumRegValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
+  uint32_t QueryRegKeyInfo(RegKey key, RegKeyInfo* info) override;
+  uint32_t ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) override;
+  uint32_t LoadRegHive(RegKey key, const std::u16string& sub_key, const std::u16string& file) override;
+  uint32_t UnloadRegHive(RegKey key, const std::u16string& sub_key) override;
+  uint32_t RestoreRegKey(RegKey key, const std::u16string& file, uint32_t flags) override;
+  uint32_t ReplaceRegKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
                          const std::u16string& old_file) override;
-  uint32_t RegSaveKey(RegKey key, const std::u16string& file) override;
+  uint32_t SaveRegKey(RegKey key, const std::u16string& file) override;
 };
 
 }  // namespace zvxpp::os

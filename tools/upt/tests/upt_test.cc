@@ -1,7 +1,6 @@
 // The upt tool: dump/build round trips over fixture and fuzzer-seed files,
 // lint findings, and the command line's error paths.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -72,15 +71,33 @@ TEST(UptRoundTrip, FixtureVariantsComeBackByteForByte) {
   const FixtureCase cases[] = {
       {"sample", [](ConfigFixture&) {}},
       {"empty", [](ConfigFixture& c) { c = ConfigFixture{}; }},
-      {"header position not the HD section's", [](ConfigFixture& c) { c.keep_num4 = true; c.header.num4 = 77; }},
+      {"header position not the HD section's",
+       [](ConfigFixture& c) {
+         c.keep_num4 = true;
+         c.header.num4 = 77;
+       }},
       {"foreign HD marker, identifier and next position",
-       [](ConfigFixture& c) { c.hd->marker = std::string(36, 'z'); c.hd->data_id = 9; c.hd->next_pos = 5; }},
+       [](ConfigFixture& c) {
+         c.hd->marker = std::string(36, 'z');
+         c.hd->data_id = 9;
+         c.hd->next_pos = 5;
+       }},
       {"bytes after the HD section", [](ConfigFixture& c) { c.trailing = Bytes(300, 0xAB); }},
-      {"no HD section, 99 bytes after the run list", [](ConfigFixture& c) { c.hd.reset(); c.trailing = Bytes(99, 1); }},
+      {"no HD section, 99 bytes after the run list",
+       [](ConfigFixture& c) {
+         c.hd.reset();
+         c.trailing = Bytes(99, 1);
+       }},
       {"earlier revision with a turntable",
-       [](ConfigFixture& c) { c.marker = std::string(36, '0'); c.pm_nodes[0].window.timers.clear(); }},
+       [](ConfigFixture& c) {
+         c.marker = std::string(36, '0');
+         c.pm_nodes[0].window.timers.clear();
+       }},
       {"presence bytes other than 0 and 1",
-       [](ConfigFixture& c) { c.pm_nodes[0].window.is_btn = 7; c.pm_nodes[0].window.is_turntable = 255; }},
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].window.is_btn = 7;
+         c.pm_nodes[0].window.is_turntable = 255;
+       }},
       {"entries of unusual lengths",
        [](ConfigFixture& c) {
          auto& w = c.pm_nodes[0].window;
@@ -97,8 +114,12 @@ TEST(UptRoundTrip, FixtureVariantsComeBackByteForByte) {
          c.images[1].md5 = "\xFF\xFE";
        }},
       {"code areas with bytes after their end",
-       [](ConfigFixture& c) { c.pm_nodes[0].needs[1].version = {3, 255, 4}; c.pm_nodes[0].needs[1].version.resize(32, 255); }},
-      {"dates beyond the year 9999", [](ConfigFixture& c) {
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].needs[1].version = {3, 255, 4};
+         c.pm_nodes[0].needs[1].version.resize(32, 255);
+       }},
+      {"dates beyond the year 9999",
+       [](ConfigFixture& c) {
          NeedFixture& n = c.pm_nodes[0].needs[1];
          n.stime_enable = 1;
          n.stime1 = 0xFFFFFFF0;
@@ -116,7 +137,7 @@ TEST(UptRoundTrip, FixtureVariantsComeBackByteForByte) {
 TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
   zvxpp::testing::TempDir dir;
   ConfigFixture config = SampleConfigFixture();
-  config.images.push_back({2, Bytes{1, 2}, std::string(32, 'c'), u"BG.PNG"});      // same name in other case
+  config.images.push_back({2, Bytes{1, 2}, std::string(32, 'c'), u"BG.PNG"});         // same name in other case
   config.images.push_back({3, Bytes{3}, std::string(32, 'd'), u"../../escape.png"});  // never a path
   const Bytes original = BuildWholeConfig(config);
   DumpOptions options;
@@ -213,16 +234,39 @@ TEST(UptLint, EachFaultIsReportedWithItsCode) {
          n.stime_enable = 1;
          n.etime1 = kToday - 1;
        }},
-      {"entry-too-few-fields", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[0] = {{1, text("a.ini;s")}}; }},
-      {"entry-empty-field", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[2] = {{1, text("a.ini;;k")}}; }},
-      {"entry-unknown-code", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[1] = {{7, text("a.ini;s;k;3")}}; }},
-      {"entry-unknown-code", true, [&](ConfigFixture& c) { c.hd->nodes[0].needs = {NeedFixture{}};
-                                                           c.hd->nodes[0].needs[0].lists[1] = {{0x31, text("a.ini;s;k;3")}}; }},
-      {"entry-bad-number", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[1] = {{0, text("a.ini;s;k;-2")}}; }},
+      {"entry-too-few-fields", true,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[0] = {{1, text("a.ini;s")}};
+       }},
+      {"entry-empty-field", true,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[2] = {{1, text("a.ini;;k")}};
+       }},
+      {"entry-unknown-code", true,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[1] = {{7, text("a.ini;s;k;3")}};
+       }},
+      {"entry-unknown-code", true,
+       [&](ConfigFixture& c) {
+         c.hd->nodes[0].needs = {NeedFixture{}};
+         c.hd->nodes[0].needs[0].lists[1] = {{0x31, text("a.ini;s;k;3")}};
+       }},
+      {"entry-bad-number", true,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[1] = {{0, text("a.ini;s;k;-2")}};
+       }},
       {"mark-no-ini-file", true,
-       [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[3] = {{0, text("HKEY_CURRENT_USER;Soft;k")}}; }},
-      {"mark-no-ini-file", true, [&](ConfigFixture& c) { c.pm_nodes[0].needs[0].lists[5] = {{0, text(";s;k")}}; }},
-      {"image-out-of-range", true, [](ConfigFixture& c) { c.pm_nodes[0].window.bg_img = {{kAny3, Bytes{3, 0}}}; }},
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[3] = {{0, text("HKEY_CURRENT_USER;Soft;k")}};
+       }},
+      {"mark-no-ini-file", true,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[5] = {{0, text(";s;k")}};
+       }},
+      {"image-out-of-range", true,
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].window.bg_img = {{kAny3, Bytes{3, 0}}};
+       }},
       {"text-without-font", false, [](ConfigFixture& c) { c.pm_nodes[0].window.title_text.font_name.clear(); }},
       {"empty-section", false, [](ConfigFixture& c) { c.hd->nodes.clear(); }},
   };
@@ -262,15 +306,14 @@ UptRun RunUpt(const std::string& args, const fs::path& dir) {
   return {WEXITSTATUS(status), text.str()};
 }
 
-void WriteText(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(UptCommandLine, BadJsonIsOneLineWithItsPathAndNoOutput) {
   zvxpp::testing::TempDir dir;
   const fs::path sample = dir.path() / "sample.upt";
   const Bytes bytes = BuildWholeConfig(SampleConfigFixture());
-  std::ofstream(sample, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(sample, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   ASSERT_EQ(RunUpt("dump " + sample.string() + " -o " + (dir.path() / "good.json").string(), dir.path()).exit_code, 0);
   std::ifstream in(dir.path() / "good.json");
   const ordered_json good = ordered_json::parse(in);
@@ -281,11 +324,14 @@ TEST(UptCommandLine, BadJsonIsOneLineWithItsPathAndNoOutput) {
   };
   const BadJson cases[] = {
       {nullptr, "JSON syntax error"},
-      {[](ordered_json& j) { j["pm_nodes"][0]["round"] = "one"; }, "$.pm_nodes[0].round: expected an integer, found string"},
+      {[](ordered_json& j) { j["pm_nodes"][0]["round"] = "one"; },
+       "$.pm_nodes[0].round: expected an integer, found string"},
       {[](ordered_json& j) { j["pm_nodes"][0].erase("window"); }, "$.pm_nodes[0]: missing required field \"window\""},
       {[](ordered_json& j) { j["pm_nodes"][0]["round"] = 256; }, "$.pm_nodes[0].round: 256 is out of range 0-255"},
-      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["licences"]["codes"][0] = 255; }, "codes[0]: 255 is out of range 0-254"},
-      {[](ordered_json& j) { j["hd_section"]["nodes"][0]["colour"] = 1; }, "$.hd_section.nodes[0].colour: unknown field"},
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["licences"]["codes"][0] = 255; },
+       "codes[0]: 255 is out of range 0-254"},
+      {[](ordered_json& j) { j["hd_section"]["nodes"][0]["colour"] = 1; },
+       "$.hd_section.nodes[0].colour: unknown field"},
       {[](ordered_json& j) { j["pm_nodes"][0]["stats"][0]["text"] = std::string(300, 'x'); },
        "$.pm_nodes[0].stats[0]: the entry's length in bytes 300 is beyond the field's limit of 255"},
       {[](ordered_json& j) { j["pm_nodes"][0]["url"]["urls"][0]["key"] = "en/*/*/1"; }, "keys have three parts"},
@@ -318,11 +364,14 @@ TEST(UptCommandLine, ExitCodesOfDumpBuildAndLint) {
   const fs::path clean = dir.path() / "clean.upt";
   const Bytes bytes = BuildWholeConfig(CleanConfig());
   auto write = [](const fs::path& path, const Bytes& b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   };
   write(clean, bytes);
   const std::string json = (dir.path() / "clean.json").string();
-  EXPECT_EQ(RunUpt("dump " + clean.string() + " -o " + json + " --images " + (dir.path() / "img").string(), dir.path()).exit_code, 0);
+  EXPECT_EQ(RunUpt("dump " + clean.string() + " -o " + json + " --images " + (dir.path() / "img").string(), dir.path())
+                .exit_code,
+            0);
   EXPECT_EQ(RunUpt("build " + json + " -o " + (dir.path() / "again.upt").string(), dir.path()).exit_code, 0);
   std::string error;
   EXPECT_EQ(ReadFile(dir.path() / "again.upt", error), bytes);

@@ -131,23 +131,23 @@ uint32_t ErrnoToErrorCode(int error) {
     case ETXTBSY: return kErrorSharingViolation;
     case EEXIST: return kErrorFileExists;
     case EINVAL: return kErrorInvalidParameter;
-    case ENOSPC: return 112;          // ERROR_DISK_FULL
-    case EDQUOT: return 1295;         // ERROR_DISK_QUOTA_EXCEEDED
-    case EROFS: return 19;            // ERROR_WRITE_PROTECT
-    case ENAMETOOLONG: return 206;    // ERROR_FILENAME_EXCED_RANGE
+    case ENOSPC: return kErrorDiskFull;
+    case EDQUOT: return kErrorDiskQuotaExceeded;
+    case EROFS: return kErrorWriteProtect;
+    case ENAMETOOLONG: return kErrorFilenameTooLong;
     case EMFILE:
-    case ENFILE: return 4;            // ERROR_TOO_MANY_OPEN_FILES
-    case ENOMEM: return 8;            // ERROR_NOT_ENOUGH_MEMORY
-    case EXDEV: return 17;            // ERROR_NOT_SAME_DEVICE
-    case ELOOP: return 1921;          // ERROR_CANT_RESOLVE_FILENAME
-    case EIO: return 1117;            // ERROR_IO_DEVICE
-    default: return 31;               // ERROR_GEN_FAILURE
+    case ENFILE: return kErrorTooManyOpenFiles;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    case EXDEV: return kErrorNotSameDevice;
+    case ELOOP: return kErrorCantResolveFilename;
+    case EIO: return kErrorIoDevice;
+    default: return kErrorGenFailure;
   }
 }
 
 uint32_t SystemServices::LastError() { return ErrnoToErrorCode(errno); }
 
-uint32_t SystemServices::GetFileAttributes(const std::u16string& path) {
+uint32_t SystemServices::FileAttributes(const std::u16string& path) {
   std::string native = NativePath(path);
   struct stat st {};
   if (::lstat(native.c_str(), &st) != 0) return kInvalidFileAttributes;
@@ -163,7 +163,7 @@ uint32_t SystemServices::GetFileAttributes(const std::u16string& path) {
   return attributes;
 }
 
-bool SystemServices::SetFileAttributes(const std::u16string& path, uint32_t attributes) {
+bool SystemServices::ChangeFileAttributes(const std::u16string& path, uint32_t attributes) {
   std::string native = NativePath(path);
   struct stat st {};
   if (::stat(native.c_str(), &st) != 0) return false;
@@ -189,7 +189,7 @@ uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<co
   return kErrorSuccess;
 }
 
-uint32_t SystemServices::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+uint32_t SystemServices::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
   std::string source = NativePath(from);
   std::string target = NativePath(to);
   struct stat st {};

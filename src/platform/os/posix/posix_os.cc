@@ -81,7 +81,7 @@ class PosixOs final : public SystemServices {
     return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  bool CreateDirectory(const std::u16string& path) override {
+  bool MakeDirectory(const std::u16string& path) override {
     std::string native = NativePath(path);
     if (::mkdir(native.c_str(), 0777) == 0) return true;
     return errno == EEXIST && DirectoryExists(path);
@@ -126,7 +126,7 @@ class PosixOs final : public SystemServices {
     return std::make_unique<PosixWritableFile>(fd);
   }
 
-  bool DeleteFile(const std::u16string& path) override { return ::unlink(NativePath(path).c_str()) == 0; }
+  bool RemoveFile(const std::u16string& path) override { return ::unlink(NativePath(path).c_str()) == 0; }
 
   bool RenameFile(const std::u16string& from, const std::u16string& to) override {
     std::string target = NativePath(to);
@@ -135,7 +135,7 @@ class PosixOs final : public SystemServices {
     return ::rename(NativePath(from).c_str(), target.c_str()) == 0;
   }
 
-  bool CopyFile(const std::u16string& from, const std::u16string& to) override {
+  bool CopyWholeFile(const std::u16string& from, const std::u16string& to) override {
     ScopedFd in(OpenRegularFile(NativePath(from), O_RDONLY));
     if (!in.valid()) return false;
     ScopedFd out(OpenRegularFile(NativePath(to), O_WRONLY | O_CREAT | O_TRUNC, 0666));

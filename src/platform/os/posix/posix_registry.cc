@@ -75,46 +75,46 @@ EmulatedRegistry& Registry() {
 
 }  // namespace
 
-uint32_t SystemServices::RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
+uint32_t SystemServices::OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
   return Registry().OpenKey(key, sub_key, access, result);
 }
-uint32_t SystemServices::RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
+uint32_t SystemServices::CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
   return Registry().CreateKey(key, sub_key, access, result);
 }
-uint32_t SystemServices::RegCloseKey(RegKey key) { return Registry().CloseKey(key); }
-uint32_t SystemServices::RegFlushKey(RegKey key) { return Registry().FlushKey(key); }
-uint32_t SystemServices::RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) {
+uint32_t SystemServices::CloseRegKey(RegKey key) { return Registry().CloseKey(key); }
+uint32_t SystemServices::FlushRegKey(RegKey key) { return Registry().FlushKey(key); }
+uint32_t SystemServices::QueryRegValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) {
   return Registry().QueryValueInfo(key, name, type, size);
 }
-uint32_t SystemServices::RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) {
+uint32_t SystemServices::QueryRegValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) {
   return Registry().QueryValue(key, name, capacity, value);
 }
-uint32_t SystemServices::RegSetValue(RegKey, const std::u16string&, uint32_t, std::span<const uint8_t>) {
+uint32_t SystemServices::SetRegValue(RegKey, const std::u16string&, uint32_t, std::span<const uint8_t>) {
   return EmulatedRegistry::RefuseWrite();
 }
-uint32_t SystemServices::RegDeleteValue(RegKey, const std::u16string&) { return EmulatedRegistry::RefuseWrite(); }
-uint32_t SystemServices::RegDeleteKey(RegKey, const std::u16string&, uint32_t, bool) {
+uint32_t SystemServices::DeleteRegValue(RegKey, const std::u16string&) { return EmulatedRegistry::RefuseWrite(); }
+uint32_t SystemServices::DeleteRegKey(RegKey, const std::u16string&, uint32_t, bool) {
   return EmulatedRegistry::RefuseWrite();
 }
-uint32_t SystemServices::RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+uint32_t SystemServices::EnumRegKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
   return Registry().EnumKey(key, index, capacity, name);
 }
-uint32_t SystemServices::RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+uint32_t SystemServices::EnumRegValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
   return Registry().EnumValue(key, index, capacity, name);
 }
-uint32_t SystemServices::RegQueryInfoKey(RegKey key, RegKeyInfo* info) { return Registry().QueryInfoKey(key, info); }
-uint32_t SystemServices::RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) {
+uint32_t SystemServices::QueryRegKeyInfo(RegKey key, RegKeyInfo* info) { return Registry().QueryInfoKey(key, info); }
+uint32_t SystemServices::ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) {
   return Registry().ConnectRegistry(machine, root, result);
 }
 // Hive operations need privileges this emulation never grants.
-uint32_t SystemServices::RegLoadKey(RegKey, const std::u16string&, const std::u16string&) {
+uint32_t SystemServices::LoadRegHive(RegKey, const std::u16string&, const std::u16string&) {
   return kErrorPrivilegeNotHeld;
 }
-uint32_t SystemServices::RegUnLoadKey(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
-uint32_t SystemServices::RegRestoreKey(RegKey, const std::u16string&, uint32_t) { return kErrorPrivilegeNotHeld; }
-uint32_t SystemServices::RegReplaceKey(RegKey, const std::u16string&, const std::u16string&, const std::u16string&) {
+uint32_t SystemServices::UnloadRegHive(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
+uint32_t SystemServices::RestoreRegKey(RegKey, const std::u16string&, uint32_t) { return kErrorPrivilegeNotHeld; }
+uint32_t SystemServices::ReplaceRegKey(RegKey, const std::u16string&, const std::u16string&, const std::u16string&) {
   return kErrorPrivilegeNotHeld;
 }
-uint32_t SystemServices::RegSaveKey(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
+uint32_t SystemServices::SaveRegKey(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
 
 }  // namespace zvxpp::os

@@ -69,11 +69,11 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 }  // namespace
 
-std::u16string SystemServices::ExpandEnvironmentStrings(const std::u16string& text) {
+std::u16string SystemServices::ExpandEnvironment(const std::u16string& text) {
   return ExpandEnvironmentText(text, LookupEnvironment);
 }
 
-std::optional<std::u16string> SystemServices::GetEnvironmentVariable(const std::u16string& name) {
+std::optional<std::u16string> SystemServices::EnvironmentVariable(const std::u16string& name) {
   return LookupEnvironment(name);
 }
 
@@ -91,7 +91,7 @@ std::u16string SystemServices::ShellFolderPath(uintptr_t /*owner_window*/, int32
   }
 }
 
-std::u16string SystemServices::GetLongPathName(const std::u16string& path) {
+std::u16string SystemServices::LongPathName(const std::u16string& path) {
   // There are no short names: an existing path is its own long form.
   struct stat st {};
   if (path.empty() || ::lstat(NativePath(path).c_str(), &st) != 0) return {};

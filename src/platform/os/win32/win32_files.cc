@@ -55,9 +55,9 @@ bool WriteAll(HANDLE handle, const uint8_t* data, size_t size) {
 
 uint32_t SystemServices::LastError() { return ::GetLastError(); }
 
-uint32_t SystemServices::GetFileAttributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
+uint32_t SystemServices::FileAttributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
 
-bool SystemServices::SetFileAttributes(const std::u16string& path, uint32_t attributes) {
+bool SystemServices::ChangeFileAttributes(const std::u16string& path, uint32_t attributes) {
   return ::SetFileAttributesW(Wide(path), attributes) != 0;
 }
 
@@ -74,7 +74,7 @@ uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<co
   return ERROR_SUCCESS;
 }
 
-uint32_t SystemServices::ReplaceFile(const std::u16string& from, const std::u16string& to) {
+uint32_t SystemServices::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
   // An existing file keeps its security descriptor, attributes, creation
   // time and streams; without a backup name a failure leaves both files as
   // they were. Its access list is given to the new content first as well,

@@ -51,7 +51,7 @@ class Win32Os final : public SystemServices {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
-  bool CreateDirectory(const std::u16string& path) override {
+  bool MakeDirectory(const std::u16string& path) override {
     if (::CreateDirectoryW(W(path), /*lpSecurityAttributes=*/nullptr)) return true;
     return ::GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path);
   }
@@ -95,13 +95,13 @@ class Win32Os final : public SystemServices {
     return std::make_unique<Win32WritableFile>(handle);
   }
 
-  bool DeleteFile(const std::u16string& path) override { return ::DeleteFileW(W(path)) != 0; }
+  bool RemoveFile(const std::u16string& path) override { return ::DeleteFileW(W(path)) != 0; }
 
   bool RenameFile(const std::u16string& from, const std::u16string& to) override {
     return ::MoveFileW(W(from), W(to)) != 0;
   }
 
-  bool CopyFile(const std::u16string& from, const std::u16string& to) override {
+  bool CopyWholeFile(const std::u16string& from, const std::u16string& to) override {
     return ::CopyFileW(W(from), W(to), /*bFailIfExists=*/FALSE) != 0;
   }
 

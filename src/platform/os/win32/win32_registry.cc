@@ -23,14 +23,14 @@ uint32_t EnumName(uint32_t capacity, std::u16string* name, Enumerate enumerate) 
 
 }  // namespace
 
-uint32_t SystemServices::RegOpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
+uint32_t SystemServices::OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
   HKEY opened = nullptr;
   LSTATUS status = ::RegOpenKeyExW(Hkey(key), Wide(sub_key), 0, access, &opened);
   if (status == ERROR_SUCCESS) *result = reinterpret_cast<RegKey>(opened);
   return static_cast<uint32_t>(status);
 }
 
-uint32_t SystemServices::RegCreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
+uint32_t SystemServices::CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
   HKEY created = nullptr;
   DWORD disposition = 0;
   LSTATUS status = ::RegCreateKeyExW(Hkey(key), Wide(sub_key), 0, /*lpClass=*/nullptr, REG_OPTION_NON_VOLATILE,
@@ -39,11 +39,11 @@ uint32_t SystemServices::RegCreateKey(RegKey key, const std::u16string& sub_key,
   return static_cast<uint32_t>(status);
 }
 
-uint32_t SystemServices::RegCloseKey(RegKey key) { return static_cast<uint32_t>(::RegCloseKey(Hkey(key))); }
+uint32_t SystemServices::CloseRegKey(RegKey key) { return static_cast<uint32_t>(::RegCloseKey(Hkey(key))); }
 
-uint32_t SystemServices::RegFlushKey(RegKey key) { return static_cast<uint32_t>(::RegFlushKey(Hkey(key))); }
+uint32_t SystemServices::FlushRegKey(RegKey key) { return static_cast<uint32_t>(::RegFlushKey(Hkey(key))); }
 
-uint32_t SystemServices::RegQueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) {
+uint32_t SystemServices::QueryRegValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) {
   DWORD value_type = 0;
   DWORD value_size = 0;
   LSTATUS status = ::RegQueryValueExW(Hkey(key), Wide(name), nullptr, &value_type, nullptr, &value_size);
@@ -54,7 +54,7 @@ uint32_t SystemServices::RegQueryValueInfo(RegKey key, const std::u16string& nam
   return static_cast<uint32_t>(status);
 }
 
-uint32_t SystemServices::RegQueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) {
+uint32_t SystemServices::QueryRegValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) {
   std::vector<uint8_t> buffer(capacity > 0 ? capacity : 1);
   DWORD value_type = 0;
   DWORD size = capacity;
@@ -69,18 +69,18 @@ uint32_t SystemServices::RegQueryValue(RegKey key, const std::u16string& name, u
   return static_cast<uint32_t>(status);
 }
 
-uint32_t SystemServices::RegSetValue(RegKey key, const std::u16string& name, uint32_t type,
+uint32_t SystemServices::SetRegValue(RegKey key, const std::u16string& name, uint32_t type,
                                     std::span<const uint8_t> data) {
   if (data.size() > 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;
   return static_cast<uint32_t>(
       ::RegSetValueExW(Hkey(key), Wide(name), 0, type, data.data(), static_cast<DWORD>(data.size())));
 }
 
-uint32_t SystemServices::RegDeleteValue(RegKey key, const std::u16string& name) {
+uint32_t SystemServices::DeleteRegValue(RegKey key, const std::u16string& name) {
   return static_cast<uint32_t>(::RegDeleteValueW(Hkey(key), Wide(name)));
 }
 
-uint32_t SystemServices::RegDeleteKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) {
+uint32_t SystemServices::DeleteRegKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) {
   using DeleteKeyExFunction = LSTATUS(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
   static const auto delete_key_ex = [] {
     HMODULE advapi32 = ::GetModuleHandleW(L"advapi32.dll");
@@ -93,19 +93,19 @@ uint32_t SystemServices::RegDeleteKey(RegKey key, const std::u16string& sub_key,
   return static_cast<uint32_t>(::RegDeleteKeyW(Hkey(key), Wide(sub_key)));
 }
 
-uint32_t SystemServices::RegEnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+uint32_t SystemServices::EnumRegKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
   return EnumName(capacity, name, [&](wchar_t* buffer, DWORD* length) {
     return ::RegEnumKeyExW(Hkey(key), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
   });
 }
 
-uint32_t SystemServices::RegEnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+uint32_t SystemServices::EnumRegValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
   return EnumName(capacity, name, [&](wchar_t* buffer, DWORD* length) {
     return ::RegEnumValueW(Hkey(key), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
   });
 }
 
-uint32_t SystemServices::RegQueryInfoKey(RegKey key, RegKeyInfo* info) {
+uint32_t SystemServices::QueryRegKeyInfo(RegKey key, RegKeyInfo* info) {
   DWORD sub_keys = 0, max_sub_key_len = 0, values = 0, max_value_name_len = 0, max_value_len = 0;
   FILETIME last_write{};
   LSTATUS status = ::RegQueryInfoKeyW(Hkey(key), nullptr, nullptr, nullptr, &sub_keys, &max_sub_key_len, nullptr,
@@ -121,32 +121,32 @@ uint32_t SystemServices::RegQueryInfoKey(RegKey key, RegKeyInfo* info) {
   return static_cast<uint32_t>(status);
 }
 
-uint32_t SystemServices::RegConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) {
+uint32_t SystemServices::ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) {
   HKEY connected = nullptr;
   LSTATUS status = ::RegConnectRegistryW(OptionalWide(machine), Hkey(root), &connected);
   if (status == ERROR_SUCCESS) *result = reinterpret_cast<RegKey>(connected);
   return static_cast<uint32_t>(status);
 }
 
-uint32_t SystemServices::RegLoadKey(RegKey key, const std::u16string& sub_key, const std::u16string& file) {
+uint32_t SystemServices::LoadRegHive(RegKey key, const std::u16string& sub_key, const std::u16string& file) {
   return static_cast<uint32_t>(::RegLoadKeyW(Hkey(key), Wide(sub_key), Wide(file)));
 }
 
-uint32_t SystemServices::RegUnLoadKey(RegKey key, const std::u16string& sub_key) {
+uint32_t SystemServices::UnloadRegHive(RegKey key, const std::u16string& sub_key) {
   return static_cast<uint32_t>(::RegUnLoadKeyW(Hkey(key), Wide(sub_key)));
 }
 
-uint32_t SystemServices::RegRestoreKey(RegKey key, const std::u16string& file, uint32_t flags) {
+uint32_t SystemServices::RestoreRegKey(RegKey key, const std::u16string& file, uint32_t flags) {
   return static_cast<uint32_t>(::RegRestoreKeyW(Hkey(key), Wide(file), flags));
 }
 
-uint32_t SystemServices::RegReplaceKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
+uint32_t SystemServices::ReplaceRegKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
                                       const std::u16string& old_file) {
   return static_cast<uint32_t>(
       ::RegReplaceKeyW(Hkey(key), OptionalWide(sub_key), Wide(new_file), Wide(old_file)));
 }
 
-uint32_t SystemServices::RegSaveKey(RegKey key, const std::u16string& file) {
+uint32_t SystemServices::SaveRegKey(RegKey key, const std::u16string& file) {
   return static_cast<uint32_t>(::RegSaveKeyW(Hkey(key), Wide(file), /*lpSecurityAttributes=*/nullptr));
 }
 

@@ -23,7 +23,7 @@ Function ResolveFunction(FARPROC address) {
 
 }  // namespace
 
-std::u16string SystemServices::ExpandEnvironmentStrings(const std::u16string& text) {
+std::u16string SystemServices::ExpandEnvironment(const std::u16string& text) {
   std::vector<wchar_t> buffer(kMaxPath);
   for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD needed = ::ExpandEnvironmentStringsW(Wide(text), buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -34,7 +34,7 @@ std::u16string SystemServices::ExpandEnvironmentStrings(const std::u16string& te
   return {};
 }
 
-std::optional<std::u16string> SystemServices::GetEnvironmentVariable(const std::u16string& name) {
+std::optional<std::u16string> SystemServices::EnvironmentVariable(const std::u16string& name) {
   std::vector<wchar_t> buffer(kMaxPath);
   for (int attempt = 0; attempt < 4; ++attempt) {
     ::SetLastError(ERROR_SUCCESS);
@@ -55,7 +55,7 @@ std::u16string SystemServices::ShellFolderPath(uintptr_t owner_window, int32_t c
   return FromWideText(buffer, wcsnlen(buffer, kMaxPath));
 }
 
-std::u16string SystemServices::GetLongPathName(const std::u16string& path) {
+std::u16string SystemServices::LongPathName(const std::u16string& path) {
   std::vector<wchar_t> buffer(kMaxPath);
   for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD length = ::GetLongPathNameW(Wide(path), buffer.data(), static_cast<DWORD>(buffer.size()));
