@@ -118,7 +118,7 @@ std::u16string HostOs::Inside(std::u16string_view name) const {
   return marks_dir_ + u"\\" + std::u16string(name);
 }
 
-std::u16string HostOs::ExpandEnvironmentStrings(const std::u16string& text) {
+std::u16string HostOs::ExpandEnvironment(const std::u16string& text) {
   std::u16string out;
   size_t at = 0;
   while (at < text.size()) {
@@ -141,7 +141,7 @@ std::u16string HostOs::ExpandEnvironmentStrings(const std::u16string& text) {
   return out;
 }
 
-std::optional<std::u16string> HostOs::GetEnvironmentVariable(const std::u16string& name) {
+std::optional<std::u16string> HostOs::EnvironmentVariable(const std::u16string& name) {
   if (name.empty()) return std::nullopt;
   return Inside(name);
 }

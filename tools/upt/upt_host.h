@@ -57,8 +57,8 @@ class HostOs final : public zvxpp::os::OsWrapper {
 
   zvxpp::os::LocalDateTime LocalNow() override;
   uint32_t CurrentProcessId() override { return pid_; }
-  std::u16string ExpandEnvironmentStrings(const std::u16string& text) override;
-  std::optional<std::u16string> GetEnvironmentVariable(const std::u16string& name) override;
+  std::u16string ExpandEnvironment(const std::u16string& text) override;
+  std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override;
   std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
 
  private:

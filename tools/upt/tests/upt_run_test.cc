@@ -127,10 +127,10 @@ TEST(UptHostOs, EnvironmentAndShellFoldersResolveInsideTheMarkFolder) {
     return text;
   };
   const std::u16string root = windows(base);
-  EXPECT_EQ(os.ExpandEnvironmentStrings(u"%APPDATA%\\Vendor\\m.ini"), root + u"\\APPDATA\\Vendor\\m.ini");
-  EXPECT_EQ(os.ExpandEnvironmentStrings(u"100% sure %% %"), u"100% sure %% %");
-  EXPECT_EQ(os.ExpandEnvironmentStrings(u"C:\\fixed\\m.ini"), u"C:\\fixed\\m.ini");
-  EXPECT_EQ(os.GetEnvironmentVariable(u"ProgramData"), root + u"\\ProgramData");
+  EXPECT_EQ(os.ExpandEnvironment(u"%APPDATA%\\Vendor\\m.ini"), root + u"\\APPDATA\\Vendor\\m.ini");
+  EXPECT_EQ(os.ExpandEnvironment(u"100% sure %% %"), u"100% sure %% %");
+  EXPECT_EQ(os.ExpandEnvironment(u"C:\\fixed\\m.ini"), u"C:\\fixed\\m.ini");
+  EXPECT_EQ(os.EnvironmentVariable(u"ProgramData"), root + u"\\ProgramData");
   EXPECT_EQ(os.ShellFolderPath(0, 0x1C), root + u"\\LOCALAPPDATA");
   const zvxpp::os::LocalDateTime now = os.LocalNow();
   EXPECT_EQ(now.year, 2024);
