@@ -178,6 +178,8 @@ TEST(UptRunErrors, BadInputIsOneLineNamingTheFile) {
       {"junk.upt", "not a configuration", "explain " + d + "junk.upt --host " + good_host,
        "junk.upt: offset "},
       {nullptr, nullptr, "simulate " + c + " --host " + good_host + " --days 0", "--days expects 1 to 3660"},
+      {"blocker", "a file", "preview " + c + " --out " + d + "blocker/pages", "blocker/pages: cannot create the folder"},
+      {nullptr, nullptr, "preview " + c + " --out " + d + "pages --host " + d + "none.json", d + "none.json: cannot read"},
   };
   for (const Case& test : cases) {
     if (test.file_name != nullptr) WriteText(dir.path() / test.file_name, test.content);
@@ -187,7 +189,8 @@ TEST(UptRunErrors, BadInputIsOneLineNamingTheFile) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.out, "") << test.args;
   }
-  for (const char* command : {"explain", "simulate"}) {
+  EXPECT_FALSE(fs::exists(dir.path() / "pages")) << "nothing is written for a failed preview";
+  for (const char* command : {"explain", "simulate", "preview"}) {
     EXPECT_EQ(RunUpt(std::string(command) + " --help", dir.path()).exit_code, 0) << command;
   }
 }
