@@ -89,9 +89,12 @@ std::string RuleText(const RuleResult& r) {
   return text;
 }
 
-std::string ChoiceText(const Choice& c) {
+std::string ChoiceText(const SlotReport& s) {
+  const Choice& c = s.choice;
   if (!c.offered) return "nothing offered";
-  return "offers node " + NodeKeyText(c.node_key) + " need #" + std::to_string(c.need_index);
+  std::string text = "offers node " + NodeKeyText(c.node_key) + " need #" + std::to_string(c.need_index);
+  if (s.slot->slot == TraceSlot::kPm) text += c.tip ? ", with its tip" : ", without its tip";
+  return text;
 }
 
 const char* OutcomeName(TraceOutcome outcome) {
@@ -123,7 +126,7 @@ ordered_json RejectionJson(const RuleResult* r) {
 std::string FormatExplainText(const std::vector<SlotReport>& slots) {
   std::string out;
   for (const SlotReport& s : slots) {
-    out += std::string(s.slot->name) + ": " + ChoiceText(s.choice) + "\n";
+    out += std::string(s.slot->name) + ": " + ChoiceText(s) + "\n";
     if (s.nodes.empty()) out += "  no node was tried\n";
     for (const NodeReport& node : s.nodes) {
       out += "  node " + NodeKeyText(node.key);
@@ -149,6 +152,7 @@ ordered_json ExplainJson(const std::vector<SlotReport>& slots) {
     slot["offered"] = s.choice.offered;
     slot["node"] = s.choice.offered ? ordered_json(NodeKeyText(s.choice.node_key)) : ordered_json(nullptr);
     slot["need"] = s.choice.offered ? ordered_json(s.choice.need_index) : ordered_json(nullptr);
+    if (s.slot->slot == TraceSlot::kPm) slot["tip"] = s.choice.tip;
     ordered_json nodes = ordered_json::array();
     for (const NodeReport& node : s.nodes) {
       ordered_json n;

@@ -236,7 +236,11 @@ Choice HostRun::Ask(const SlotName& slot) {
   switch (slot.slot) {
     case TraceSlot::kPm:
       if (!PM_IsShow()) return {};
-      return ChoiceOf(pm().FPMNode, pm().FPMNeed);
+      {
+        Choice choice = ChoiceOf(pm().FPMNode, pm().FPMNeed);
+        choice.tip = PM_IsShowTip() != 0;
+        return choice;
+      }
     case TraceSlot::kIcon:
       if (!HD_IsShowIcon()) return {};
       return ChoiceOf(hd().FIconNode, hd().FIconNeed);

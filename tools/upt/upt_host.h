@@ -84,6 +84,7 @@ struct Choice {
   bool offered = false;
   uint32_t node_key = 0;
   int32_t need_index = -1;
+  bool tip = false;  // PM: whether the small tip shows beside the promotion
 };
 
 // One host run: both families loaded with the configuration and the host

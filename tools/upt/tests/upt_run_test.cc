@@ -58,18 +58,23 @@ fs::path BuildSample(const fs::path& dir) {
 
 struct GoldenRun {
   const char* golden;  // file in tools/upt/tests/golden
-  const char* args;    // after the configuration; $SAMPLE is the sample folder, $DIR the test's folder
+  const char* args;    // $CONFIG the sample configuration, $SAMPLE the sample folder, $DIR the test's folder
+  const char* before = nullptr;  // a run whose output is not compared, made first
 };
 
 // The sample host (German, licence 2, 14 trial days) sees every slot; a
 // French host is refused by the language rule everywhere; a week of the
 // sample host: the PM promotion shows once, the clicked icon hands over to
-// the second-round icon, the clicked banner retires.
+// the second-round icon, the clicked banner retires; after a day with a
+// click on the icon, the stored marks reject the PM promotion and the
+// first icon.
 const GoldenRun kGoldenRuns[] = {
     {"explain_sample.txt", "explain $CONFIG --host $SAMPLE/host.json --today 2026-01-05"},
     {"explain_french.txt", "explain $CONFIG --host $DIR/french.json --today 2026-01-05"},
     {"simulate_week.txt",
      "simulate $CONFIG --host $SAMPLE/host.json --days 7 --start 2026-01-05 --script $SAMPLE/week.txt"},
+    {"explain_after_marks.txt", "explain $CONFIG --host $SAMPLE/host.json --today 2026-01-07 --marks $DIR/marks",
+     "simulate $CONFIG --host $SAMPLE/host.json --days 1 --start 2026-01-05 --marks $DIR/marks --script $DIR/click.txt"},
 };
 
 std::string Expand(std::string text, const std::string& name, const std::string& value) {
@@ -83,11 +88,17 @@ TEST(UptRunGolden, SampleOutputsMatchTheirGoldenText) {
   zvxpp::testing::TempDir dir;
   const fs::path config = BuildSample(dir.path());
   WriteText(dir.path() / "french.json", R"({"nLicense": 2, "nTrialDay": 14, "sLan": "fr"})");
-  for (const GoldenRun& golden : kGoldenRuns) {
-    std::string args = Expand(golden.args, "$CONFIG", config.string());
+  WriteText(dir.path() / "click.txt", "1 icon click\n");
+  auto expand = [&](const char* text) {
+    std::string args = Expand(text, "$CONFIG", config.string());
     args = Expand(args, "$SAMPLE", UPT_SAMPLE_DIR);
-    args = Expand(args, "$DIR", dir.path().string());
-    const CommandRun run = RunUpt(args, dir.path());
+    return Expand(args, "$DIR", dir.path().string());
+  };
+  for (const GoldenRun& golden : kGoldenRuns) {
+    if (golden.before != nullptr) {
+      ASSERT_EQ(RunUpt(expand(golden.before), dir.path()).exit_code, 0) << golden.before;
+    }
+    const CommandRun run = RunUpt(expand(golden.args), dir.path());
     EXPECT_EQ(run.exit_code, 0) << golden.golden << ": " << run.err;
     EXPECT_EQ(run.err, "") << golden.golden;
     EXPECT_EQ(run.out, ReadText(fs::path(UPT_GOLDEN_DIR) / golden.golden)) << golden.golden;
