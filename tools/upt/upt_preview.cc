@@ -248,10 +248,13 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
   }
   const std::string button = DataUri(buttons.img_normal, buttons.len_normal);
   const std::string caption = HdText(hd, text0 + 2);
-  if (!button.empty() || !caption.empty()) {
+  if (button.empty()) {
+    body += Text(caption, HdFont(hd, font0 + 2, 0), "right:" + Px(info.nRight) + ";" + Vertical(info.bAutoTop, info.nTop),
+                 "caption");
+  } else {
     body += "<div style=\"position:absolute;right:" + Px(info.nRight) + ";" + Vertical(info.bAutoTop, info.nTop) +
             "\"><div style=\"position:relative;display:inline-block\">\n";
-    body += button.empty() ? "" : Img(button, "display:block", "button");
+    body += Img(button, "display:block", "button");
     body += Text(caption, HdFont(hd, font0 + 2, 0), "left:50%;top:50%;transform:translate(-50%,-50%)", "caption");
     body += "</div></div>\n";
   }
