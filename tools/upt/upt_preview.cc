@@ -277,7 +277,12 @@ std::string EntriesInWords(const ordered_json& need, const char* member, const c
   std::string out = "<li>" + std::string(what) + ":<ul>";
   for (const auto& entry : need[member]) {
     const std::string text = entry.contains("text") && entry["text"].is_string() ? entry["text"].get<std::string>() : entry.dump();
-    out += "<li>code " + (entry.contains("flag") ? entry["flag"].dump() : std::string("?")) + ": " + Escape(text) + "</li>";
+    const std::string code = entry.contains("flag") ? entry["flag"].dump() : std::string("?");
+    std::string meaning = "code " + code;
+    if (std::string_view(member) == "check") {
+      meaning = code == "0" ? "must be absent" : code == "1" ? "must be present" : "code " + code + ", never admits";
+    }
+    out += "<li>" + meaning + ": " + Escape(text) + "</li>";
   }
   return out + "</ul></li>";
 }
