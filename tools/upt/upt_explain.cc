@@ -99,9 +99,12 @@ std::string ChoiceText(const SlotReport& s) {
 
 const char* OutcomeName(TraceOutcome outcome) {
   switch (outcome) {
-    case TraceOutcome::kPass: return "pass";
-    case TraceOutcome::kFail: return "fail";
-    case TraceOutcome::kSkip: return "skip";
+    case TraceOutcome::kPass:
+      return "pass";
+    case TraceOutcome::kFail:
+      return "fail";
+    case TraceOutcome::kSkip:
+      return "skip";
   }
   return "?";
 }
@@ -117,7 +120,8 @@ ordered_json RuleJson(const RuleResult& r) {
 
 ordered_json RejectionJson(const RuleResult* r) {
   if (r == nullptr) return nullptr;
-  return {{"rule", r->rule}, {"entry", r->entry >= 0 ? ordered_json(r->entry) : ordered_json(nullptr)},
+  return {{"rule", r->rule},
+          {"entry", r->entry >= 0 ? ordered_json(r->entry) : ordered_json(nullptr)},
           {"detail", r->detail}};
 }
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "base/utf.h"
 #include "engine/uHdPromParse.h"
@@ -78,13 +77,20 @@ std::u16string WindowsForm(const fs::path& path) {
 // "CSIDL_<number>".
 std::string ShellFolderName(int32_t csidl) {
   switch (csidl & 0xFF) {
-    case 0x05: return "Documents";
-    case 0x1A: return "APPDATA";
-    case 0x1C: return "LOCALAPPDATA";
-    case 0x23: return "ProgramData";
-    case 0x26: return "ProgramFiles";
-    case 0x2A: return "ProgramFilesX86";
-    default: return "CSIDL_" + std::to_string(csidl & 0xFF);
+    case 0x05:
+      return "Documents";
+    case 0x1A:
+      return "APPDATA";
+    case 0x1C:
+      return "LOCALAPPDATA";
+    case 0x23:
+      return "ProgramData";
+    case 0x26:
+      return "ProgramFiles";
+    case 0x2A:
+      return "ProgramFilesX86";
+    default:
+      return "CSIDL_" + std::to_string(csidl & 0xFF);
   }
 }
 
@@ -92,8 +98,8 @@ std::string ShellFolderName(int32_t csidl) {
 bool IsVariableName(std::u16string_view name) {
   if (name.empty()) return false;
   return std::all_of(name.begin(), name.end(), [](char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-           c == u'(' || c == u')' || c == u'-' || c == u'.';
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'(' ||
+           c == u')' || c == u'-' || c == u'.';
   });
 }
 
@@ -114,9 +120,7 @@ zvxpp::os::LocalDateTime HostOs::LocalNow() {
   return now;
 }
 
-std::u16string HostOs::Inside(std::u16string_view name) const {
-  return marks_dir_ + u"\\" + std::u16string(name);
-}
+std::u16string HostOs::Inside(std::u16string_view name) const { return marks_dir_ + u"\\" + std::u16string(name); }
 
 std::u16string HostOs::ExpandEnvironment(const std::u16string& text) {
   std::u16string out;

@@ -73,7 +73,7 @@ class HostOs final : public zvxpp::os::OsWrapper {
 struct SlotName {
   zvxpp::EngineKind engine;
   zvxpp::TraceSlot slot;
-  const char* name;  // "pm", "icon", "banner", "newbanner"
+  const char* name;     // "pm", "icon", "banner", "newbanner"
   int32_t record_type;  // nType of the record calls
 };
 extern const SlotName kSlotNames[4];

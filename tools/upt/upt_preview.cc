@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/utf.h"
 #include "container/uPPCFileParse.h"
@@ -32,12 +31,23 @@ std::string Escape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -51,7 +61,8 @@ std::string DataUri(const uint8_t* data, int32_t length) {
   std::span<const uint8_t> bytes(data, static_cast<size_t>(length));
   const char* type = "application/octet-stream";
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') type = "image/bmp";
-  if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G') type = "image/png";
+  if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
+    type = "image/png";
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) type = "image/jpeg";
   if (bytes.size() >= 4 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == '8') type = "image/gif";
   if (bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0) type = "image/x-icon";
@@ -136,7 +147,8 @@ std::string PmText(zvxpp::TPMPromParse& pm, int32_t type, const std::string& rol
   std::string html = Text(text, font, place, role);
   if (info.nMaxWidth > 0 && caption_for == nullptr) {
     const std::string nowrap = "white-space:nowrap";
-    if (const size_t at = html.rfind(nowrap); at != std::string::npos) html.replace(at, nowrap.size(), "white-space:normal");
+    if (const size_t at = html.rfind(nowrap); at != std::string::npos)
+      html.replace(at, nowrap.size(), "white-space:normal");
   }
   return html;
 }
@@ -151,13 +163,13 @@ std::string PmWindow(zvxpp::TPMPromParse& pm) {
   }
   zvxpp::TPMImageInfo button;
   if (pm.GetImage(button, kFlag4, ContentType(2, 0))) {
-    body += Img(DataUri(button.pData, button.nLen), "position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop),
-                "button");
+    body += Img(DataUri(button.pData, button.nLen),
+                "position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop), "button");
   }
   zvxpp::TPMImageInfo close;
   if (pm.GetImage(close, kFlag4, ContentType(3, 0))) {
-    body += Img(DataUri(close.pData, close.nLen), "position:absolute;left:" + Px(close.nLeft) + ";top:" + Px(close.nTop),
-                "close");
+    body += Img(DataUri(close.pData, close.nLen),
+                "position:absolute;left:" + Px(close.nLeft) + ";top:" + Px(close.nTop), "close");
   }
   for (int32_t sub = 0; sub < 8; ++sub) {
     zvxpp::TPMImageInfo icon;
@@ -176,7 +188,8 @@ std::string PmWindow(zvxpp::TPMPromParse& pm) {
     if (pm.GetText(probe, kFlag4, ContentType(2, 0))) {
       body += "<div style=\"position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop) +
               "\"><div style=\"position:relative;display:inline-block\">" +
-              "<img style=\"visibility:hidden;display:block\" src=\"" + DataUri(button.pData, button.nLen) + "\" alt=\"\">\n";
+              "<img style=\"visibility:hidden;display:block\" src=\"" + DataUri(button.pData, button.nLen) +
+              "\" alt=\"\">\n";
       std::string centre = "left:50%;top:50%";
       body += PmText(pm, ContentType(2, 0), "caption", &centre);
       body += "</div></div>\n";
@@ -249,8 +262,8 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
   const std::string button = DataUri(buttons.img_normal, buttons.len_normal);
   const std::string caption = HdText(hd, text0 + 2);
   if (button.empty()) {
-    body += Text(caption, HdFont(hd, font0 + 2, 0), "right:" + Px(info.nRight) + ";" + Vertical(info.bAutoTop, info.nTop),
-                 "caption");
+    body += Text(caption, HdFont(hd, font0 + 2, 0),
+                 "right:" + Px(info.nRight) + ";" + Vertical(info.bAutoTop, info.nTop), "caption");
   } else {
     body += "<div style=\"position:absolute;right:" + Px(info.nRight) + ";" + Vertical(info.bAutoTop, info.nTop) +
             "\"><div style=\"position:relative;display:inline-block\">\n";
@@ -260,7 +273,8 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
   }
   if (new_banner) {
     const std::string close = DataUri(closes.img_normal, closes.len_normal);
-    body += Img(close, "position:absolute;right:" + Px(info.nRightClose) + ";" + Vertical(info.bAutoTopClose, info.nTopClose),
+    body += Img(close,
+                "position:absolute;right:" + Px(info.nRightClose) + ";" + Vertical(info.bAutoTopClose, info.nTopClose),
                 "close");
     body += Text(HdText(hd, 9), HdFont(hd, 8, 0), "right:" + Px(info.nRightClose) + ";bottom:2px", "close-caption");
     body += Text(HdText(hd, 10), HdFont(hd, 9, 0),
@@ -276,7 +290,8 @@ std::string EntriesInWords(const ordered_json& need, const char* member, const c
   if (!need.contains(member) || need[member].empty()) return {};
   std::string out = "<li>" + std::string(what) + ":<ul>";
   for (const auto& entry : need[member]) {
-    const std::string text = entry.contains("text") && entry["text"].is_string() ? entry["text"].get<std::string>() : entry.dump();
+    const std::string text =
+        entry.contains("text") && entry["text"].is_string() ? entry["text"].get<std::string>() : entry.dump();
     const std::string code = entry.contains("flag") ? entry["flag"].dump() : std::string("?");
     std::string meaning = "code " + code;
     if (std::string_view(member) == "check") {
@@ -292,7 +307,8 @@ std::string CodesInWords(const ordered_json& codes, const char* what) {
   const ordered_json& list = codes.contains("names") ? codes["names"] : codes.value("codes", ordered_json::array());
   if (list.empty()) return "<li>" + std::string(what) + ": any</li>";
   std::string out = "<li>" + std::string(what) + ": ";
-  for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + Escape(list[i].is_string() ? list[i].get<std::string>() : list[i].dump());
+  for (size_t i = 0; i < list.size(); ++i)
+    out += (i ? ", " : "") + Escape(list[i].is_string() ? list[i].get<std::string>() : list[i].dump());
   return out + "</li>";
 }
 
@@ -313,7 +329,8 @@ std::string NeedInWords(const ordered_json& need) {
   out += CodesInWords(need.value("licences", ordered_json()), "licence kinds");
   out += CodesInWords(need.value("users", ordered_json()), "user kinds");
   if (need.contains("trial") && need["trial"].is_object() && need["trial"].contains("meaning")) {
-    out += "<li>trial days: " + Escape(need["trial"]["meaning"].get<std::string>()) + " " + need["trial"]["days"].dump() + "</li>";
+    out += "<li>trial days: " + Escape(need["trial"]["meaning"].get<std::string>()) + " " +
+           need["trial"]["days"].dump() + "</li>";
   }
   out += EntriesInWords(need, "check", "stored values checked");
   out += EntriesInWords(need, "days", "days since a stored date");
@@ -330,9 +347,7 @@ std::string NodeName(const ordered_json& node) {
   return node["position"].dump() + "/" + node["round"].dump() + "/" + node["number"].dump();
 }
 
-std::string SlotWord(int position) {
-  return position == 2 ? "icon" : position == 3 ? "banner" : "newbanner";
-}
+std::string SlotWord(int position) { return position == 2 ? "icon" : position == 3 ? "banner" : "newbanner"; }
 
 std::string PageName(bool pm, uint32_t key) {
   std::string name = NodeKeyText(key);
@@ -353,17 +368,20 @@ std::string Index(const ordered_json& doc, const std::map<std::string, std::stri
       body += "<h3>node " + NodeName(node);
       if (pages.contains(page)) body += " (<a href=\"" + page + "\">preview</a>)";
       body += "</h3>\n";
-      if (node.contains("note") && node["note"].is_string()) body += "<p>" + Escape(node["note"].get<std::string>()) + "</p>\n";
+      if (node.contains("note") && node["note"].is_string())
+        body += "<p>" + Escape(node["note"].get<std::string>()) + "</p>\n";
       const ordered_json& needs = node.value("needs", ordered_json::array());
       if (needs.empty()) body += "<p>no needs: the node is never chosen</p>\n";
-      for (size_t i = 0; i < needs.size(); ++i) body += "<p>need #" + std::to_string(i) + "</p>\n" + NeedInWords(needs[i]);
+      for (size_t i = 0; i < needs.size(); ++i)
+        body += "<p>need #" + std::to_string(i) + "</p>\n" + NeedInWords(needs[i]);
     }
   };
   section("PM promotion (position 4)", doc.value("pm_nodes", ordered_json::array()), true);
   const ordered_json& hd = doc.value("hd_section", ordered_json());
-  section("HD slots (icon 2, banner 3, new banner 8)", hd.is_object() ? hd.value("nodes", ordered_json::array()) : ordered_json(), false);
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(config) +
-         "</title></head>\n<body>\n" + body + "</body></html>\n";
+  section("HD slots (icon 2, banner 3, new banner 8)",
+          hd.is_object() ? hd.value("nodes", ordered_json::array()) : ordered_json(), false);
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(config) + "</title></head>\n<body>\n" +
+         body + "</body></html>\n";
 }
 
 template <class Node>
@@ -374,7 +392,8 @@ void Choose(Node* node, Node*& node_field, zvxpp::TPPCNeed*& need_field) {
 
 }  // namespace
 
-std::map<std::string, std::string> PreviewPages(const std::string& config, const std::string& host_file, int64_t today) {
+std::map<std::string, std::string> PreviewPages(const std::string& config, const std::string& host_file,
+                                                int64_t today) {
   std::map<std::string, std::string> pages;
   HostJson host;
   if (!host_file.empty()) {
@@ -402,9 +421,10 @@ std::map<std::string, std::string> PreviewPages(const std::string& config, const
       const Choice choice = run.Ask(slot);
       if (!choice.offered) continue;
       const bool is_pm = slot.engine == zvxpp::EngineKind::kPm;
-      const std::string body = is_pm                               ? PmWindow(pm)
-                               : slot.slot == zvxpp::TraceSlot::kIcon ? HdIcon(hd)
-                                                                    : HdBanner(hd, slot.slot == zvxpp::TraceSlot::kNewBanner);
+      const std::string body = is_pm ? PmWindow(pm)
+                               : slot.slot == zvxpp::TraceSlot::kIcon
+                                   ? HdIcon(hd)
+                                   : HdBanner(hd, slot.slot == zvxpp::TraceSlot::kNewBanner);
       pages[PageName(is_pm, choice.node_key)] = Page(std::string(slot.name) + " " + NodeKeyText(choice.node_key), body);
     }
     return pages;

@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "upt_bytes.h"
 #include "upt_commands.h"
@@ -27,8 +26,10 @@ struct ActionName {
   const char* name;
   UserAction action;
 };
-constexpr ActionName kActions[] = {{"show", UserAction::kShow},     {"skip", UserAction::kSkip},
-                                   {"click", UserAction::kClick},   {"delete", UserAction::kDelete},
+constexpr ActionName kActions[] = {{"show", UserAction::kShow},
+                                   {"skip", UserAction::kSkip},
+                                   {"click", UserAction::kClick},
+                                   {"delete", UserAction::kDelete},
                                    {"close", UserAction::kClose}};
 
 const char* NameOf(UserAction action) {
@@ -77,8 +78,7 @@ std::vector<ScriptStep> ParseScript(const std::string& text, int days) {
       }
     }
     if (!known) {
-      throw RunInputError(where + "unknown action \"" + action_word +
-                          "\" (expected show, skip, click, delete, close)");
+      throw RunInputError(where + "unknown action \"" + action_word + "\" (expected show, skip, click, delete, close)");
     }
     if (step.action == UserAction::kClose && !Closable(*step.slot)) {
       throw RunInputError(where + "close applies to pm (its tip) and newbanner only");
@@ -95,7 +95,7 @@ namespace {
 struct SlotDay {
   const SlotName* slot;
   Choice choice;
-  std::vector<std::string> done;  // actions carried out
+  std::vector<std::string> done;    // actions carried out
   std::vector<std::string> missed;  // actions the day's offer left nothing to act on
 };
 
@@ -111,11 +111,16 @@ bool Record(const SlotName& slot, UserAction action) {
   const int32_t type = slot.record_type;
   const bool pm = slot.engine == zvxpp::EngineKind::kPm;
   switch (action) {
-    case UserAction::kShow: return pm ? PM_WriteShowW(type) != 0 : HD_WriteShowW(type) != 0;
-    case UserAction::kClick: return pm ? PM_WriteClickedW(type) != 0 : HD_WriteClickedW(type) != 0;
-    case UserAction::kDelete: return pm ? PM_WriteDeleteW(type) != 0 : HD_WriteDeleteW(type) != 0;
-    case UserAction::kClose: return pm ? PM_WriteMiniTipCloseW(type) != 0 : HD_WriteNewBannerCloseW(type) != 0;
-    case UserAction::kSkip: return true;
+    case UserAction::kShow:
+      return pm ? PM_WriteShowW(type) != 0 : HD_WriteShowW(type) != 0;
+    case UserAction::kClick:
+      return pm ? PM_WriteClickedW(type) != 0 : HD_WriteClickedW(type) != 0;
+    case UserAction::kDelete:
+      return pm ? PM_WriteDeleteW(type) != 0 : HD_WriteDeleteW(type) != 0;
+    case UserAction::kClose:
+      return pm ? PM_WriteMiniTipCloseW(type) != 0 : HD_WriteNewBannerCloseW(type) != 0;
+    case UserAction::kSkip:
+      return true;
   }
   return false;
 }
@@ -172,9 +177,7 @@ DayResult RunDay(const fs::path& config, const HostJson& host, const fs::path& m
   return result;
 }
 
-std::string ChoiceShort(const Choice& c) {
-  return NodeKeyText(c.node_key) + "#" + std::to_string(c.need_index);
-}
+std::string ChoiceShort(const Choice& c) { return NodeKeyText(c.node_key) + "#" + std::to_string(c.need_index); }
 
 void PrintText(const DayResult& d) {
   std::string line = "day " + std::to_string(d.day) + " " + DayToIso(d.date).value_or(std::to_string(d.date)) + ":";

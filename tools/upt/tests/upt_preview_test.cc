@@ -2,7 +2,6 @@
 // Chromium must show the background, the button and the title text where
 // the engine places them.
 #include <gtest/gtest.h>
-
 #include <png.h>
 #include <sys/wait.h>
 
@@ -92,7 +91,8 @@ TEST(UptPreview, BrowserDrawsTheSamplePromotionWhereTheEnginePlacesIt) {
   EXPECT_NE(index.str().find("href=\"pm-4-1-1.html\""), std::string::npos);
 
   const std::string browser = Browser();
-  if (browser.empty()) GTEST_SKIP() << "no headless Chromium: install chromium-headless-shell (scripts/install-deps.sh)";
+  if (browser.empty())
+    GTEST_SKIP() << "no headless Chromium: install chromium-headless-shell (scripts/install-deps.sh)";
   const fs::path profile = dir.path() / "profile";
   fs::create_directory(profile);
   const fs::path shot = dir.path() / "pm.png";

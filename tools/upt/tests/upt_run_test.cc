@@ -5,15 +5,13 @@
 // After an intended change of the output, rewrite a golden file with the
 // command in its test (see kGoldenRuns) and review the difference.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "support/temp_dir.h"
 #include "upt_host.h"
@@ -57,8 +55,8 @@ fs::path BuildSample(const fs::path& dir) {
 // ---- golden runs on the sample ------------------------------------------------------
 
 struct GoldenRun {
-  const char* golden;  // file in tools/upt/tests/golden
-  const char* args;    // $CONFIG the sample configuration, $SAMPLE the sample folder, $DIR the test's folder
+  const char* golden;            // file in tools/upt/tests/golden
+  const char* args;              // $CONFIG the sample configuration, $SAMPLE the sample folder, $DIR the test's folder
   const char* before = nullptr;  // a run whose output is not compared, made first
 };
 
@@ -74,7 +72,8 @@ const GoldenRun kGoldenRuns[] = {
     {"simulate_week.txt",
      "simulate $CONFIG --host $SAMPLE/host.json --days 7 --start 2026-01-05 --script $SAMPLE/week.txt"},
     {"explain_after_marks.txt", "explain $CONFIG --host $SAMPLE/host.json --today 2026-01-07 --marks $DIR/marks",
-     "simulate $CONFIG --host $SAMPLE/host.json --days 1 --start 2026-01-05 --marks $DIR/marks --script $DIR/click.txt"},
+     "simulate $CONFIG --host $SAMPLE/host.json --days 1 --start 2026-01-05 --marks $DIR/marks --script "
+     "$DIR/click.txt"},
 };
 
 std::string Expand(std::string text, const std::string& name, const std::string& value) {
@@ -109,9 +108,9 @@ TEST(UptRunGolden, ExplainJsonNamesTheChoiceAndTheRejectingRule) {
   zvxpp::testing::TempDir dir;
   const fs::path config = BuildSample(dir.path());
   WriteText(dir.path() / "english.json", R"({"nLicense": 3, "nTrialDay": 14, "sLan": "en"})");
-  const CommandRun run = RunUpt("explain " + config.string() + " --host " + (dir.path() / "english.json").string() +
-                             " --today 2026-01-05 --json",
-                         dir.path());
+  const CommandRun run = RunUpt(
+      "explain " + config.string() + " --host " + (dir.path() / "english.json").string() + " --today 2026-01-05 --json",
+      dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const nlohmann::json out = nlohmann::json::parse(run.out);
   EXPECT_EQ(out["today"], "2026-01-05");
@@ -175,22 +174,25 @@ TEST(UptRunErrors, BadInputIsOneLineNamingTheFile) {
        "2026-02-30: --today expects a date as YYYY-MM-DD"},
       {nullptr, nullptr, "simulate " + c + " --days 2 --host " + good_host + " --start tomorrow",
        "tomorrow: --start expects a date"},
-      {"action.txt", "1 pm show\n2 pm jump\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "action.txt",
+      {"action.txt", "1 pm show\n2 pm jump\n",
+       "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "action.txt",
        "action.txt: line 2: unknown action \"jump\""},
       {"day.txt", "3 icon click\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "day.txt",
        "day.txt: line 1: day \"3\" is not a number from 1 to 2"},
       {"slot.txt", "1 tip click\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "slot.txt",
        "slot.txt: line 1: unknown slot \"tip\""},
-      {"close.txt", "1 icon close\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "close.txt",
+      {"close.txt", "1 icon close\n",
+       "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "close.txt",
        "close.txt: line 1: close applies to pm"},
       {"short.txt", "1 icon\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "short.txt",
        "short.txt: line 1: expected \"<day> <slot> <action>\""},
       {nullptr, nullptr, "explain " + d + "missing.upt --host " + good_host, "missing.upt: cannot read"},
-      {"junk.upt", "not a configuration", "explain " + d + "junk.upt --host " + good_host,
-       "junk.upt: offset "},
+      {"junk.upt", "not a configuration", "explain " + d + "junk.upt --host " + good_host, "junk.upt: offset "},
       {nullptr, nullptr, "simulate " + c + " --host " + good_host + " --days 0", "--days expects 1 to 3660"},
-      {"blocker", "a file", "preview " + c + " --out " + d + "blocker/pages", "blocker/pages: cannot create the folder"},
-      {nullptr, nullptr, "preview " + c + " --out " + d + "pages --host " + d + "none.json", d + "none.json: cannot read"},
+      {"blocker", "a file", "preview " + c + " --out " + d + "blocker/pages",
+       "blocker/pages: cannot create the folder"},
+      {nullptr, nullptr, "preview " + c + " --out " + d + "pages --host " + d + "none.json",
+       d + "none.json: cannot read"},
   };
   for (const Case& test : cases) {
     if (test.file_name != nullptr) WriteText(dir.path() / test.file_name, test.content);
