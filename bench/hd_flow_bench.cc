@@ -5,7 +5,8 @@
 // The floor does by hand, with inih, the file work the run cannot avoid:
 // the configuration read once, every INI read the walks make (the flag
 // entries of each examined need, and the show mark of each need examined
-// while its slot's first-show flag is open) and the one show record saved
+// while its slot's first-show flag is open), each with writers held off by
+// a shared lock as the library's reads are, and the one show record saved
 // the crash-safe way (locked, temporary file, fsync, rename).
 #include <benchmark/benchmark.h>
 #include <ini.h>
@@ -14,6 +15,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -238,7 +240,11 @@ void BM_ByHandSameFileWork(benchmark::State& state) {
     benchmark::DoNotOptimize(ReadWholeFile(config).size());
     for (const MarkRead& read : fixture.reads) {
       Probe probe{&read};
-      ini_parse(read.file.c_str(), ProbeKey, &probe);
+      if (FILE* file = std::fopen(read.file.c_str(), "rb")) {
+        ::flock(fileno(file), LOCK_SH);
+        ini_parse_file(file, ProbeKey, &probe);
+        std::fclose(file);
+      }
       benchmark::DoNotOptimize(probe.found);
     }
     SaveValueByHand(show_file, "slot2kal=1\r\n");

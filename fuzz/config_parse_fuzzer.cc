@@ -4,14 +4,27 @@
 // reach the sections behind the check. What the repaired parse holds is
 // then written, parsed and written again: the two writes must agree except
 // for the header fields the writer draws at random.
+//
+// Engine mode: every repaired input that parses is also loaded by both
+// export families, which then walk their nodes and answer every content,
+// record and query export over it. The OS seam is a sandbox: the
+// configuration is the only file that exists, every write is refused, the
+// clock and folders are fixed, the registry is empty and the log is off.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "container/uPPCFileParse.h"
+#include "support/fake_os.h"
+#include "zvxpp/zvxpp.h"
 
 namespace {
 
@@ -48,6 +61,134 @@ bool CheckWriteBackIsStable(zvxpp::TPPCFileParse& config, size_t input_size) {
   return true;
 }
 
+// A host passes its description's texts as the decimal addresses of them.
+std::u16string AddressText(const char16_t* text) {
+  return zvxpp::Utf8ToUtf16(std::to_string(reinterpret_cast<intptr_t>(text)));
+}
+
+constexpr char16_t kConfigPath[] = u"C:\\fuzz\\popconfig.upt";
+
+// Serves the configuration being fuzzed as the one file there is; nothing
+// else can be read, and nothing can be written.
+class SandboxOs : public zvxpp::testing::FakeOs {
+ public:
+  SandboxOs() {
+    arguments = std::vector<std::u16string>{};
+    now = zvxpp::os::LocalDateTime{2024, 1, 1, 18, 0, 0, 0};
+    environment = std::map<std::u16string, std::u16string>{{u"LOCALAPPDATA", u"C:\\fuzz\\local"},
+                                                            {u"ProgramData", u"C:\\fuzz\\data"}};
+    SetRegistry("");
+  }
+  std::vector<uint8_t> config;
+
+  bool FileExists(const std::u16string& path) override { return path == kConfigPath; }
+  bool DirectoryExists(const std::u16string&) override { return false; }
+  bool MakeDirectory(const std::u16string&) override { return false; }
+  std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
+    if (path == kConfigPath) return config;
+    return std::nullopt;
+  }
+  bool CreateEmptyFile(const std::u16string&) override { return false; }
+  std::unique_ptr<zvxpp::os::WritableFile> OpenForAppend(const std::u16string&) override { return nullptr; }
+  bool RemoveFile(const std::u16string&) override { return false; }
+  bool RenameFile(const std::u16string&, const std::u16string&) override { return false; }
+  bool CopyWholeFile(const std::u16string&, const std::u16string&) override { return false; }
+  uint32_t FileAttributes(const std::u16string&) override { return 0xFFFFFFFFu; }
+  bool ChangeFileAttributes(const std::u16string&, uint32_t) override { return false; }
+  uint32_t WriteWholeFile(const std::u16string&, std::span<const uint8_t>, zvxpp::os::WriteMode) override {
+    return 5;
+  }
+  uint32_t ReplaceExistingFile(const std::u16string&, const std::u16string&) override { return 5; }
+  std::unique_ptr<zvxpp::os::FileLock> AcquireFileLock(const std::u16string&, uint32_t) override { return nullptr; }
+};
+
+// What a host does with a loaded configuration: every query, every content
+// request of every kind and slot, every record.
+void DriveEngines(int32_t flag4) {
+  static const char16_t kLan[] = u"de";
+  static const char16_t kVersion[] = u"12.3.4.5";
+  static const char16_t kInsur[] = u"fuzz";
+  ZvxList* description = NVL_Create();
+  const std::u16string lines[] = {
+      u"nPt=1", u"nLicense=2", u"nTrialDay=14", u"nUsr=0",
+      u"sLan=" + AddressText(kLan), u"sVersion=" + AddressText(kVersion),
+      u"sInsur=" + AddressText(kInsur)};
+  for (const std::u16string& line : lines) NVL_Add(description, line.c_str());
+
+  const int32_t flags[] = {0, flag4};
+  if (PM_LoadConfig(kConfigPath, description) != 0) {
+    PM_IsShow();
+    PM_IsShowTip();
+    for (int32_t flag : flags) {
+      for (int32_t type = -1; type <= 12; ++type) {
+        ZvxList* list = nullptr;
+        if (PM_GetImage(&list, flag, type) != 0) PM_FreeList(&list);
+        if (PM_GetText(&list, flag, type) != 0) PM_FreeList(&list);
+        if (PM_GetFont(&list, flag, type) != 0) PM_FreeList(&list);
+      }
+    }
+    for (int32_t type = -1; type <= 4; ++type) {
+      PM_GetPromSwitch(type);
+      PM_GetUrl(type);
+      PM_GetStat(type);
+      PM_WriteShowW(type);
+      PM_WriteClickedW(type);
+      PM_ReadShowR(type);
+      PM_ReadClickedR(type);
+      PM_WriteMiniTipCloseW(type);
+      PM_WriteDeleteW(type);
+    }
+  }
+  PM_UnLoad();
+
+  if (HD_LoadConfig(kConfigPath, description) != 0) {
+    HD_IsShowIcon();
+    HD_IsShowBanner();
+    HD_IsShowNewBanner();
+    for (int32_t flag : flags) {
+      ZvxList* list = nullptr;
+      HD_GetIcon(&list, flag);
+      HD_FreeList(&list);
+      HD_GetBanner(&list, flag);
+      HD_FreeList(&list);
+      HD_GetNewBanner(&list, flag);
+      HD_FreeList(&list);
+      for (int32_t type = 0; type <= 4; ++type) {
+        for (int32_t index = -1; index <= 10; ++index) {
+          HD_GetFontInfo(&list, flag, type, index);
+          HD_FreeList(&list);
+        }
+      }
+      for (int32_t ch = -1; ch <= 11; ++ch) HD_GetText(ch, flag);
+    }
+    for (int32_t type = 0; type <= 4; ++type) {
+      HD_GetCurrentPopWindowRound(type);
+      HD_GetClickedState(type);
+      HD_GetUrl(type);
+      HD_GetStat(type);
+      HD_WriteShowW(type);
+      HD_WriteClickedW(type);
+      HD_ReadShowR(type);
+      HD_ReadClickedR(type);
+      HD_WriteNewBannerCloseW(type);
+      HD_ReadNewBannerCloseR(type);
+      HD_WriteDeleteW(type);
+    }
+    HD_IsShowNewBanner();
+  }
+  HD_UnLoad();
+  NVL_Free(description);
+}
+
+SandboxOs& Sandbox() {
+  static SandboxOs* sandbox = [] {
+    auto* os = new SandboxOs();
+    static zvxpp::os::ScopedOverride override(*os);
+    return os;
+  }();
+  return *sandbox;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RepairHeader(repaired);
     // -1 keeps the input out of the corpus.
     if (!CheckWriteBackIsStable(*zvxpp::ParseConfig(repaired), size)) return -1;
+    Sandbox().config = std::move(repaired);
+    DriveEngines(static_cast<int32_t>(data[size - 1]) - 128);
   }
   return 0;
 }

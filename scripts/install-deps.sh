@@ -5,9 +5,10 @@ packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libbenchmark-dev
   libssl-dev libutfcpp-dev libinih-dev
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libpng-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+  chromium-headless-shell
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -72,6 +72,39 @@ std::u16string Utf8ToUtf16(std::span<const uint8_t> bytes) {
   return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+std::u16string Utf8OrLatin1ToUtf16(std::span<const uint8_t> bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  const char* p = reinterpret_cast<const char*>(bytes.data());
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* invalid = utf8::find_invalid(p, end);
+    utf8::unchecked::utf8to16(p, invalid, std::back_inserter(out));
+    if (invalid == end) break;
+    out += static_cast<char16_t>(static_cast<uint8_t>(*invalid));
+    p = invalid + 1;
+  }
+  return out;
+}
+
+uint32_t NextCodePoint(std::u16string_view text, size_t& i) {
+  uint32_t cp = text[i++];
+  if (cp >= 0xD800 && cp <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00u);
+  }
+  return cp;
+}
+
+void AppendCodePoint(std::u16string& out, uint32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (cp >> 10));
+    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(cp);
+  }
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());

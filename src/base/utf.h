@@ -28,6 +28,16 @@ bool IsAscii(std::span<const uint8_t> bytes);
 // One character per byte. REQUIRES: IsAscii(bytes).
 std::u16string AsciiBytesToUtf16(std::span<const uint8_t> bytes);
 
+// Well-formed UTF-8 sequences decoded, every other byte taken as its Latin-1
+// character (how a UTF-8 system reads text of unknown encoding).
+std::u16string Utf8OrLatin1ToUtf16(std::span<const uint8_t> bytes);
+
+// The code point at `i` of `text` (a surrogate pair read as one; a lone
+// surrogate as itself); advances `i` past it. REQUIRES: i < text.size().
+uint32_t NextCodePoint(std::u16string_view text, size_t& i);
+// Appends `cp` (at most 0x10FFFF) as one or two UTF-16 units.
+void AppendCodePoint(std::u16string& out, uint32_t cp);
+
 // True when `bytes` is well-formed UTF-8.
 bool IsValidUtf8(std::span<const uint8_t> bytes);
 

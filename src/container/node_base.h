@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,11 @@ namespace zvxpp {
 
 using NeedList = std::vector<std::unique_ptr<TPPCNeed>>;
 using TextList = std::vector<std::u16string>;
+
+// The language table: the index of a host's language code selects the bit of
+// a condition's language set and the first part of content keys.
+inline constexpr std::array<std::u16string_view, 11> kLanguageCodes = {
+    u"en", u"de", u"es", u"fr", u"it", u"jp", u"nl", u"pl", u"pt", u"ru", u"ar"};
 
 // "All" and the 11 language codes in index order.
 TextList NodeLangList();

@@ -32,14 +32,20 @@ void TPPCDataBase::WriteBytes(const uint8_t* pBytes, uint32_t _len, uint32_t sPo
   std::memcpy(data.data() + sPos, pBytes, count);
 }
 
-uint16_t TPPCDataBase::GetWord(uint32_t sPos) const {
-  return static_cast<uint16_t>(GetByte(sPos) | (GetByte(sPos + 1) << 8));
+namespace {
+
+// `width` bytes from `sPos`; bytes past the block read as 0xFF (unset).
+uint32_t LoadUnset(const TPPCDataBase& block, uint32_t sPos, size_t width) {
+  uint8_t raw[4];
+  for (size_t i = 0; i < width; ++i) raw[i] = block.GetByte(sPos + static_cast<uint32_t>(i));
+  return LoadLittleEndian(raw, width);
 }
 
-uint32_t TPPCDataBase::GetDWORD(uint32_t sPos) const {
-  return static_cast<uint32_t>(GetByte(sPos)) | (static_cast<uint32_t>(GetByte(sPos + 1)) << 8) |
-         (static_cast<uint32_t>(GetByte(sPos + 2)) << 16) | (static_cast<uint32_t>(GetByte(sPos + 3)) << 24);
-}
+}  // namespace
+
+uint16_t TPPCDataBase::GetWord(uint32_t sPos) const { return static_cast<uint16_t>(LoadUnset(*this, sPos, 2)); }
+
+uint32_t TPPCDataBase::GetDWORD(uint32_t sPos) const { return LoadUnset(*this, sPos, 4); }
 
 // ---- reading -------------------------------------------------------------------
 
@@ -60,20 +66,27 @@ std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(ReadStream& stream, int nFl
   return block;
 }
 
+uint32_t TPPCBase::MaxBlocksPastEnd(const ReadStream& stream) {
+  const size_t bound = std::clamp<size_t>(stream.Size(), kMinBlocksPastEnd, kMaxBlocksPastEnd);
+  return static_cast<uint32_t>(bound);
+}
+
 void TPPCBase::ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShape shape) {
   uint32_t count = ReadNumber(stream, shape.count);
+  const uint32_t max_past_end = MaxBlocksPastEnd(stream);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (stream.AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
+    if (stream.AtEnd() && ++past_end > max_past_end) break;
     list.push_back(ReadDataBase(stream, shape.flag, shape.len));
   }
 }
 
 void TPPCBase::ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, ListShape shape) {
   uint32_t count = ReadNumber(stream, shape.count);
+  const uint32_t max_past_end = MaxBlocksPastEnd(stream);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (stream.AtEnd() && ++past_end > kMaxBlocksPastEnd) break;
+    if (stream.AtEnd() && ++past_end > max_past_end) break;
     sList.Append(ReadDataBase(stream, shape.flag, shape.len));
   }
 }

@@ -115,8 +115,12 @@ struct ListShape {
 class TPPCBase {
  public:
   // Most blocks a list reads once the data has run out: the rest of a stated
-  // count that the data cannot supply is not materialised.
+  // count that the data cannot supply is not materialised. The bound is the
+  // data's own size (at least kMinBlocksPastEnd, at most kMaxBlocksPastEnd),
+  // so that a parse costs a small multiple of its input.
   static constexpr uint32_t kMaxBlocksPastEnd = 65535;
+  static constexpr uint32_t kMinBlocksPastEnd = 256;
+  static uint32_t MaxBlocksPastEnd(const ReadStream& stream);
   // Most bytes a block allocates beyond what the data still holds. Lengths
   // of up to 2 bytes are always honoured in full.
   static constexpr uint32_t kMaxUnsuppliedBlockBytes = 65535;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/coding.h"
+
 namespace zvxpp {
 namespace {
 constexpr int kKeyCountBytes = 2;
@@ -63,7 +65,8 @@ void TPPCIcon::SetField(int64_t sNum, uint32_t nFlag, int64_t nIndex, uint32_t o
   // An item read shorter than the field is lengthened (new bytes unset), so
   // the value set is the value read back.
   if (item->len() < offset + 2) item->data.resize(offset + 2, 0xFF);
-  const uint8_t bytes[2] = {static_cast<uint8_t>(sNum & 0xFF), static_cast<uint8_t>((sNum >> 8) & 0xFF)};
+  uint8_t bytes[2];
+  StoreLittleEndian(bytes, static_cast<uint32_t>(sNum & 0xFFFF), 2);
   item->WriteBytes(bytes, 2, offset);
 }
 

@@ -101,7 +101,10 @@ bool TPPCImgData::ReadFormFile(const std::u16string& filename, uint32_t _flag) {
 
 void TPPCImage::Parse(ReadStream& stream) {
   const uint32_t count = ReadNumber(stream, 2);
+  const uint32_t max_past_end = MaxBlocksPastEnd(stream);
+  uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
+    if (stream.AtEnd() && ++past_end > max_past_end) break;
     auto image = std::make_unique<TPPCImgData>();
     image->Parse(stream);
     Append(std::move(image));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/coding.h"
 #include "base/numbers.h"
 #include "base/utf.h"
 
@@ -92,15 +93,12 @@ bool TPPCNeed::InLicense(int64_t b) const {
 }
 
 void TPPCNeed::GetTrial(uint32_t& nDay, uint32_t& nType) const {
-  nDay = static_cast<uint32_t>(Fn_Trial[0]) | (static_cast<uint32_t>(Fn_Trial[1]) << 8) |
-         (static_cast<uint32_t>(Fn_Trial[2]) << 16);
+  nDay = LoadLittleEndian(Fn_Trial.data(), 3);
   nType = Fn_Trial[3];
 }
 
 void TPPCNeed::SetTrial(uint32_t nDay, uint32_t nType) {
-  Fn_Trial[0] = static_cast<uint8_t>(nDay & 0xFF);
-  Fn_Trial[1] = static_cast<uint8_t>((nDay >> 8) & 0xFF);
-  Fn_Trial[2] = static_cast<uint8_t>((nDay >> 16) & 0xFF);
+  StoreLittleEndian(Fn_Trial.data(), nDay, 3);
   Fn_Trial[3] = static_cast<uint8_t>(nType & 0xFF);
 }
 

@@ -5,10 +5,8 @@
 namespace zvxpp {
 
 TextList NodeLangList() {
-  static constexpr std::array<std::u16string_view, 11> kCodes = {u"en", u"de", u"es", u"fr", u"it", u"jp",
-                                                                 u"nl", u"pl", u"pt", u"ru", u"ar"};
   TextList list = {u"All"};
-  list.insert(list.end(), kCodes.begin(), kCodes.end());
+  list.insert(list.end(), kLanguageCodes.begin(), kLanguageCodes.end());
   return list;
 }
 

@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "container/node_base.h"  // kLanguageCodes
+
 namespace zvxpp {
 
-// The language table; the index selects condition bits and content keys.
-inline constexpr std::array<std::u16string_view, 11> kLanguageCodes = {
-    u"en", u"de", u"es", u"fr", u"it", u"jp", u"nl", u"pl", u"pt", u"ru", u"ar"};
 
 inline constexpr std::u16string_view kConfigFileName = u"popconfig.upt";
 

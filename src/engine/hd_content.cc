@@ -229,13 +229,7 @@ std::u16string THdPromParse::GetUrl(int32_t nType) const {
                             static_cast<uint32_t>(Fn_License) & 0xFF, static_cast<uint32_t>(Fn_Usr) & 0xFF);
   std::u16string url = entry ? entry->GetString() : std::u16string();
   const std::u16string word = GetUrlType(*this, &node->DataUrl());
-  if (!url.empty()) {
-    url = FillUrlParameter(url, u"&usr=", AsciiToUtf16(std::to_string(Fn_Usr)));
-    url = FillUrlParameter(url, u"&ver=", Fs_Version);
-    url = FillUrlParameter(url, u"&insur=", Fs_Insur);
-    url = FillUrlParameter(url, u"&type=", word);
-    url = ReplaceStars(url, GetProductCode(F_CurrentProduct));
-  }
+  url = HostUrl(url, *this, word, GetProductCode(F_CurrentProduct));
   WriteLog(u"THdPromParse.GetUrl url = [" + url + u"]");
   return url;
 }

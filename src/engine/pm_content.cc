@@ -257,13 +257,7 @@ std::u16string TPMPromParse::GetUrl(int32_t nType) const {
                                                     LowByte(Fn_License), LowByte(Fn_Usr));
   std::u16string url = entry == nullptr ? std::u16string() : entry->GetString();
   const std::u16string word = GetUrlType(*this, &FPMNode->DataUrl());
-  if (!url.empty()) {
-    url = FillUrlParameter(url, u"&usr=", AsciiToUtf16(std::to_string(Fn_Usr)));
-    url = FillUrlParameter(url, u"&ver=", Fs_Version);
-    url = FillUrlParameter(url, u"&insur=", Fs_Insur);
-    url = FillUrlParameter(url, u"&type=", word);
-    url = ReplaceStars(url, GetPromKindWord(nType));
-  }
+  url = HostUrl(url, *this, word, GetPromKindWord(nType));
   WriteLog(u"TPMPromParse.GetUrl url = [" + url + u"]");
   return url;
 }

@@ -1,5 +1,7 @@
 #include "engine/url_parameters.h"
 
+#include <string>
+
 #include "base/utf.h"
 
 namespace zvxpp {
@@ -23,6 +25,16 @@ std::u16string ReplaceStars(std::u16string_view text, std::u16string_view word) 
     }
   }
   return result;
+}
+
+std::u16string HostUrl(std::u16string_view url, const HostSettings& host, std::u16string_view type_word,
+                       std::u16string_view star_word) {
+  if (url.empty()) return {};
+  std::u16string filled = FillUrlParameter(url, u"&usr=", AsciiToUtf16(std::to_string(host.Fn_Usr)));
+  filled = FillUrlParameter(filled, u"&ver=", host.Fs_Version);
+  filled = FillUrlParameter(filled, u"&insur=", host.Fs_Insur);
+  filled = FillUrlParameter(filled, u"&type=", type_word);
+  return ReplaceStars(filled, star_word);
 }
 
 }  // namespace zvxpp

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine_common.h"
+
 namespace zvxpp {
 
 // When `parameter` (for example "&usr=") first occurs in `url`, compared
@@ -16,5 +18,11 @@ std::u16string FillUrlParameter(std::u16string_view url, std::u16string_view par
 
 // `text` with every "*" replaced by `word` (removed when `word` is empty).
 std::u16string ReplaceStars(std::u16string_view text, std::u16string_view word);
+
+// A configured URL as the host receives it: "&usr=", "&ver=", "&insur=" and
+// "&type=" filled from `host` and `type_word`, then every "*" replaced by
+// `star_word`. An empty URL stays empty.
+std::u16string HostUrl(std::u16string_view url, const HostSettings& host, std::u16string_view type_word,
+                       std::u16string_view star_word);
 
 }  // namespace zvxpp

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/coding.h"
 #include "base/utf.h"
 #include "platform/system_info.h"
 
@@ -343,16 +344,13 @@ int64_t TRegistry::ReadInteger(const std::u16string& Name) {
     error = QueryValue(Name, 4, &value);
     if (error != os::kErrorSuccess) ReadError(Name + u"_GetDWORD failed" + Decimal(error));
     value.data.resize(4);
-    uint32_t bits = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (uint32_t{value.data[3]} << 24);
-    return static_cast<int32_t>(bits);
+    return static_cast<int32_t>(LoadLittleEndian(value.data.data(), 4));
   }
   if (type == os::kRegQword) {
     error = QueryValue(Name, 8, &value);
     if (error != os::kErrorSuccess) ReadError(Name + u"_GetQDWORD failed" + Decimal(error));
     value.data.resize(8);
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | value.data[static_cast<size_t>(i)];
-    return static_cast<int64_t>(bits);
+    return static_cast<int64_t>(LoadLittleEndian64(value.data.data()));
   }
   ReadError(Name + u"_type failed" + Decimal(type));
 }
@@ -366,9 +364,7 @@ double TRegistry::ReadEightBytes(const std::u16string& Name) {
     GetDataError(Name);
   }
   if (value.type != os::kRegBinary || value.data.size() != 8) ReadError(Name);
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | value.data[static_cast<size_t>(i)];
-  return std::bit_cast<double>(bits);
+  return std::bit_cast<double>(LoadLittleEndian64(value.data.data()));
 }
 
 double TRegistry::ReadFloat(const std::u16string& Name) { return ReadEightBytes(Name); }
@@ -429,9 +425,8 @@ void TRegistry::WriteExpandString(const std::u16string& Name, const std::u16stri
 }
 
 void TRegistry::WriteInteger(const std::u16string& Name, int32_t Value) {
-  auto bits = static_cast<uint32_t>(Value);
-  uint8_t bytes[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-                      static_cast<uint8_t>(bits >> 24)};
+  uint8_t bytes[4];
+  StoreLittleEndian(bytes, static_cast<uint32_t>(Value), 4);
   PutData(Name, os::kRegDword, bytes);
 }
 

@@ -1,17 +1,19 @@
 // The PM and HD families used from two threads at once, as a host may do
-// (each family from one thread at a time). Run by the tsan preset under
+// (each family from one thread at a time): load, walk, content requests,
+// mark reads, unload. Run by the tsan preset under
 // ThreadSanitizer, which must stay silent.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host_loader.h"
+#include "pm_api.h"
 #include "support/config_builder.h"
 
 namespace {
@@ -27,36 +29,32 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// An export the library may not have yet; null when it is missing.
-template <class Function>
-Function* Optional(const Library& library, const char* name) {
-  try {
-    return library.Get<Function>(name);
-  } catch (const std::runtime_error&) {
-    return nullptr;
-  }
-}
-
-using IsShowFunction = ZvxBool();
-
-// One family's load, ask and unload.
+// One family's load, walk, content requests, mark reads and unload.
 struct Family {
   static constexpr int kLoadFailed = -1;
-  static constexpr int kNotAsked = 2;  // the library does not export IsShow
 
   decltype(::PM_LoadConfig)* load;
   decltype(::PM_UnLoad)* unload;
-  IsShowFunction* is_show;
+  std::function<ZvxBool()> is_show;
+  // What a host asks of a chosen promotion; returns a digest of the answers.
+  std::function<int()> content;
   std::u16string path;
 
-  // What IsShow answered (0 or 1), kNotAsked or kLoadFailed.
+  // What IsShow answered (0 or 1) plus the content digest, or kLoadFailed.
   int Cycle(const ZvxList* description) const {
     if (load(path.c_str(), description) != 1) return kLoadFailed;
-    const int shown = is_show != nullptr ? is_show() : kNotAsked;
+    int answer = is_show() != 0 ? 1 : 0;
+    answer += 2 * content();
     unload();
-    return shown;
+    return answer;
   }
 };
+
+int TextLength(const ZvxChar* text) {
+  int length = 0;
+  while (text != nullptr && text[length] != 0) ++length;
+  return length;
+}
 
 // PM reads a file of the current format revision while HD reads one of the
 // earlier revision, whose windows carry no timers: each load must read its
@@ -76,9 +74,31 @@ TEST(TwoFamiliesTest, LoadAndAskOnTwoThreadsAtOnce) {
   Api api(library);
   ZvxList* description = api.NVL_Create();
   api.NVL_SetValue(description, u"nLicense", u"1");
-  const Family pm{api.PM_LoadConfig, api.PM_UnLoad, Optional<IsShowFunction>(library, "PM_IsShow"),
+  const zvxpp_host::PmApi pm_api(library);
+  const zvxpp_host::HdApi hd_api(library);
+  const Family pm{api.PM_LoadConfig, api.PM_UnLoad, pm_api.PM_IsShow,
+                  [&pm_api] {
+                    int digest = 0;
+                    for (int32_t type = 0; type <= 3; ++type) {
+                      ZvxList* list = nullptr;
+                      if (pm_api.PM_GetText(&list, 0, type) != 0) {
+                        digest += 1 + type;
+                        pm_api.PM_FreeList(&list);
+                      }
+                    }
+                    digest += TextLength(pm_api.PM_GetUrl(0)) + pm_api.PM_ReadShowR(1);
+                    return digest;
+                  },
                   pm_file.generic_u16string()};
-  const Family hd{api.HD_LoadConfig, api.HD_UnLoad, Optional<IsShowFunction>(library, "HD_IsShowBanner"),
+  const Family hd{api.HD_LoadConfig, api.HD_UnLoad, hd_api.HD_IsShowBanner,
+                  [&hd_api] {
+                    int digest = 0;
+                    for (int32_t type = 1; type <= 3; ++type) {
+                      digest += TextLength(hd_api.HD_GetText(type, 0)) + TextLength(hd_api.HD_GetUrl(type));
+                      digest += hd_api.HD_GetCurrentPopWindowRound(type) + hd_api.HD_ReadShowR(type);
+                    }
+                    return digest;
+                  },
                   hd_file.generic_u16string()};
 
   // Answers on one thread first; both threads must see the same ones.

@@ -94,22 +94,6 @@ TEST(ContainerTest, ChildrenCreatedAfterLoadingParseFromTheirOwnData) {
   EXPECT_EQ(testing::ToFixture(*config->HdPromData().GetNode(3, 1, 7, false)), hd_fixture);
 }
 
-TEST(ContainerTest, EmptyWindowsHaveTheDocumentedSizes) {
-  ByteBuilder current, earlier, hd;
-  testing::WritePmWindow(current, {}, true);
-  testing::WritePmWindow(earlier, {}, false);
-  testing::WriteHdWindow(hd, {});
-  EXPECT_EQ(current.size(), 26u);
-  EXPECT_EQ(earlier.size(), 24u);
-  EXPECT_EQ(hd.size(), 70u);
-
-  WriteStream pm_out, hd_out;
-  TPPCWindow().SaveToStream(pm_out);
-  THdWindow().SaveToStream(hd_out);
-  EXPECT_EQ(pm_out.Bytes(), current.bytes());
-  EXPECT_EQ(hd_out.Bytes(), hd.bytes());
-}
-
 TEST(ContainerTest, HdSectionNeedsAtLeast100BytesAfterTheRunList) {
   for (size_t after : {0u, 99u, 100u, 105u}) {
     ConfigFixture fixture;

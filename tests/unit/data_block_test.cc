@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "container/uPPCBase.h"
 #include "support/config_builder.h"
 
@@ -57,14 +59,22 @@ TEST(ReadDataBaseTest, HugeStatedLengthIsCappedToWhatTheDataCouldJustify) {
   EXPECT_EQ(block->data[3], 0xFF);
 }
 
-TEST(ReadDataListTest, CountThatTheDataCannotSupplyIsBounded) {
-  auto bytes = ByteBuilder().U32(0xFFFFFFFFu).Block(7, 1, {9}, 2).bytes();
-  ReadStream stream(bytes);
-  IndexedBlockList list;
-  TPPCBase::ReadDataList(stream, list, {4, 1, 2});
-  ASSERT_EQ(list.size(), 1u + TPPCBase::kMaxBlocksPastEnd);
-  EXPECT_EQ(list[0]->flag, 7u);
-  EXPECT_EQ(list[1]->len(), 0u);
+// A stated count the data cannot supply materialises empty blocks past the
+// end only as many as the data has bytes (at least 256), so a parse costs a
+// small multiple of its input.
+TEST(ReadDataListTest, CountThatTheDataCannotSupplyIsBoundedByTheDataSize) {
+  for (size_t before : {size_t{0}, size_t{5000}}) {
+    SCOPED_TRACE(before);
+    auto bytes = ByteBuilder().Fill(before, 0).U32(0xFFFFFFFFu).Block(7, 1, {9}, 2).bytes();
+    ReadStream stream(bytes);
+    stream.Skip(before);
+    IndexedBlockList list;
+    TPPCBase::ReadDataList(stream, list, {4, 1, 2});
+    const size_t bound = std::max<size_t>(bytes.size(), TPPCBase::kMinBlocksPastEnd);
+    ASSERT_EQ(list.size(), 1u + bound);
+    EXPECT_EQ(list[0]->flag, 7u);
+    EXPECT_EQ(list[1]->len(), 0u);
+  }
 }
 
 TEST(DataBlockTest, NewBlockIsUnsetAndZeroLengthHasNoText) {

@@ -111,16 +111,6 @@ TEST(HdWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
   EXPECT_EQ(SavedBytes(*w), bytes);
 }
 
-TEST(HdWindowTest, TruncatedDataReadsWithoutError) {
-  const auto full = Bytes(FullWindow());
-  for (size_t cut = 0; cut < full.size(); ++cut) {
-    size_t consumed = 0;
-    ParseFromBytes<THdWindow>(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)),
-                              &consumed);
-    EXPECT_EQ(consumed, cut);
-  }
-}
-
 TEST(HdWindowTest, FontsByFlagAndPosition) {
   auto w = ParseFromBytes<THdWindow>(Bytes(FullWindow()));
   TPPCTextInfo info;

@@ -28,6 +28,7 @@ TEST(OddFilesTest, AFifoAtAFilePathFailsAtOnce) {
   EXPECT_NE(sys.WriteWholeFile(fifo, bytes, os::WriteMode::kReplaceContent), 0u);
   EXPECT_FALSE(sys.CopyWholeFile(fifo, dir.File("copy.ini")));
   EXPECT_FALSE(sys.CopyWholeFile(dir.File("missing.ini"), fifo));
+  EXPECT_EQ(sys.AcquireFileLock(fifo, 100), nullptr);
 
   {
     TSafeIniFile ini(fifo);

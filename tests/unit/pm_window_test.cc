@@ -223,14 +223,8 @@ TEST(PmWindowTest, KeysWithoutItemsAreNotKept) {
   EXPECT_EQ(SavedBytes(*w), Bytes(FullWindow()));
 }
 
-TEST(PmWindowTest, TruncatedOrOverstatedDataReadsWithoutError) {
-  const auto full = Bytes(FullWindow());
-  for (size_t cut = 0; cut < full.size(); ++cut) {
-    size_t consumed = 0;
-    ParseFromBytes<TPPCWindow>(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)),
-                               &consumed);
-    EXPECT_EQ(consumed, cut);
-  }
+// Truncations of a full window: BlockTableTest.EveryTruncationReadsCleanly.
+TEST(PmWindowTest, OverstatedCountsReadWithoutError) {
   // 65,535 custom-text keys stated, one key of 255 items started: what the
   // data cannot supply is not materialised.
   const auto bytes = ByteBuilder().U16(0).Fill(5, 0).U16(0xFFFF).U32(kEn).U8(255).U16(1).bytes();

@@ -64,22 +64,8 @@ TEST(TextBlockTest, ParsesTheDocumentedLayoutAndWritesItBackByteForByte) {
   }
 }
 
-TEST(TextBlockTest, EmptyBlocksTakeTwelveOrFourteenBytes) {
-  EXPECT_EQ(Saved(TPPCText(false)), std::vector<uint8_t>(12, 0));
-  EXPECT_EQ(Saved(TPPCText(true)), std::vector<uint8_t>(14, 0));
-}
-
-TEST(TextBlockTest, TruncatedDataReadsWithoutErrorAndKeepsWhatWasThere) {
-  const auto full = HandWrittenBlock(true, Utf16(u"Hello")).bytes();
-  for (size_t cut = 0; cut < full.size(); ++cut) {
-    std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
-    ReadStream stream(bytes);
-    TPPCText block(true);
-    block.Parse(stream);
-    TPPCTextInfo info;
-    block.GetTextInfo(info, 2, 1, 0, 0);
-    EXPECT_TRUE(stream.AtEnd());
-  }
+// Every truncation of a block: BlockTableTest.EveryTruncationReadsCleanly.
+TEST(TextBlockTest, DataCutInsideATextKeepsWhatWasThere) {
   // Cut inside the text: the entry keeps its stated length, missing bytes 0xFF.
   std::vector<uint8_t> bytes = ByteBuilder().U16(0).U16(1).U24(kAny).U16(6).Raw({'a', 0}).bytes();
   ReadStream stream(bytes);

@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
   int exit_code = upt::kExitOk;
   try {
-    CLI::App app{"upt: dump, build and check promotion configurations (popconfig.upt)", "upt"};
+    CLI::App app{"upt: dump, build, check, explain, simulate and preview promotion configurations (popconfig.upt)", "upt"};
     app.set_version_flag("--version", std::string("upt ") + UPT_VERSION);
     app.require_subcommand(1, 1);
     upt::RegisterCommands(app, exit_code);

@@ -7,8 +7,11 @@
 
 #include "upt_bytes.h"
 #include "upt_codec.h"
+#include "upt_explain.h"
 #include "upt_json.h"
 #include "upt_lint.h"
+#include "upt_preview.h"
+#include "upt_simulate.h"
 
 namespace upt {
 
@@ -177,8 +180,44 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
   lint->add_flag("--json", lint_args->json, "Findings as JSON");
   lint->callback([lint_args, &exit_code] { exit_code = Lint(*lint_args); });
 
-  // explain, simulate and preview register here once the engines report
-  // their rule results.
+  auto explain_args = std::make_shared<ExplainArgs>();
+  CLI::App* explain = app.add_subcommand(
+      "explain", "Show which node and need each engine slot chooses for a host, and why the others fail");
+  explain->add_option("file", explain_args->input, "Configuration file (popconfig.upt)")->required();
+  explain
+      ->add_option("--host", explain_args->host,
+                   "Host description as JSON (nPt, nLicense, nTrialDay, nUsr, sInsur, sLan, sVersion)")
+      ->required();
+  explain->add_option("--today", explain_args->today, "Day to decide on, YYYY-MM-DD (default: today)");
+  explain->add_option("--marks", explain_args->marks,
+                      "Folder the mark locations resolve into (default: a fresh empty one)");
+  explain->add_flag("--json", explain_args->json, "Result as JSON");
+  explain->callback([explain_args, &exit_code] { exit_code = Explain(*explain_args); });
+
+  auto simulate_args = std::make_shared<SimulateArgs>();
+  CLI::App* simulate = app.add_subcommand(
+      "simulate", "Run host days on a fresh mark folder and show what each slot offered and the marks written");
+  simulate->add_option("file", simulate_args->input, "Configuration file (popconfig.upt)")->required();
+  simulate->add_option("--host", simulate_args->host, "Host description as JSON")->required();
+  simulate->add_option("--days", simulate_args->days, "Number of days to run (1-3660)")->required();
+  simulate->add_option("--script", simulate_args->script,
+                       "What the user does: lines \"<day> <slot> <action>\" (default: show whatever is offered)");
+  simulate->add_option("--start", simulate_args->start, "Date of day 1, YYYY-MM-DD (default: today)");
+  simulate->add_option("--marks", simulate_args->marks,
+                       "Empty or new folder to keep the marks in (default: a temporary one)");
+  simulate->add_flag("--json", simulate_args->json, "Result as JSON");
+  simulate->callback([simulate_args, &exit_code] { exit_code = Simulate(*simulate_args); });
+
+  auto preview_args = std::make_shared<PreviewArgs>();
+  CLI::App* preview = app.add_subcommand(
+      "preview", "Write HTML pages that show each window as a host would draw it, and an index of the nodes");
+  preview->add_option("file", preview_args->input, "Configuration file (popconfig.upt)")->required();
+  preview->add_option("--out", preview_args->out, "Folder to write the pages to")->required();
+  preview->add_option(
+      "--host", preview_args->host,
+      "Host description as JSON: only the promotions chosen for it, in its language (default: every node)");
+  preview->add_option("--today", preview_args->today, "Day to choose on with --host, YYYY-MM-DD (default: today)");
+  preview->callback([preview_args, &exit_code] { exit_code = Preview(*preview_args); });
 }
 
 }  // namespace upt

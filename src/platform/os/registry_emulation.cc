@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/coding.h"
 #include "base/utf.h"
 
 namespace zvxpp::os {
@@ -158,8 +159,8 @@ std::optional<RegValue> ParseData(std::u16string_view data) {
     auto number = ParseHex(Trim(rest), 8);
     if (!number) return std::nullopt;
     value.type = kRegDword;
-    value.data = {static_cast<uint8_t>(*number), static_cast<uint8_t>(*number >> 8),
-                  static_cast<uint8_t>(*number >> 16), static_cast<uint8_t>(*number >> 24)};
+    value.data.resize(4);
+    StoreLittleEndian(value.data.data(), *number, 4);
     return value;
   }
   if (prefix == u"hex") {

@@ -39,45 +39,6 @@ locale_t UnicodeLocale() {
   return locale;
 }
 
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(cp);
-  }
-}
-
-// Length of the well-formed UTF-8 sequence at `p` (of `left` bytes) and its
-// code point; 0 when the bytes there are not one.
-size_t Utf8Sequence(const uint8_t* p, size_t left, uint32_t* cp) {
-  uint8_t lead = p[0];
-  size_t length = 0;
-  uint32_t value = 0;
-  uint32_t minimum = 0;
-  if (lead < 0x80) {
-    *cp = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1Fu, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0Fu, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07u, minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (length > left) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (p[i] & 0x3Fu);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *cp = value;
-  return length;
-}
-
 }  // namespace
 
 ScopedFd::~ScopedFd() {
@@ -216,34 +177,14 @@ uint32_t SystemServices::ReplaceExistingFile(const std::u16string& from, const s
 }
 
 // Well-formed UTF-8 as such; every other byte as its Latin-1 character.
-std::u16string SystemServices::DecodeAnsi(std::span<const uint8_t> bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    uint32_t cp = 0;
-    size_t length = Utf8Sequence(bytes.data() + i, bytes.size() - i, &cp);
-    if (length == 0) {
-      out += static_cast<char16_t>(bytes[i]);
-      ++i;
-    } else {
-      AppendCodePoint(out, cp);
-      i += length;
-    }
-  }
-  return out;
-}
+std::u16string SystemServices::DecodeAnsi(std::span<const uint8_t> bytes) { return Utf8OrLatin1ToUtf16(bytes); }
 
 std::u16string SystemServices::UpperCase(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
   locale_t locale = UnicodeLocale();
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-      ++i;
-    }
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = NextCodePoint(text, i);
     if (cp >= u'a' && cp <= u'z') {
       cp -= 32;
     } else if (cp >= 0x80 && !(cp >= 0xD800 && cp <= 0xDFFF) && locale != static_cast<locale_t>(nullptr)) {

@@ -36,10 +36,11 @@ std::chrono::milliseconds BackOff(int attempt) { return std::chrono::millisecond
 
 std::unique_ptr<FileLock> SystemServices::AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) {
   std::string native = NativePath(path);
-  int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Only a regular file serves: a FIFO or device at the path fails at once.
+  int fd = OpenRegularFile(native, O_RDWR | O_CREAT, 0666);
   // A lock file another user created may be readable only; a read-only
   // descriptor takes the lock as well.
-  if (fd < 0 && errno == EACCES) fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = OpenRegularFile(native, O_RDONLY);
   if (fd < 0) return nullptr;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (int attempt = 0;; ++attempt) {

@@ -116,13 +116,17 @@ class Win32Os final : public SystemServices {
 
   std::u16string HostExecutablePath() override { return ModuleFileName(nullptr); }
 
+  // The command line never changes: it is split once.
   std::vector<std::u16string> CommandLineArguments() override {
-    std::vector<std::u16string> args;
-    int count = 0;
-    LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (argv == nullptr) return args;
-    for (int i = 1; i < count; ++i) args.push_back(FromWide(argv[i], wcslen(argv[i])));
-    ::LocalFree(argv);
+    static const std::vector<std::u16string> args = [] {
+      std::vector<std::u16string> split;
+      int count = 0;
+      LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+      if (argv == nullptr) return split;
+      for (int i = 1; i < count; ++i) split.push_back(FromWide(argv[i], wcslen(argv[i])));
+      ::LocalFree(argv);
+      return split;
+    }();
     return args;
   }
 

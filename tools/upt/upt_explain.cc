@@ -1,0 +1,295 @@
+#include "upt_explain.h"
+
+#include <cstdio>
+#include <iostream>
+#include <random>
+
+#include "base/utf.h"
+#include "upt_bytes.h"
+#include "upt_codec.h"
+#include "upt_commands.h"
+
+namespace upt {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+using zvxpp::TraceOutcome;
+using zvxpp::TraceSlot;
+
+// ---- collecting -----------------------------------------------------------------
+
+const RuleResult* NeedReport::Rejection() const {
+  for (const RuleResult& r : rules) {
+    if (r.outcome == TraceOutcome::kFail) return &r;
+  }
+  return nullptr;
+}
+
+const RuleResult* NodeReport::Rejection() const {
+  for (const RuleResult& r : node_rules) {
+    // "every need failed" only sums up the needs, which say why themselves.
+    if (r.outcome == TraceOutcome::kFail && (r.rule != "Needs" || needs.empty())) return &r;
+  }
+  return nullptr;
+}
+
+void ExplainRecorder::BeginQuestion(TraceSlot slot) { questions_.push_back(slot); }
+
+void ExplainRecorder::OnVerdict(const zvxpp::TraceVerdict& verdict) {
+  RuleResult result{zvxpp::Utf16ToUtf8(verdict.rule), verdict.entry_index, verdict.outcome,
+                    zvxpp::Utf16ToUtf8(verdict.detail)};
+  verdicts_.push_back(Stamped{static_cast<int>(questions_.size()) - 1, verdict.slot, verdict.node_key,
+                              verdict.need_index, std::move(result)});
+}
+
+std::vector<NodeReport> ExplainRecorder::NodesFor(TraceSlot slot) const {
+  int asked = -1;
+  for (size_t i = 0; i < questions_.size(); ++i) {
+    if (questions_[i] == slot) asked = static_cast<int>(i);
+  }
+  int phase = -1;
+  for (const Stamped& v : verdicts_) {
+    if (v.slot == slot && v.phase <= asked) phase = std::max(phase, v.phase);
+  }
+  std::vector<NodeReport> nodes;
+  for (const Stamped& v : verdicts_) {
+    if (v.slot != slot || v.phase != phase) continue;
+    if (nodes.empty() || nodes.back().key != v.node_key) nodes.push_back(NodeReport{v.node_key, {}, {}});
+    NodeReport& node = nodes.back();
+    if (v.need_index < 0) {
+      node.node_rules.push_back(v.result);
+      continue;
+    }
+    if (node.needs.empty() || node.needs.back().index != v.need_index) node.needs.push_back({v.need_index, {}});
+    node.needs.back().rules.push_back(v.result);
+  }
+  return nodes;
+}
+
+std::vector<SlotReport> ExplainRun(HostRun& run, ExplainRecorder& recorder) {
+  run.SetTrace(&recorder);
+  std::vector<SlotReport> reports;
+  for (const SlotName& slot : kSlotNames) {
+    recorder.BeginQuestion(slot.slot);
+    reports.push_back(SlotReport{&slot, run.Ask(slot), {}});
+  }
+  run.SetTrace(nullptr);
+  for (SlotReport& report : reports) report.nodes = recorder.NodesFor(report.slot->slot);
+  return reports;
+}
+
+// ---- output ------------------------------------------------------------------------
+
+namespace {
+
+std::string RuleText(const RuleResult& r) {
+  std::string text = r.rule;
+  if (r.entry >= 0) text += " entry " + std::to_string(r.entry);
+  if (!r.detail.empty()) text += ": " + r.detail;
+  return text;
+}
+
+std::string ChoiceText(const SlotReport& s) {
+  const Choice& c = s.choice;
+  if (!c.offered) return "nothing offered";
+  std::string text = "offers node " + NodeKeyText(c.node_key) + " need #" + std::to_string(c.need_index);
+  if (s.slot->slot == TraceSlot::kPm) text += c.tip ? ", with its tip" : ", without its tip";
+  return text;
+}
+
+const char* OutcomeName(TraceOutcome outcome) {
+  switch (outcome) {
+    case TraceOutcome::kPass:
+      return "pass";
+    case TraceOutcome::kFail:
+      return "fail";
+    case TraceOutcome::kSkip:
+      return "skip";
+  }
+  return "?";
+}
+
+ordered_json RuleJson(const RuleResult& r) {
+  ordered_json out;
+  out["rule"] = r.rule;
+  out["entry"] = r.entry >= 0 ? ordered_json(r.entry) : ordered_json(nullptr);
+  out["outcome"] = OutcomeName(r.outcome);
+  out["detail"] = r.detail;
+  return out;
+}
+
+ordered_json RejectionJson(const RuleResult* r) {
+  if (r == nullptr) return nullptr;
+  return {{"rule", r->rule},
+          {"entry", r->entry >= 0 ? ordered_json(r->entry) : ordered_json(nullptr)},
+          {"detail", r->detail}};
+}
+
+}  // namespace
+
+std::string FormatExplainText(const std::vector<SlotReport>& slots) {
+  std::string out;
+  for (const SlotReport& s : slots) {
+    out += std::string(s.slot->name) + ": " + ChoiceText(s) + "\n";
+    if (s.nodes.empty()) out += "  no node was tried\n";
+    for (const NodeReport& node : s.nodes) {
+      out += "  node " + NodeKeyText(node.key);
+      if (const RuleResult* r = node.Rejection()) out += ": rejected by " + RuleText(*r);
+      out += "\n";
+      for (const NeedReport& need : node.needs) {
+        out += "    need #" + std::to_string(need.index) + ": ";
+        const RuleResult* r = need.Rejection();
+        out += r != nullptr ? "rejected by " + RuleText(*r) : std::string("admits the host");
+        out += "\n";
+      }
+    }
+  }
+  return out;
+}
+
+ordered_json ExplainJson(const std::vector<SlotReport>& slots) {
+  ordered_json list = ordered_json::array();
+  for (const SlotReport& s : slots) {
+    ordered_json slot;
+    slot["slot"] = s.slot->name;
+    slot["engine"] = s.slot->engine == zvxpp::EngineKind::kPm ? "PM" : "HD";
+    slot["offered"] = s.choice.offered;
+    slot["node"] = s.choice.offered ? ordered_json(NodeKeyText(s.choice.node_key)) : ordered_json(nullptr);
+    slot["need"] = s.choice.offered ? ordered_json(s.choice.need_index) : ordered_json(nullptr);
+    if (s.slot->slot == TraceSlot::kPm) slot["tip"] = s.choice.tip;
+    ordered_json nodes = ordered_json::array();
+    for (const NodeReport& node : s.nodes) {
+      ordered_json n;
+      n["node"] = NodeKeyText(node.key);
+      n["rejected_by"] = RejectionJson(node.Rejection());
+      ordered_json node_rules = ordered_json::array();
+      for (const RuleResult& r : node.node_rules) node_rules.push_back(RuleJson(r));
+      n["rules"] = std::move(node_rules);
+      ordered_json needs = ordered_json::array();
+      for (const NeedReport& need : node.needs) {
+        ordered_json nd;
+        nd["need"] = need.index;
+        nd["admits"] = need.Rejection() == nullptr;
+        nd["rejected_by"] = RejectionJson(need.Rejection());
+        ordered_json rules = ordered_json::array();
+        for (const RuleResult& r : need.rules) rules.push_back(RuleJson(r));
+        nd["rules"] = std::move(rules);
+        needs.push_back(std::move(nd));
+      }
+      n["needs"] = std::move(needs);
+      nodes.push_back(std::move(n));
+    }
+    slot["nodes"] = std::move(nodes);
+    list.push_back(std::move(slot));
+  }
+  return list;
+}
+
+// ---- shared by the run commands -------------------------------------------------------
+
+int64_t DayFromOption(const std::string& text, const char* option) {
+  if (text.empty()) return Today();
+  const std::optional<int64_t> day = IsoToDay(text);
+  if (!day) throw RunInputError(std::string(option) + " expects a date as YYYY-MM-DD");
+  return *day;
+}
+
+std::optional<HostJson> LoadHostFile(const std::string& path) {
+  std::string error;
+  const std::optional<Bytes> bytes = ReadFile(path, error);
+  if (!bytes) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
+    return std::nullopt;
+  }
+  try {
+    return ParseHostJson(std::string(bytes->begin(), bytes->end()));
+  } catch (const RunInputError& e) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+    return std::nullopt;
+  }
+}
+
+bool CheckConfigFile(const std::string& path) {
+  std::string error;
+  const std::optional<Bytes> bytes = ReadFile(path, error);
+  if (!bytes) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  const Document doc = ReadDocument(*bytes);
+  if (doc.damage) {
+    std::fprintf(stderr, "%s: offset %zu: %s\n", path.c_str(), doc.damage->offset, doc.damage->problem.c_str());
+    return false;
+  }
+  return true;
+}
+
+fs::path MakeScratchFolder() {
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = base / ("upt-marks-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) return candidate;
+  }
+  throw RunInputError("cannot create a folder under " + base.string());
+}
+
+// ---- the command -------------------------------------------------------------------------
+
+int Explain(const ExplainArgs& args) {
+  int64_t today = 0;
+  try {
+    today = DayFromOption(args.today, "--today");
+  } catch (const RunInputError& e) {
+    std::fprintf(stderr, "%s: %s\n", args.today.c_str(), e.what());
+    return kExitBadInput;
+  }
+  std::optional<HostJson> host = LoadHostFile(args.host);
+  if (!host) return kExitBadInput;
+  if (!CheckConfigFile(args.input)) return kExitBadInput;
+  fs::path marks;
+  bool scratch = false;
+  try {
+    if (args.marks.empty()) {
+      marks = MakeScratchFolder();
+      scratch = true;
+    } else {
+      marks = args.marks;
+      if (!fs::is_directory(marks)) throw RunInputError("--marks names no folder");
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", args.marks.c_str(), e.what());
+    return kExitBadInput;
+  }
+
+  int code = kExitOk;
+  {
+    HostOs os(zvxpp::os::Current(), marks, today);
+    zvxpp::os::ScopedOverride installed(os);
+    try {
+      HostRun run(args.input, *host);
+      ExplainRecorder recorder;
+      const std::vector<SlotReport> slots = ExplainRun(run, recorder);
+      if (args.json) {
+        ordered_json out;
+        out["file"] = args.input;
+        out["today"] = DayToIso(today).value_or(std::to_string(today));
+        out["slots"] = ExplainJson(slots);
+        std::cout << out.dump(2) << "\n";
+      } else {
+        std::cout << FormatExplainText(slots);
+      }
+    } catch (const RunInputError& e) {
+      std::fprintf(stderr, "%s: %s\n", args.input.c_str(), e.what());
+      code = kExitBadInput;
+    }
+  }
+  if (scratch) {
+    std::error_code ec;
+    fs::remove_all(marks, ec);
+  }
+  return code;
+}
+
+}  // namespace upt
