@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "crash_safe_save.h"
 #include "container/uPPCFileParse.h"
 #include "ratio_reporter.h"
 #include "zvxpp/zvxpp.h"
@@ -207,28 +208,6 @@ int ProbeKey(void* user, const char* section, const char* name, const char*) {
     probe->found = true;
   }
   return 1;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// One value set the crash-safe way: the file locked, its text with the
-// line (added when missing) written to a temporary file, flushed to disk and
-// renamed over it.
-void SaveValueByHand(const std::string& path, const std::string& line) {
-  const int lock = ::open(path.c_str(), O_RDONLY);
-  ::flock(lock, LOCK_EX);
-  std::string text = ReadWholeFile(path);
-  if (text.find(line) == std::string::npos) text += line;
-  const std::string temporary = path + ".tmp";
-  const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  benchmark::DoNotOptimize(::write(out, text.data(), text.size()));
-  ::fsync(out);
-  ::close(out);
-  ::rename(temporary.c_str(), path.c_str());
-  ::close(lock);
 }
 
 void BM_ByHandSameFileWork(benchmark::State& state) {

@@ -7,7 +7,8 @@
 // iteration: PM_LoadConfig, PM_IsShow, every content request, PM_WriteShowW
 // (into a ninth file the rules do not read), PM_UnLoad.
 // The floor: the same 400 files opened, read and parsed by inih, plus the
-// show file read and written by hand.
+// show file read and its mark saved by hand the crash-safe way (locked,
+// temporary file, fsync, rename), as the library's save must.
 #include <benchmark/benchmark.h>
 #include <ini.h>
 #include <strings.h>
@@ -24,6 +25,7 @@
 #include "base/utf.h"
 #include "container/uPPCFileParse.h"
 #include "engine/uPMPromParse.h"
+#include "crash_safe_save.h"
 #include "ratio_reporter.h"
 #include "zvxpp/zvxpp.h"
 
@@ -198,7 +200,7 @@ void BM_PmFlow(benchmark::State& state) {
 }
 
 // The least the rules' reads cost: each file opened, read and parsed by
-// inih, looking up the entry's key; then the show mark read and written.
+// inih, looking up the entry's key; then the show mark read and saved.
 struct Lookup {
   const char* name;
   bool found = false;
@@ -222,10 +224,7 @@ void BM_InihFloor(benchmark::State& state) {
     }
     Lookup mark{"tipShown"};
     ini_parse(shown.c_str(), FindKey, &mark);
-    if (FILE* out = std::fopen(shown.c_str(), "w")) {
-      std::fputs("[PM]\ntipShown=1\n", out);
-      std::fclose(out);
-    }
+    SaveValueByHand(shown, "tipShown=1\r\n");
     benchmark::DoNotOptimize(found);
   }
 }
