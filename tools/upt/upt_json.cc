@@ -1294,4 +1294,106 @@ Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, 
   return doc;
 }
 
+// ============================================================================
+// Writing JSON
+// ============================================================================
+
+namespace {
+
+constexpr int kIndentStep = 2;
+
+// A text of ASCII characters, escaped as the JSON library escapes it.
+// Characters that need no escape are copied in runs.
+void AppendAsciiEscaped(std::string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+void AppendString(const std::string& text, std::string& out) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) {
+    // The library checks UTF-8 and reports bad sequences; leave that to it.
+    out += ordered_json(text).dump();
+    return;
+  }
+  out += '"';
+  AppendAsciiEscaped(text, out);
+  out += '"';
+}
+
+void AppendValue(const ordered_json& value, std::string& out, int indent) {
+  switch (value.type()) {
+    case ordered_json::value_t::object: {
+      const auto& members = *value.get_ptr<const ordered_json::object_t*>();
+      if (members.empty()) {
+        out += "{}";
+        return;
+      }
+      out += "{\n";
+      bool first = true;
+      for (const auto& [key, member] : members) {
+        if (!first) out += ",\n";
+        first = false;
+        out.append(static_cast<size_t>(indent + kIndentStep), ' ');
+        AppendString(key, out);
+        out += ": ";
+        AppendValue(member, out, indent + kIndentStep);
+      }
+      out += '\n';
+      out.append(static_cast<size_t>(indent), ' ');
+      out += '}';
+      return;
+    }
+    case ordered_json::value_t::array: {
+      const auto& items = *value.get_ptr<const ordered_json::array_t*>();
+      if (items.empty()) {
+        out += "[]";
+        return;
+      }
+      out += "[\n";
+      bool first = true;
+      for (const ordered_json& item : items) {
+        if (!first) out += ",\n";
+        first = false;
+        out.append(static_cast<size_t>(indent + kIndentStep), ' ');
+        AppendValue(item, out, indent + kIndentStep);
+      }
+      out += '\n';
+      out.append(static_cast<size_t>(indent), ' ');
+      out += ']';
+      return;
+    }
+    case ordered_json::value_t::string:
+      AppendString(*value.get_ptr<const std::string*>(), out);
+      return;
+    default:
+      // Numbers, booleans and null: few and short.
+      out += value.dump();
+  }
+}
+
+}  // namespace
+
+void AppendJson(const ordered_json& value, std::string& out) { AppendValue(value, out, 0); }
+
 }  // namespace upt
