@@ -65,14 +65,14 @@ class In {
     ExpectObject();
     for (const auto& [key, value] : v_.items()) {
       if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
-        In(value, path_ + "." + key).Fail("unknown field");
+        In(value, Member(key)).Fail("unknown field");
       }
     }
   }
   void AllowSet(const std::set<std::string, std::less<>>& allowed) const {
     ExpectObject();
     for (const auto& [key, value] : v_.items()) {
-      if (!allowed.contains(key)) In(value, path_ + "." + key).Fail("unknown field");
+      if (!allowed.contains(key)) In(value, Member(key)).Fail("unknown field");
     }
   }
   bool Has(std::string_view key) const { return v_.is_object() && v_.contains(key); }
@@ -80,19 +80,19 @@ class In {
     ExpectObject();
     auto it = v_.find(key);
     if (it == v_.end()) Fail("missing required field \"" + std::string(key) + "\"");
-    return In(*it, path_ + "." + std::string(key));
+    return In(*it, Member(key));
   }
   std::optional<In> Opt(std::string_view key) const {
     ExpectObject();
     auto it = v_.find(key);
     if (it == v_.end()) return std::nullopt;
-    return In(*it, path_ + "." + std::string(key));
+    return In(*it, Member(key));
   }
   std::vector<In> Items() const {
     if (!v_.is_array()) Fail("expected an array, found " + TypeName());
     std::vector<In> items;
     items.reserve(v_.size());
-    for (size_t i = 0; i < v_.size(); ++i) items.emplace_back(v_[i], path_ + "[" + std::to_string(i) + "]");
+    for (size_t i = 0; i < v_.size(); ++i) items.emplace_back(v_[i], Element(i));
     return items;
   }
   uint32_t Num(uint64_t max) const {
@@ -115,6 +115,28 @@ class In {
 
  private:
   std::string TypeName() const { return v_.is_null() ? "null" : v_.type_name(); }
+
+  // Paths of members and elements, built with a single allocation: every
+  // field read makes one.
+  std::string Member(std::string_view key) const {
+    std::string path;
+    path.reserve(path_.size() + 1 + key.size());
+    path += path_;
+    path += '.';
+    path += key;
+    return path;
+  }
+  std::string Element(size_t index) const {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+    std::string path;
+    path.reserve(path_.size() + 2 + static_cast<size_t>(end - digits));
+    path += path_;
+    path += '[';
+    path.append(digits, end);
+    path += ']';
+    return path;
+  }
 
   const nlohmann::json& v_;
   std::string path_;
