@@ -1,6 +1,7 @@
 #include "upt_json.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <set>
@@ -1324,14 +1325,30 @@ namespace {
 
 constexpr int kIndentStep = 2;
 
-// A text of ASCII characters, escaped as the JSON library escapes it.
-// Characters that need no escape are copied in runs.
-void AppendAsciiEscaped(std::string_view text, std::string& out) {
+// What the writer does with each byte of a text.
+enum class ByteClass : uint8_t { kCopy, kEscape, kNonAscii };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  for (size_t c = 0; c < classes.size(); ++c) {
+    if (c < 0x20 || c == '"' || c == '\\') classes[c] = ByteClass::kEscape;
+    if (c >= 0x80) classes[c] = ByteClass::kNonAscii;
+  }
+  return classes;
+}();
+
+// False when `text` has a byte beyond ASCII; `out` then holds part of it.
+// Otherwise appends `text` quoted and escaped as the JSON library does,
+// copying the runs that need no escape.
+bool AppendAsciiString(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    const ByteClass kind = kByteClasses[c];
+    if (kind == ByteClass::kCopy) continue;
+    if (kind == ByteClass::kNonAscii) return false;
     out.append(text.data() + run, i - run);
     run = i + 1;
     switch (c) {
@@ -1349,18 +1366,16 @@ void AppendAsciiEscaped(std::string_view text, std::string& out) {
     }
   }
   out.append(text.data() + run, text.size() - run);
+  out += '"';
+  return true;
 }
 
 void AppendString(const std::string& text, std::string& out) {
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) {
-    // The library checks UTF-8 and reports bad sequences; leave that to it.
-    out += ordered_json(text).dump();
-    return;
-  }
-  out += '"';
-  AppendAsciiEscaped(text, out);
-  out += '"';
+  const size_t start = out.size();
+  if (AppendAsciiString(text, out)) return;
+  // The library checks UTF-8 and reports bad sequences; leave such texts to it.
+  out.resize(start);
+  out += ordered_json(text).dump();
 }
 
 void AppendValue(const ordered_json& value, std::string& out, int indent) {
