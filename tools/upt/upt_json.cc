@@ -1378,6 +1378,13 @@ void AppendString(const std::string& text, std::string& out) {
   out += ordered_json(text).dump();
 }
 
+template <class Integer>
+void AppendNumber(Integer number, std::string& out) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  out.append(digits, end);
+}
+
 void AppendValue(const ordered_json& value, std::string& out, int indent) {
   switch (value.type()) {
     case ordered_json::value_t::object: {
@@ -1423,8 +1430,20 @@ void AppendValue(const ordered_json& value, std::string& out, int indent) {
     case ordered_json::value_t::string:
       AppendString(*value.get_ptr<const std::string*>(), out);
       return;
+    case ordered_json::value_t::number_unsigned:
+      AppendNumber(value.get<uint64_t>(), out);
+      return;
+    case ordered_json::value_t::number_integer:
+      AppendNumber(value.get<int64_t>(), out);
+      return;
+    case ordered_json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case ordered_json::value_t::null:
+      out += "null";
+      return;
     default:
-      // Numbers, booleans and null: few and short.
+      // Floating point and binary values: the dump never writes them.
       out += value.dump();
   }
 }
