@@ -1021,12 +1021,13 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
   if (auto url = in.Opt("url")) {
     url->Allow({"urls", "types"});
     if (auto urls = url->Opt("urls")) {
-      KeyedFrom(*urls, node.FUrl.UrlList(), Widths{TPPCUrl::kUrlList.count, TPPCUrl::kUrlList.flag, TPPCUrl::kUrlList.len},
-                Utf8Codec("url"), ctx);
+      KeyedFrom(*urls, node.FUrl.UrlList(),
+                Widths{TPPCUrl::kUrlList.count, TPPCUrl::kUrlList.flag, TPPCUrl::kUrlList.len}, Utf8Codec("url"), ctx);
     }
     if (auto types = url->Opt("types")) {
-      IndexedFrom(*types, node.FUrl.TypeList(), Widths{TPPCUrl::kTypeList.count, TPPCUrl::kTypeList.flag, TPPCUrl::kTypeList.len},
-                  Utf8Codec("words"), ctx);
+      IndexedFrom(*types, node.FUrl.TypeList(),
+                  Widths{TPPCUrl::kTypeList.count, TPPCUrl::kTypeList.flag, TPPCUrl::kTypeList.len}, Utf8Codec("words"),
+                  ctx);
     }
   }
   if (auto stats = in.Opt("stats")) {
@@ -1352,13 +1353,27 @@ bool AppendAsciiString(std::string_view text, std::string& out) {
     out.append(text.data() + run, i - run);
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         out += "\\u00";
         out += kHex[c >> 4];
