@@ -46,24 +46,10 @@ std::optional<Bytes> FromHex(std::string_view text) {
 }
 
 std::string ToBase64(std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text(4 * ((bytes.size() + 2) / 3), '=');
-  char* out = text.data();
-  size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3, out += 4) {
-    const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-    out[0] = kDigits[group >> 18];
-    out[1] = kDigits[(group >> 12) & 0x3F];
-    out[2] = kDigits[(group >> 6) & 0x3F];
-    out[3] = kDigits[group & 0x3F];
-  }
-  if (i < bytes.size()) {
-    const bool two = i + 1 < bytes.size();
-    const uint32_t group = uint32_t{bytes[i]} << 16 | (two ? uint32_t{bytes[i + 1]} << 8 : 0);
-    out[0] = kDigits[group >> 18];
-    out[1] = kDigits[(group >> 12) & 0x3F];
-    if (two) out[2] = kDigits[(group >> 6) & 0x3F];
-  }
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
+  text.resize(static_cast<size_t>(written));
   return text;
 }
 

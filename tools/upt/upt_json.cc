@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <unordered_set>
 
@@ -1338,6 +1339,17 @@ constexpr std::array<ByteClass, 256> kByteClasses = [] {
   return classes;
 }();
 
+// True when none of the 8 bytes at `p` is a control character, a quote, a
+// backslash or beyond ASCII: the common case, tested a word at a time.
+bool PlainWord(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  auto any_below = [&](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
+  return ((w & kHighs) | any_below(w, 0x20) | any_below(w ^ (kOnes * '"'), 1) | any_below(w ^ (kOnes * '\\'), 1)) == 0;
+}
+
 // False when `text` has a byte beyond ASCII; `out` then holds part of it.
 // Otherwise appends `text` quoted and escaped as the JSON library does,
 // copying the runs that need no escape.
@@ -1346,6 +1358,8 @@ bool AppendAsciiString(std::string_view text, std::string& out) {
   out += '"';
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    while (i + 8 <= text.size() && PlainWord(text.data() + i)) i += 8;
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     const ByteClass kind = kByteClasses[c];
     if (kind == ByteClass::kCopy) continue;

@@ -185,6 +185,8 @@ TEST(UptJsonWriter, MatchesTheLibrarysIndentedDump) {
       "quote\" back\\ slash/ \b\t\n\f\r",
       control,
       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+      "0123456789abcdef\x7f\"tail",
+      "0123456789abcdefgh\xc3\xa9",
       ordered_json{{"z", 1},
                    {"a", {{"nested", ordered_json::array()}, {"list", {1, "two", nullptr, false}}}},
                    {"empty", ordered_json::object()},
