@@ -77,9 +77,13 @@ int Dump(const DumpArgs& args) {
     if (ec) return Fail(args.images, "cannot create the image folder: " + ec.message());
     options.images_dir = fs::absolute(args.images);
   }
+  // Room for base64 images (4/3 of their bytes) and the JSON around the
+  // rest; pages never written to cost nothing.
   std::string text;
+  text.reserve(2 * bytes->size() + 4096);
   try {
-    text = DocumentToJson(doc, options).dump(2) + "\n";
+    AppendJson(DocumentToJson(doc, options), text);
+    text += '\n';
   } catch (const std::exception& e) {
     return Fail(args.input, std::string("cannot write an image: ") + e.what());
   }

@@ -1,8 +1,10 @@
 #include "upt_json.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <unordered_set>
 
@@ -65,14 +67,14 @@ class In {
     ExpectObject();
     for (const auto& [key, value] : v_.items()) {
       if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
-        In(value, path_ + "." + key).Fail("unknown field");
+        In(value, Member(key)).Fail("unknown field");
       }
     }
   }
   void AllowSet(const std::set<std::string, std::less<>>& allowed) const {
     ExpectObject();
     for (const auto& [key, value] : v_.items()) {
-      if (!allowed.contains(key)) In(value, path_ + "." + key).Fail("unknown field");
+      if (!allowed.contains(key)) In(value, Member(key)).Fail("unknown field");
     }
   }
   bool Has(std::string_view key) const { return v_.is_object() && v_.contains(key); }
@@ -80,19 +82,19 @@ class In {
     ExpectObject();
     auto it = v_.find(key);
     if (it == v_.end()) Fail("missing required field \"" + std::string(key) + "\"");
-    return In(*it, path_ + "." + std::string(key));
+    return In(*it, Member(key));
   }
   std::optional<In> Opt(std::string_view key) const {
     ExpectObject();
     auto it = v_.find(key);
     if (it == v_.end()) return std::nullopt;
-    return In(*it, path_ + "." + std::string(key));
+    return In(*it, Member(key));
   }
   std::vector<In> Items() const {
     if (!v_.is_array()) Fail("expected an array, found " + TypeName());
     std::vector<In> items;
     items.reserve(v_.size());
-    for (size_t i = 0; i < v_.size(); ++i) items.emplace_back(v_[i], path_ + "[" + std::to_string(i) + "]");
+    for (size_t i = 0; i < v_.size(); ++i) items.emplace_back(v_[i], Element(i));
     return items;
   }
   uint32_t Num(uint64_t max) const {
@@ -115,6 +117,28 @@ class In {
 
  private:
   std::string TypeName() const { return v_.is_null() ? "null" : v_.type_name(); }
+
+  // Paths of members and elements, built with a single allocation: every
+  // field read makes one.
+  std::string Member(std::string_view key) const {
+    std::string path;
+    path.reserve(path_.size() + 1 + key.size());
+    path += path_;
+    path += '.';
+    path += key;
+    return path;
+  }
+  std::string Element(size_t index) const {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
+    std::string path;
+    path.reserve(path_.size() + 2 + static_cast<size_t>(end - digits));
+    path += path_;
+    path += '[';
+    path.append(digits, end);
+    path += ']';
+    return path;
+  }
 
   const nlohmann::json& v_;
   std::string path_;
@@ -998,12 +1022,13 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
   if (auto url = in.Opt("url")) {
     url->Allow({"urls", "types"});
     if (auto urls = url->Opt("urls")) {
-      KeyedFrom(*urls, node.FUrl.UrlList(), Widths{TPPCUrl::kUrlList.count, TPPCUrl::kUrlList.flag, TPPCUrl::kUrlList.len},
-                Utf8Codec("url"), ctx);
+      KeyedFrom(*urls, node.FUrl.UrlList(),
+                Widths{TPPCUrl::kUrlList.count, TPPCUrl::kUrlList.flag, TPPCUrl::kUrlList.len}, Utf8Codec("url"), ctx);
     }
     if (auto types = url->Opt("types")) {
-      IndexedFrom(*types, node.FUrl.TypeList(), Widths{TPPCUrl::kTypeList.count, TPPCUrl::kTypeList.flag, TPPCUrl::kTypeList.len},
-                  Utf8Codec("words"), ctx);
+      IndexedFrom(*types, node.FUrl.TypeList(),
+                  Widths{TPPCUrl::kTypeList.count, TPPCUrl::kTypeList.flag, TPPCUrl::kTypeList.len}, Utf8Codec("words"),
+                  ctx);
     }
   }
   if (auto stats = in.Opt("stats")) {
@@ -1293,5 +1318,167 @@ Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, 
   }
   return doc;
 }
+
+// ============================================================================
+// Writing JSON
+// ============================================================================
+
+namespace {
+
+constexpr int kIndentStep = 2;
+
+// What the writer does with each byte of a text.
+enum class ByteClass : uint8_t { kCopy, kEscape, kNonAscii };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  for (size_t c = 0; c < classes.size(); ++c) {
+    if (c < 0x20 || c == '"' || c == '\\') classes[c] = ByteClass::kEscape;
+    if (c >= 0x80) classes[c] = ByteClass::kNonAscii;
+  }
+  return classes;
+}();
+
+// True when none of the 8 bytes at `p` is a control character, a quote, a
+// backslash or beyond ASCII: the common case, tested a word at a time.
+bool PlainWord(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  auto any_below = [&](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
+  return ((w & kHighs) | any_below(w, 0x20) | any_below(w ^ (kOnes * '"'), 1) | any_below(w ^ (kOnes * '\\'), 1)) == 0;
+}
+
+// False when `text` has a byte beyond ASCII; `out` then holds part of it.
+// Otherwise appends `text` quoted and escaped as the JSON library does,
+// copying the runs that need no escape.
+bool AppendAsciiString(std::string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    while (i + 8 <= text.size() && PlainWord(text.data() + i)) i += 8;
+    if (i == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[i]);
+    const ByteClass kind = kByteClasses[c];
+    if (kind == ByteClass::kCopy) continue;
+    if (kind == ByteClass::kNonAscii) return false;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+  return true;
+}
+
+void AppendString(const std::string& text, std::string& out) {
+  const size_t start = out.size();
+  if (AppendAsciiString(text, out)) return;
+  // The library checks UTF-8 and reports bad sequences; leave such texts to it.
+  out.resize(start);
+  out += ordered_json(text).dump();
+}
+
+template <class Integer>
+void AppendNumber(Integer number, std::string& out) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  out.append(digits, end);
+}
+
+void AppendValue(const ordered_json& value, std::string& out, int indent) {
+  switch (value.type()) {
+    case ordered_json::value_t::object: {
+      const auto& members = *value.get_ptr<const ordered_json::object_t*>();
+      if (members.empty()) {
+        out += "{}";
+        return;
+      }
+      out += "{\n";
+      bool first = true;
+      for (const auto& [key, member] : members) {
+        if (!first) out += ",\n";
+        first = false;
+        out.append(static_cast<size_t>(indent + kIndentStep), ' ');
+        AppendString(key, out);
+        out += ": ";
+        AppendValue(member, out, indent + kIndentStep);
+      }
+      out += '\n';
+      out.append(static_cast<size_t>(indent), ' ');
+      out += '}';
+      return;
+    }
+    case ordered_json::value_t::array: {
+      const auto& items = *value.get_ptr<const ordered_json::array_t*>();
+      if (items.empty()) {
+        out += "[]";
+        return;
+      }
+      out += "[\n";
+      bool first = true;
+      for (const ordered_json& item : items) {
+        if (!first) out += ",\n";
+        first = false;
+        out.append(static_cast<size_t>(indent + kIndentStep), ' ');
+        AppendValue(item, out, indent + kIndentStep);
+      }
+      out += '\n';
+      out.append(static_cast<size_t>(indent), ' ');
+      out += ']';
+      return;
+    }
+    case ordered_json::value_t::string:
+      AppendString(*value.get_ptr<const std::string*>(), out);
+      return;
+    case ordered_json::value_t::number_unsigned:
+      AppendNumber(value.get<uint64_t>(), out);
+      return;
+    case ordered_json::value_t::number_integer:
+      AppendNumber(value.get<int64_t>(), out);
+      return;
+    case ordered_json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case ordered_json::value_t::null:
+      out += "null";
+      return;
+    default:
+      // Floating point and binary values: the dump never writes them.
+      out += value.dump();
+  }
+}
+
+}  // namespace
+
+void AppendJson(const ordered_json& value, std::string& out) { AppendValue(value, out, 0); }
 
 }  // namespace upt

@@ -43,6 +43,11 @@ struct DumpOptions {
 // std::runtime_error when an image cannot be written.
 ordered_json DocumentToJson(Document& doc, const DumpOptions& options);
 
+// Appends `value` to `out` exactly as value.dump(2) would write it (same
+// escapes, same layout, same errors on invalid UTF-8), without the
+// byte-by-byte escaping of long texts such as base64 image data.
+void AppendJson(const ordered_json& value, std::string& out);
+
 // The document a JSON value describes (read as plain JSON: member order
 // does not matter). Image files named in it are read
 // relative to `base_dir`. Throws JsonError on bad input; values beyond their

@@ -151,6 +151,57 @@ TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
   EXPECT_FALSE(fs::exists(dir.path() / "escape.png"));
 }
 
+TEST(UptBytes, Base64OfEachTailLengthAndBack) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string_view("\xff\xfe\x00", 3), "//4A"},
+  };
+  for (const auto& [plain, encoded] : cases) {
+    const Bytes bytes(plain.begin(), plain.end());
+    EXPECT_EQ(ToBase64(bytes), encoded);
+    EXPECT_EQ(FromBase64(encoded), bytes);
+  }
+}
+
+// dump writes its JSON with its own writer; it must match the JSON library's
+// dump(2) byte for byte, including escapes, layout and bad UTF-8.
+TEST(UptJsonWriter, MatchesTheLibrarysIndentedDump) {
+  const std::string control = std::string("nul\0soh\x01 us\x1f del\x7f", 18);
+  const std::vector<ordered_json> cases = {
+      ordered_json::object(),
+      ordered_json::array(),
+      nullptr,
+      true,
+      -42,
+      uint64_t{18446744073709551615u},
+      "plain",
+      "",
+      "quote\" back\\ slash/ \b\t\n\f\r",
+      control,
+      "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+      "0123456789abcdef\x7f\"tail",
+      "0123456789abcdefgh\xc3\xa9",
+      ordered_json{{"z", 1},
+                   {"a", {{"nested", ordered_json::array()}, {"list", {1, "two", nullptr, false}}}},
+                   {"empty", ordered_json::object()},
+                   {"k\"ey\n", "v"}},
+      ordered_json::array({ordered_json::array({ordered_json::array()}), ordered_json::object()}),
+  };
+  for (const ordered_json& value : cases) {
+    std::string written;
+    AppendJson(value, written);
+    EXPECT_EQ(written, value.dump(2));
+  }
+  std::string written;
+  EXPECT_THROW(AppendJson(ordered_json{{"bad", "a\xff"}}, written), nlohmann::json::type_error);
+}
+
 TEST(UptDamage, TruncatedAndForeignFilesSayWhereReadingStopped) {
   const Bytes whole = BuildWholeConfig(SampleConfigFixture());
   for (size_t size : {size_t{0}, size_t{10}, size_t{60}, whole.size() / 2, whole.size() - 1}) {
