@@ -84,9 +84,11 @@ const std::vector<std::unique_ptr<TPPCText>>* TPMPromParse::GetCustomTextList(ui
 bool TPMPromParse::HandImage(uint16_t index, TPMImageInfo& info) const {
   const TPPCImgData* image = FFileParse->DataImgs().GetImage(index);
   if (image == nullptr) return false;
+  // The length travels as a signed 32-bit number: a stated size that would
+  // be negative there is no image; any other is cut to the bytes held.
+  constexpr auto kMaxLength = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+  if (image->ldata > kMaxLength) return false;
   const std::span<const uint8_t> bytes = image->GetImageBytes();
-  // The length travels as a signed 32-bit number.
-  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
   info.pData = bytes.data();
   info.nLen = static_cast<int32_t>(bytes.size());
   return true;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "container/uPPCFileParse.h"
 #include "engine/uPMPromParse.h"
+#include "support/config_builder.h"
 #include "support/log_capture.h"
 
 namespace zvxpp {
@@ -58,6 +61,36 @@ TEST(PmBufferTest, RequestsOutsideTheLimitsAreRefused) {
   std::vector<std::u16string> lines = log.Lines();
   std::erase_if(lines, [](const std::u16string& line) { return line.find(u"GetBuffer") == std::u16string::npos; });
   EXPECT_EQ(lines, expected);
+}
+
+// A stated image length the store does not hold is cut to the bytes held;
+// one of 2^31 or more would be negative in the host's field: no image.
+TEST(PmImageTest, LengthNeverExceedsTheBytesHeld) {
+  TPMPromParse engine;
+  engine.FFileParse = ParseConfig(testing::BuildWholeConfig(testing::SampleConfigFixture()));
+  ASSERT_TRUE(engine.FFileParse);
+  engine.FPMNode = engine.FFileParse->GetNode(4, 1, 2, false);
+  ASSERT_NE(engine.FPMNode, nullptr);
+  TPPCImgData& image = *engine.FFileParse->DataImgs().ImageList()[0];
+  const auto held = static_cast<int32_t>(image.data.size());  // image, digest and name bytes
+  struct Case {
+    uint32_t ldata;
+    std::optional<int32_t> len;  // none: no image
+  };
+  const Case cases[] = {{3, 3}, {1000, held}, {0x7FFFFFFFu, held}, {0x80000000u, std::nullopt},
+                        {0xFFFFFFFFu, std::nullopt}};
+  constexpr int32_t kBackground = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ldata);
+    image.ldata = c.ldata;
+    TPMImageInfo info;
+    const bool found = engine.GetImage(info, 0, kBackground);
+    EXPECT_EQ(found, c.len.has_value());
+    if (c.len) {
+      EXPECT_EQ(info.nLen, *c.len);
+      EXPECT_EQ(info.pData, image.data.data());
+    }
+  }
 }
 
 }  // namespace
