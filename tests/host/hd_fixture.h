@@ -28,10 +28,8 @@ using zvxpp::testing::ImageFixture;
 using zvxpp::testing::NeedFixture;
 using zvxpp::testing::TextBlockFixture;
 
-constexpr uint32_t Key(uint32_t b1, uint32_t b2, uint32_t b3, uint32_t b4 = 0) {
-  return (b4 << 24) | (b1 << 16) | (b2 << 8) | b3;
-}
-inline const uint32_t kAny = Key(255, 255, 255);
+using zvxpp::testing::kAny;
+using zvxpp::testing::Key;
 
 inline std::vector<uint8_t> Utf16(std::u16string_view text) {
   return zvxpp::testing::ByteBuilder().Utf16(text).bytes();

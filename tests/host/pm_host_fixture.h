@@ -28,11 +28,8 @@ using zvxpp::testing::NeedFixture;
 using zvxpp::testing::PmNodeFixture;
 using zvxpp::testing::TextBlockFixture;
 
-// Three-part flag (and four-part with b4) of the configuration's keys.
-constexpr uint32_t Key(uint32_t b1, uint32_t b2, uint32_t b3, uint32_t b4 = 0) {
-  return (b4 << 24) | (b1 << 16) | (b2 << 8) | b3;
-}
-inline constexpr uint32_t kAny = Key(255, 255, 255);
+using zvxpp::testing::kAny;
+using zvxpp::testing::Key;
 
 inline std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> bytes) { return bytes; }
 inline std::vector<uint8_t> Utf16Bytes(std::u16string_view text) {

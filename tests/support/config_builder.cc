@@ -245,11 +245,6 @@ std::vector<uint8_t> Utf16Bytes(std::u16string_view text) { return ByteBuilder()
 
 std::vector<uint8_t> Utf8Bytes(std::string_view text) { return ByteBuilder().Utf8(text).bytes(); }
 
-// Four-part flag: language, licence kind, user kind, fourth selector.
-constexpr uint32_t Key(uint32_t b1, uint32_t b2, uint32_t b3, uint32_t b4 = 0) {
-  return (b4 << 24) | (b1 << 16) | (b2 << 8) | b3;
-}
-
 TextBlockFixture SampleText(std::u16string_view text, bool underline) {
   TextBlockFixture block;
   const uint32_t any = Key(255, 255, 255);

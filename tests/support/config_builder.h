@@ -65,6 +65,13 @@ namespace zvxpp::testing {
 
 inline constexpr std::string_view kHdMarker = "ACFF9BD7-36BA-4D09-67E7-8109BB5A9C9A";
 
+// A key as the file stores it: language, licence kind, user kind (255: any)
+// and, for four-part keys, the fourth selector in bits 24 to 31.
+constexpr uint32_t Key(uint32_t b1, uint32_t b2, uint32_t b3, uint32_t b4 = 0) {
+  return (b4 << 24) | (b1 << 16) | (b2 << 8) | b3;
+}
+inline constexpr uint32_t kAny = Key(255, 255, 255);
+
 struct BlockFixture {
   uint32_t flag = 0;
   std::vector<uint8_t> data;
