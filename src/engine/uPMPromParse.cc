@@ -67,21 +67,26 @@ bool TPMPromParse::NodeWalk() {
   }
   RuleContext ctx = MakeRuleContext();
   PmNeedRecorder recorder(FPMNeed);
+  // The walk tries up to 255 x 255 places: their lines are only composed
+  // when the log is on.
+  const bool logging = HasDebugSwitch();
+  auto log_place = [&](uint32_t round, uint32_t num, std::u16string_view verdict) {
+    if (logging) WriteLog(NodeName(Fn_Pos, round, num) + u" " + std::u16string(verdict));
+  };
   for (uint32_t round = 1; round <= FFileParse->DataNode().size(); ++round) {
     for (uint32_t num = 1; num <= FFileParse->DataNode().size(); ++num) {
       TPPCNode* node = FFileParse->GetNode(static_cast<uint32_t>(Fn_Pos), round, num, false);
-      const std::u16string name = NodeName(Fn_Pos, round, num);
       if (node == nullptr) {
-        WriteLog(name + u" nil");
+        log_place(round, num, u"nil");
         continue;
       }
       ctx.node_key = node->Flag();
       if (CheckNeeds(ctx, node->DataNeeds(), nullptr, recorder)) {
         FPMNode = node;
-        WriteLog(name + u" True");
+        log_place(round, num, u"True");
         return true;
       }
-      WriteLog(name + u" False");
+      log_place(round, num, u"False");
     }
   }
   return false;
