@@ -43,7 +43,7 @@ Bytes RoundTrip(const Bytes& original, const DumpOptions& options = {}) {
   EXPECT_FALSE(doc.damage) << doc.damage->problem;
   const std::string text = DocumentToJson(doc, options).dump();
   std::vector<LimitIssue> limits;
-  Document built = DocumentFromJson(nlohmann::json::parse(text), options.json_dir, limits);
+  Document built = DocumentFromJson(text, options.json_dir, limits);
   EXPECT_TRUE(limits.empty());
   return EncodeDocument(built);
 }
@@ -334,7 +334,7 @@ TEST(UptLint, TextsBeyondTheirFieldsAreFindingsInJson) {
   ordered_json root = DocumentToJson(doc, {});
   root["pm_nodes"][0]["stats"] = {{{"key", "*/*/*"}, {"text", std::string(256, 's')}}};
   std::vector<LimitIssue> limits;
-  Document from_json = DocumentFromJson(nlohmann::json::parse(root.dump()), {}, limits);
+  Document from_json = DocumentFromJson(root.dump(), {}, limits);
   ASSERT_EQ(limits.size(), 1u);
   EXPECT_EQ(limits[0].path, "$.pm_nodes[0].stats[0]");
   EXPECT_TRUE(HasFinding(Lint(from_json, kToday, limits), "stat-too-long", true));
@@ -355,6 +355,43 @@ UptRun RunUpt(const std::string& args, const fs::path& dir) {
   std::stringstream text;
   text << in.rdbuf();
   return {WEXITSTATUS(status), text.str()};
+}
+
+TEST(UptJsonTree, ReadsAsTheJsonLibraryDoes) {
+  const JsonTree tree(R"({"a": [1, -2, 3.5, "x", null, true, {}], "b": {"c": 1, "c": 2}, "d": 18446744073709551615})");
+  const JsonValue& root = tree.root();
+  ASSERT_TRUE(root.is_object());
+  const JsonValue& a = *root.Find("a");
+  ASSERT_EQ(a.size(), 7u);
+  EXPECT_TRUE(a[0].is_number_unsigned());
+  EXPECT_EQ(a[1].NumberText(), "-2");
+  EXPECT_STREQ(a[2].type_name(), "number");
+  EXPECT_FALSE(a[2].is_number_integer());
+  EXPECT_EQ(a[3].text(), "x");
+  EXPECT_TRUE(a[4].is_null());
+  EXPECT_STREQ(a[5].type_name(), "boolean");
+  EXPECT_TRUE(a[6].is_object());
+  EXPECT_EQ(a[6].size(), 0u);
+  EXPECT_EQ(root.Find("b")->Find("c")->unsigned_integer(), 2u) << "of repeated members the last counts";
+  EXPECT_EQ(root.Find("d")->NumberText(), "18446744073709551615");
+  EXPECT_EQ(root.Find("e"), nullptr);
+
+  // Malformed text: the JSON library's own message.
+  for (const char* text : {"", "{", "{\"a\": }", "[1, 2] 3", "{\"a\": tru}", "\"\\x\""}) {
+    std::string expected;
+    try {
+      (void)nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty()) << text;
+    try {
+      const JsonTree bad(text);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const JsonSyntaxError& e) {
+      EXPECT_EQ(e.what(), expected);
+    }
+  }
 }
 
 void WriteText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
@@ -381,6 +418,10 @@ TEST(UptCommandLine, BadJsonIsOneLineWithItsPathAndNoOutput) {
       {[](ordered_json& j) { j["pm_nodes"][0]["round"] = 256; }, "$.pm_nodes[0].round: 256 is out of range 0-255"},
       {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["licences"]["codes"][0] = 255; },
        "codes[0]: 255 is out of range 0-254"},
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["licences"]["codes"][0] = -1; },
+       "$.pm_nodes[0].needs[0].licences.codes[0]: -1 is out of range 0-254"},
+      {[](ordered_json& j) { j["hd_section"]["nodes"][0]["round"] = 1.5; },
+       "$.hd_section.nodes[0].round: expected an integer, found number"},
       {[](ordered_json& j) { j["hd_section"]["nodes"][0]["colour"] = 1; },
        "$.hd_section.nodes[0].colour: unknown field"},
       {[](ordered_json& j) { j["pm_nodes"][0]["stats"][0]["text"] = std::string(300, 'x'); },
