@@ -37,11 +37,14 @@ Bytes Utf16(std::u16string_view text) {
   return bytes;
 }
 
-// dump, then build from the JSON text, in process.
+// dump, then build from the JSON text, in process. The text written
+// directly must be the tree's text.
 Bytes RoundTrip(const Bytes& original, const DumpOptions& options = {}) {
   Document doc = ReadDocument(original);
   EXPECT_FALSE(doc.damage) << doc.damage->problem;
-  const std::string text = DocumentToJson(doc, options).dump();
+  std::string text;
+  AppendDocumentJson(doc, options, text);
+  EXPECT_EQ(text, DocumentToJson(doc, options).dump(2));
   std::vector<LimitIssue> limits;
   Document built = DocumentFromJson(text, options.json_dir, limits);
   EXPECT_TRUE(limits.empty());
@@ -380,7 +383,7 @@ TEST(UptJsonTree, ReadsAsTheJsonLibraryDoes) {
   for (const char* text : {"", "{", "{\"a\": }", "[1, 2] 3", "{\"a\": tru}", "\"\\x\""}) {
     std::string expected;
     try {
-      (void)nlohmann::json::parse(text);
+      [[maybe_unused]] const nlohmann::json parsed = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
       expected = e.what();
     }
