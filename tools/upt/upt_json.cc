@@ -21,15 +21,26 @@ using json = ordered_json;
 // Names
 // ============================================================================
 
+namespace {
+
+// The names of a code list after its first entry, which names no code.
+std::vector<std::string> CodeNames(const TextList& list) {
+  std::vector<std::string> names;
+  for (size_t i = 1; i < list.size(); ++i) names.push_back(Utf16ToUtf8(list[i]));
+  return names;
+}
+
+}  // namespace
+
 std::string LanguageName(uint32_t index) {
-  TextList names = NodeLangList();
-  if (index + 1 < names.size()) return Utf16ToUtf8(names[index + 1]);
+  static const std::vector<std::string> names = CodeNames(NodeLangList());
+  if (index < names.size()) return names[index];
   return std::to_string(index);
 }
 
 std::string LicenceName(uint32_t code) {
-  TextList names = NodeLicenseList();
-  if (code + 1 < names.size()) return Utf16ToUtf8(names[code + 1]);
+  static const std::vector<std::string> names = CodeNames(NodeLicenseList());
+  if (code < names.size()) return names[code];
   return std::to_string(code);
 }
 
@@ -197,8 +208,16 @@ class TextOut final : public JsonOut {
 
   void OnKey(std::string_view key) override {
     NextLine();
-    AppendString(key, out_);
-    out_ += ": ";
+    // Member names are the dump's own identifiers: no escapes.
+    if (std::all_of(key.begin(), key.end(),
+                    [](char c) { return kByteClasses[static_cast<uint8_t>(c)] == ByteClass::kCopy; })) {
+      out_ += '"';
+      out_.append(key);
+      out_.append("\": ", 3);
+    } else {
+      AppendString(key, out_);
+      out_.append(": ", 2);
+    }
   }
   void Signed(int64_t value) override {
     BeforeValue();
@@ -215,7 +234,11 @@ class TextOut final : public JsonOut {
   }
   void NextLine() {
     Level& level = levels_.back();
-    out_ += level.empty ? "\n" : ",\n";
+    if (level.empty) {
+      out_ += '\n';
+    } else {
+      out_.append(",\n", 2);
+    }
     level.empty = false;
     out_.append(kIndentStep * levels_.size(), ' ');
   }
@@ -668,19 +691,24 @@ uint32_t KeyValue(const In& in, int flag_width) {
   const uint32_t max = MaxForWidth(flag_width);
   if (!in.v().is_string()) return in.Num(max);
   const std::string_view text = in.Str();
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t slash; (slash = text.find('/', start)) != std::string::npos; start = slash + 1) {
-    parts.emplace_back(text.substr(start, slash - start));
+  std::array<std::string_view, 4> parts;
+  size_t count = 0;
+  for (size_t start = 0; count <= parts.size(); ++count) {
+    const size_t slash = text.find('/', start);
+    if (count < parts.size()) parts[count] = text.substr(start, slash - start);
+    if (slash == std::string_view::npos) {
+      ++count;
+      break;
+    }
+    start = slash + 1;
   }
-  parts.emplace_back(text.substr(start));
-  if (parts.size() != 3 && parts.size() != 4) {
+  if (count != 3 && count != 4) {
     in.Fail("expected a key such as \"en/*/*\" (language/licence/user, with a fourth selector part in four-part keys)");
   }
-  if (parts.size() == 4 && flag_width < 4) in.Fail("this list's keys have three parts, language/licence/user");
+  if (count == 4 && flag_width < 4) in.Fail("this list's keys have three parts, language/licence/user");
   uint32_t values[4] = {0, 0, 0, 0};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& p = parts[i];
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view p = parts[i];
     if (p == "*" && i < 3) {
       values[i] = kAnyPart;
       continue;
@@ -698,7 +726,7 @@ uint32_t KeyValue(const In& in, int flag_width) {
     uint32_t value = 0;
     auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), value);
     if (ec != std::errc() || end != p.data() + p.size() || p.empty() || value > 255) {
-      in.Fail("key part \"" + p + "\" is not a number from 0 to 255" + (i < 3 ? ", \"*\"" : "") +
+      in.Fail("key part \"" + std::string(p) + "\" is not a number from 0 to 255" + (i < 3 ? ", \"*\"" : "") +
               (i == 0 ? " or a language code" : ""));
     }
     values[i] = value;
@@ -1414,23 +1442,22 @@ void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out
   out.EndArray();
 }
 
-// Image file bytes followed by the digest text and the name.
-Bytes ImageData(const In& item, const Ctx& ctx, std::string& file_name) {
-  // Room for the digest text and a name behind the image bytes.
-  constexpr size_t kSpare = 32 + 2 * 260;
+// The image file's bytes, read or decoded into `buffer`, which is reused
+// from image to image.
+std::span<const uint8_t> ImageData(const In& item, const Ctx& ctx, Bytes& buffer, std::string& file_name) {
   if (auto data = item.Opt("data")) {
     if (item.Has("file")) item.Fail("give either \"file\" or \"data\"");
     auto decoded = FromBase64(data->Str());
     if (!decoded) data->Fail("expected base64 text");
-    return std::move(*decoded);
+    buffer = std::move(*decoded);
+    return buffer;
   }
   In file = item.Field("file");
   const fs::path path = ctx.base_dir / fs::path(file.Str());
   std::string error;
-  auto read = ReadFile(path, error, kSpare);
-  if (!read) file.Fail("cannot read image file " + path.string() + ": " + error);
+  if (!ReadFileInto(path, buffer, error)) file.Fail("cannot read image file " + path.string() + ": " + error);
   file_name = fs::path(file.Str()).filename().string();
-  return std::move(*read);
+  return buffer;
 }
 
 void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
@@ -1439,18 +1466,16 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
   // The store takes images only from their encoding: one image at a time,
   // in one reused buffer.
   WriteStream encoded;
+  Bytes buffer;
   for (const In& item : items) {
     item.Allow({"index", "flag", "name", "md5", "file", "data"});
     std::string file_name;
-    TPPCImgData image;
-    image.data = ImageData(item, ctx, file_name);
-    image.flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
-    image.ldata = static_cast<uint32_t>(image.data.size());
+    const std::span<const uint8_t> bytes = ImageData(item, ctx, buffer, file_name);
     Bytes md5;
     if (auto field = item.Opt("md5")) {
       md5 = TextBytes(*field, false);
     } else {
-      std::string digest = DigestText(image.data);
+      std::string digest = DigestText(bytes);
       md5.assign(digest.begin(), digest.end());
     }
     Bytes name;
@@ -1460,13 +1485,18 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
       std::string utf16 = StringToUtf16Le(Utf8ToUtf16(file_name));
       name.assign(utf16.begin(), utf16.end());
     }
-    image.lmd5 = static_cast<uint32_t>(md5.size());
-    image.lname = static_cast<uint32_t>(name.size());
-    image.data.insert(image.data.end(), md5.begin(), md5.end());
-    image.data.insert(image.data.end(), name.begin(), name.end());
+    // An image without bytes writes its sizes alone; its bytes follow.
+    TPPCImgData sizes;
+    sizes.flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
+    sizes.ldata = static_cast<uint32_t>(bytes.size());
+    sizes.lmd5 = static_cast<uint32_t>(md5.size());
+    sizes.lname = static_cast<uint32_t>(name.size());
     encoded.Seek(0);
     encoded.WriteNumber(1, 2);
-    image.SaveToStream(encoded);
+    sizes.SaveToStream(encoded);
+    encoded.Write(bytes);
+    encoded.Write(md5);
+    encoded.Write(name);
     ReadStream stream(std::span<const uint8_t>(encoded.Bytes().data(), encoded.Position()));
     store.Parse(stream);
   }

@@ -135,8 +135,7 @@ class JsonTreeBuilder {
     v.type_ = type;
     v.size_ = children.size();
     if (!children.empty()) {
-      auto* copy =
-          static_cast<JsonMember*>(arena_.allocate(children.size() * sizeof(JsonMember), alignof(JsonMember)));
+      auto* copy = static_cast<JsonMember*>(arena_.allocate(children.size() * sizeof(JsonMember), alignof(JsonMember)));
       std::uninitialized_copy(children.begin(), children.end(), copy);
       v.children_ = copy;
     }
