@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -130,6 +131,13 @@ bool ReadFileInto(const fs::path& path, Bytes& bytes, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool FileHolds(const fs::path& path, std::span<const uint8_t> bytes, Bytes& scratch) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != bytes.size() || ec) return false;
+  std::string error;
+  return ReadFileInto(path, scratch, error) && std::equal(scratch.begin(), scratch.end(), bytes.begin(), bytes.end());
 }
 
 bool WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes, std::string& error) {

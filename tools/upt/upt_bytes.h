@@ -41,6 +41,9 @@ bool ReadFileInto(const std::filesystem::path& path, Bytes& bytes, std::string& 
 // so readers see the old file or the whole new one. False with `error` set
 // when any step fails; no temporary file is left behind.
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes, std::string& error);
+// True when `path` is a regular file holding exactly `bytes`; `scratch`
+// receives its bytes (reused between calls).
+bool FileHolds(const std::filesystem::path& path, std::span<const uint8_t> bytes, Bytes& scratch);
 inline bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text, std::string& error) {
   return WriteFileAtomically(
       target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);

@@ -1406,6 +1406,7 @@ std::string ImageFileName(const std::string& stored, size_t index, std::unordere
 void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out) {
   out.BeginArray();
   std::unordered_set<std::string> taken;
+  Bytes existing;
   const auto& images = store.ImageList();
   fs::path folder;
   if (options.images_dir) {
@@ -1431,8 +1432,12 @@ void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out
     if (options.images_dir) {
       const std::string file = ImageFileName(name.value_or(""), i, taken);
       const fs::path target = *options.images_dir / fs::path(file);
+      // Replacing a file costs a flush on some file systems; an unchanged
+      // image keeps its file.
       std::string error;
-      if (!WriteFileAtomically(target, bytes, error)) throw std::runtime_error(error);
+      if (!FileHolds(target, bytes, existing) && !WriteFileAtomically(target, bytes, error)) {
+        throw std::runtime_error(error);
+      }
       out.Key("file").String((folder / fs::path(file)).generic_string());
     } else {
       out.Key("data").String(ToBase64(bytes));

@@ -154,6 +154,35 @@ TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
   EXPECT_FALSE(fs::exists(dir.path() / "escape.png"));
 }
 
+TEST(UptRoundTrip, DumpingAgainRewritesOnlyTheImagesThatChanged) {
+  zvxpp::testing::TempDir dir;
+  ConfigFixture config = SampleConfigFixture();
+  config.images.push_back({2, Bytes{1, 2}, std::string(32, 'c'), u"second.png"});
+  const Bytes original = BuildWholeConfig(config);
+  DumpOptions options;
+  options.images_dir = dir.path() / "images";
+  options.json_dir = dir.path();
+  fs::create_directories(*options.images_dir);
+  Document doc = ReadDocument(original);
+  std::string text;
+  AppendDocumentJson(doc, options, text);
+
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(*options.images_dir)) files.push_back(entry.path());
+  ASSERT_GE(files.size(), 2u);
+  std::ofstream(files[0], std::ios::binary | std::ios::app) << 'x';  // no longer the image's bytes
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const fs::path& file : files) fs::last_write_time(file, old_time);
+
+  text.clear();
+  AppendDocumentJson(doc, options, text);
+  EXPECT_NE(fs::last_write_time(files[0]), old_time) << "changed: written again";
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_EQ(fs::last_write_time(files[i]), old_time) << files[i];
+  std::vector<LimitIssue> limits;
+  Document built = DocumentFromJson(text, dir.path(), limits);
+  EXPECT_EQ(EncodeDocument(built), original);
+}
+
 TEST(UptBytes, Base64OfEachTailLengthAndBack) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"", ""},
