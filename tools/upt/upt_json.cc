@@ -165,6 +165,9 @@ class JsonOut {
     return *this;
   }
   virtual void String(std::string_view text) = 0;
+  // REQUIRES: `text` is ASCII without quotes, backslashes or control
+  // characters (hexadecimal, base64), so it is written without a scan.
+  virtual void PlainString(std::string_view text) = 0;
   virtual void Null() = 0;
   template <std::integral Integer>
   void Number(Integer value) {
@@ -194,6 +197,12 @@ class TextOut final : public JsonOut {
   void String(std::string_view text) override {
     BeforeValue();
     AppendString(text, out_);
+  }
+  void PlainString(std::string_view text) override {
+    BeforeValue();
+    out_ += '"';
+    out_.append(text);
+    out_ += '"';
   }
   void Null() override {
     BeforeValue();
@@ -269,6 +278,7 @@ class TreeOut final : public JsonOut {
   void BeginArray() override { open_.push_back(Place(json::array())); }
   void EndArray() override { open_.pop_back(); }
   void String(std::string_view text) override { Place(std::string(text)); }
+  void PlainString(std::string_view text) override { Place(std::string(text)); }
   void Null() override { Place(nullptr); }
 
   json Take() { return std::move(root_); }
@@ -413,7 +423,7 @@ void Limit(Ctx& ctx, const In& at, uint64_t value, uint64_t max, const std::stri
 
 void HexObject(std::span<const uint8_t> bytes, JsonOut& out) {
   out.BeginObject();
-  out.Key("hex").String(ToHex(bytes));
+  out.Key("hex").PlainString(ToHex(bytes));
   out.EndObject();
 }
 
@@ -564,7 +574,7 @@ void LayoutJson(std::span<const uint8_t> bytes, const Layout& layout, JsonOut& o
         out.String(ColorText(value));
         break;
       case Kind::kRaw:
-        out.String(ToHex(bytes.subspan(f.offset, f.width)));
+        out.PlainString(ToHex(bytes.subspan(f.offset, f.width)));
         break;
     }
   }
@@ -648,7 +658,7 @@ void EntryJson(std::span<const uint8_t> bytes, const Codec& codec, JsonOut& out)
     case Codec::kHex:
       break;
   }
-  out.Key("hex").String(ToHex(bytes));
+  out.Key("hex").PlainString(ToHex(bytes));
 }
 
 // The entry's bytes; `id_key` is "key", "flag" or empty.
@@ -884,7 +894,7 @@ void AreaJson(const std::array<uint8_t, N>& area, bool licences, JsonOut& out) {
   out.BeginObject();
   auto end = std::find(area.begin(), area.end(), 0xFF);
   if (end != area.end() && std::any_of(end, area.end(), [](uint8_t b) { return b != 0xFF; })) {
-    out.Key("raw").String(ToHex(area));
+    out.Key("raw").PlainString(ToHex(area));
     out.EndObject();
     return;
   }
@@ -1440,7 +1450,7 @@ void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out
       }
       out.Key("file").String((folder / fs::path(file)).generic_string());
     } else {
-      out.Key("data").String(ToBase64(bytes));
+      out.Key("data").PlainString(ToBase64(bytes));
     }
     out.EndObject();
   }
@@ -1551,7 +1561,7 @@ void DocumentJson(Document& doc, const DumpOptions& options, JsonOut& out) {
     const THdPromData& hd = config.HdPromData();
     out.BeginObject();
     MarkerJson(frame.hd->marker, out.Key("marker"));
-    out.Key("reserve").String(ToHex(hd.FReserve));
+    out.Key("reserve").PlainString(ToHex(hd.FReserve));
     out.Key("data_id").Number(frame.hd->data_id);
     if (frame.hd->next_pos) out.Key("next_pos").Number(*frame.hd->next_pos);
     out.Key("nodes").BeginArray();
@@ -1561,7 +1571,7 @@ void DocumentJson(Document& doc, const DumpOptions& options, JsonOut& out) {
   } else {
     out.Null();
   }
-  if (!frame.trailing.empty()) out.Key("trailing").String(ToHex(frame.trailing));
+  if (!frame.trailing.empty()) out.Key("trailing").PlainString(ToHex(frame.trailing));
   if (doc.damage) {
     out.Key("damage").BeginObject();
     out.Key("offset").Number(doc.damage->offset);
