@@ -243,13 +243,12 @@ class TextOut final : public JsonOut {
   }
   void NextLine() {
     Level& level = levels_.back();
-    if (level.empty) {
-      out_ += '\n';
-    } else {
-      out_.append(",\n", 2);
-    }
+    const size_t indent = kIndentStep * levels_.size();
+    if (line_starts_.size() < 2 + indent) line_starts_.resize(2 + indent, ' ');
+    // ",\n" and the indent, or "\n" and the indent for a first line.
+    const size_t skip = level.empty ? 1 : 0;
+    out_.append(line_starts_.data() + skip, 2 - skip + indent);
     level.empty = false;
-    out_.append(kIndentStep * levels_.size(), ' ');
   }
   void Open(char bracket) {
     BeforeValue();
@@ -268,6 +267,7 @@ class TextOut final : public JsonOut {
 
   std::string& out_;
   std::vector<Level> levels_;
+  std::string line_starts_ = ",\n";  // then spaces, as many as the deepest indent
 };
 
 // Builds the value as a tree.
