@@ -28,6 +28,12 @@ uint32_t ReadStream::ReadNumber(size_t width) {
 }
 
 void WriteStream::Write(std::span<const uint8_t> bytes) {
+  if (position_ == bytes_.size()) {
+    // Appending: one copy, no zero fill first.
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    position_ = bytes_.size();
+    return;
+  }
   size_t end = position_ + bytes.size();
   if (end > bytes_.size()) bytes_.resize(end);
   if (!bytes.empty()) std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());

@@ -60,6 +60,9 @@ class WriteStream {
   void Write(const uint8_t* data, size_t count) { Write(std::span<const uint8_t>(data, count)); }
   // Writes the low `width` bytes of `value`, little-endian.
   void WriteNumber(uint32_t value, size_t width);
+  // Makes room for `size` bytes in all, so writes up to that size do not
+  // reallocate. Changes neither the size nor the position.
+  void Reserve(size_t size) { bytes_.reserve(size); }
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   std::vector<uint8_t> Release() { position_ = 0; return std::move(bytes_); }

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -101,31 +102,42 @@ int64_t Today() {
   return static_cast<int64_t>(zvxpp::TryEncodeDate(now.year, now.month, now.day).value_or(0));
 }
 
-std::optional<Bytes> ReadFile(const fs::path& path, std::string& error, size_t spare) {
+std::optional<Bytes> ReadFile(const fs::path& path, std::string& error) {
+  Bytes bytes;
+  if (!ReadFileInto(path, bytes, error)) return std::nullopt;
+  return bytes;
+}
+
+bool ReadFileInto(const fs::path& path, Bytes& bytes, std::string& error) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     error = fs::exists(path, ec) ? "not a regular file" : "no such file";
-    return std::nullopt;
+    return false;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open the file";
-    return std::nullopt;
+    return false;
   }
   const uintmax_t size = fs::file_size(path, ec);
   if (ec) {
     error = "cannot read the file size";
-    return std::nullopt;
+    return false;
   }
-  Bytes bytes;
-  bytes.reserve(size + spare);
   bytes.resize(size);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!in || in.peek() != std::char_traits<char>::eof()) {
     error = "the file changed while it was read";
-    return std::nullopt;
+    return false;
   }
-  return bytes;
+  return true;
+}
+
+bool FileHolds(const fs::path& path, std::span<const uint8_t> bytes, Bytes& scratch) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != bytes.size() || ec) return false;
+  std::string error;
+  return ReadFileInto(path, scratch, error) && std::equal(scratch.begin(), scratch.end(), bytes.begin(), bytes.end());
 }
 
 bool WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes, std::string& error) {

@@ -32,13 +32,18 @@ std::optional<int64_t> IsoToDay(std::string_view text);
 int64_t Today();
 
 // The whole file; none when it cannot be read. `error` receives the reason.
-// The result has room for `spare` more bytes without reallocating.
-std::optional<Bytes> ReadFile(const std::filesystem::path& path, std::string& error, size_t spare = 0);
+std::optional<Bytes> ReadFile(const std::filesystem::path& path, std::string& error);
+// The same into `bytes`, reusing its room; false with `error` set (and
+// `bytes` unspecified) when the file cannot be read.
+bool ReadFileInto(const std::filesystem::path& path, Bytes& bytes, std::string& error);
 
 // Writes `bytes` to a new file beside `target` and renames it over `target`,
 // so readers see the old file or the whole new one. False with `error` set
 // when any step fails; no temporary file is left behind.
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes, std::string& error);
+// True when `path` is a regular file holding exactly `bytes`; `scratch`
+// receives its bytes (reused between calls).
+bool FileHolds(const std::filesystem::path& path, std::span<const uint8_t> bytes, Bytes& scratch);
 inline bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text, std::string& error) {
   return WriteFileAtomically(
       target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);

@@ -146,10 +146,22 @@ bool Frame::EarlierRevision() const {
 
 namespace {
 
+// Room for the nodes and sections around the images when building: a
+// hint only, the writer grows past it.
+constexpr size_t kNodeBytesHint = size_t{1} << 20;
+
+// What the image store writes, the bulk of a typical file.
+size_t ImageBytes(const Document& doc) {
+  size_t size = 2;
+  for (const auto& image : doc.config->DataImgs().ImageList()) size += 16 + image->data.size();
+  return size;
+}
+
 // The library writer's output (with the empty timer counts of an earlier
 // revision removed) and the HD section's position in it.
-Bytes RawEncode(Document& doc, size_t& hd_position) {
+Bytes RawEncode(Document& doc, size_t& hd_position, size_t size_hint) {
   WriteStream out;
+  out.Reserve(size_hint);
   doc.config->SaveToStream(out);
   Bytes bytes = out.Release();
   const size_t written_position = Load(bytes, TPPCFileParse::kHdPositionOffset, 4);
@@ -193,7 +205,7 @@ void ApplyFrame(const Frame& frame, size_t hd_position, Bytes& bytes) {
 
 Bytes EncodeDocument(Document& doc) {
   size_t hd_position = 0;
-  Bytes bytes = RawEncode(doc, hd_position);
+  Bytes bytes = RawEncode(doc, hd_position, ImageBytes(doc) + kNodeBytesHint + doc.frame.trailing.size());
   ApplyFrame(doc.frame, hd_position, bytes);
   return bytes;
 }
@@ -254,7 +266,8 @@ Document ReadDocument(std::span<const uint8_t> bytes) {
     frame.marker[i] = bytes[kHeaderSize + i];
   }
   size_t hd_position = 0;
-  Bytes encoded = RawEncode(doc, hd_position);
+  // The frame adds at most the trailing bytes, which come from the file.
+  Bytes encoded = RawEncode(doc, hd_position, bytes.size() + kEmptyTimerCount * doc.config->DataNode().size());
   if (bytes.size() >= hd_position && bytes.size() - hd_position >= THdPromData::kMinSectionBytes) {
     HdFrame& hd = frame.hd.emplace();
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(hd_position), hd.marker.size(), hd.marker.begin());

@@ -45,19 +45,15 @@ bool LooksLikeJson(std::span<const uint8_t> bytes) {
 // Reads a JSON configuration; on failure prints the one-line error.
 std::optional<Document> LoadJson(const std::string& file, std::span<const uint8_t> bytes,
                                  std::vector<LimitIssue>& limits) {
-  nlohmann::json root;
   try {
-    root = nlohmann::json::parse(bytes.begin(), bytes.end());
-  } catch (const nlohmann::json::parse_error& e) {
+    return DocumentFromJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            fs::path(file).parent_path(), limits);
+  } catch (const JsonSyntaxError& e) {
     Fail(file, "JSON syntax error: " + JsonMessage(e));
-    return std::nullopt;
-  }
-  try {
-    return DocumentFromJson(root, fs::path(file).parent_path(), limits);
   } catch (const JsonError& e) {
     Fail(file, e.what());
-    return std::nullopt;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -82,7 +78,7 @@ int Dump(const DumpArgs& args) {
   std::string text;
   text.reserve(2 * bytes->size() + 4096);
   try {
-    AppendJson(DocumentToJson(doc, options), text);
+    AppendDocumentJson(doc, options, text);
     text += '\n';
   } catch (const std::exception& e) {
     return Fail(args.input, std::string("cannot write an image: ") + e.what());

@@ -21,15 +21,26 @@ using json = ordered_json;
 // Names
 // ============================================================================
 
+namespace {
+
+// The names of a code list after its first entry, which names no code.
+std::vector<std::string> CodeNames(const TextList& list) {
+  std::vector<std::string> names;
+  for (size_t i = 1; i < list.size(); ++i) names.push_back(Utf16ToUtf8(list[i]));
+  return names;
+}
+
+}  // namespace
+
 std::string LanguageName(uint32_t index) {
-  TextList names = NodeLangList();
-  if (index + 1 < names.size()) return Utf16ToUtf8(names[index + 1]);
+  static const std::vector<std::string> names = CodeNames(NodeLangList());
+  if (index < names.size()) return names[index];
   return std::to_string(index);
 }
 
 std::string LicenceName(uint32_t code) {
-  TextList names = NodeLicenseList();
-  if (code + 1 < names.size()) return Utf16ToUtf8(names[code + 1]);
+  static const std::vector<std::string> names = CodeNames(NodeLicenseList());
+  if (code < names.size()) return names[code];
   return std::to_string(code);
 }
 
@@ -47,67 +58,333 @@ std::string KeyText(uint32_t flag, int parts) {
 namespace {
 
 // ============================================================================
+// Writing JSON
+// ============================================================================
+
+constexpr int kIndentStep = 2;
+
+// What the writer does with each byte of a text.
+enum class ByteClass : uint8_t { kCopy, kEscape, kNonAscii };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  for (size_t c = 0; c < classes.size(); ++c) {
+    if (c < 0x20 || c == '"' || c == '\\') classes[c] = ByteClass::kEscape;
+    if (c >= 0x80) classes[c] = ByteClass::kNonAscii;
+  }
+  return classes;
+}();
+
+// True when none of the 8 bytes at `p` is a control character, a quote, a
+// backslash or beyond ASCII: the common case, tested a word at a time.
+bool PlainWord(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  auto any_below = [&](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
+  return ((w & kHighs) | any_below(w, 0x20) | any_below(w ^ (kOnes * '"'), 1) | any_below(w ^ (kOnes * '\\'), 1)) == 0;
+}
+
+// False when `text` has a byte beyond ASCII; `out` then holds part of it.
+// Otherwise appends `text` quoted and escaped as the JSON library does,
+// copying the runs that need no escape.
+bool AppendAsciiString(std::string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    while (i + 8 <= text.size() && PlainWord(text.data() + i)) i += 8;
+    if (i == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[i]);
+    const ByteClass kind = kByteClasses[c];
+    if (kind == ByteClass::kCopy) continue;
+    if (kind == ByteClass::kNonAscii) return false;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+  return true;
+}
+
+void AppendString(std::string_view text, std::string& out) {
+  const size_t start = out.size();
+  if (AppendAsciiString(text, out)) return;
+  // The library checks UTF-8 and reports bad sequences; leave such texts to it.
+  out.resize(start);
+  out += ordered_json(std::string(text)).dump();
+}
+
+template <class Integer>
+void AppendNumber(Integer number, std::string& out) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  out.append(digits, end);
+}
+
+// Receives a JSON value as a sequence of events, as the dump writes it.
+class JsonOut {
+ public:
+  virtual ~JsonOut() = default;
+
+  virtual void BeginObject() = 0;
+  virtual void EndObject() = 0;
+  virtual void BeginArray() = 0;
+  virtual void EndArray() = 0;
+  // Inside an object: the next value is this member's.
+  JsonOut& Key(std::string_view key) {
+    OnKey(key);
+    return *this;
+  }
+  virtual void String(std::string_view text) = 0;
+  // REQUIRES: `text` is ASCII without quotes, backslashes or control
+  // characters (hexadecimal, base64), so it is written without a scan.
+  virtual void PlainString(std::string_view text) = 0;
+  virtual void Null() = 0;
+  template <std::integral Integer>
+  void Number(Integer value) {
+    static_assert(!std::is_same_v<Integer, bool>);
+    if constexpr (std::is_signed_v<Integer>) {
+      Signed(value);
+    } else {
+      Unsigned(value);
+    }
+  }
+
+ protected:
+  virtual void OnKey(std::string_view key) = 0;
+  virtual void Signed(int64_t value) = 0;
+  virtual void Unsigned(uint64_t value) = 0;
+};
+
+// Writes the text that ordered_json::dump(2) writes for the same value.
+class TextOut final : public JsonOut {
+ public:
+  explicit TextOut(std::string& out) : out_(out) {}
+
+  void BeginObject() override { Open('{'); }
+  void EndObject() override { Close('}'); }
+  void BeginArray() override { Open('['); }
+  void EndArray() override { Close(']'); }
+  void String(std::string_view text) override {
+    BeforeValue();
+    AppendString(text, out_);
+  }
+  void PlainString(std::string_view text) override {
+    BeforeValue();
+    out_ += '"';
+    out_.append(text);
+    out_ += '"';
+  }
+  void Null() override {
+    BeforeValue();
+    out_ += "null";
+  }
+
+ private:
+  struct Level {
+    bool array;
+    bool empty = true;
+  };
+
+  void OnKey(std::string_view key) override {
+    NextLine();
+    // Member names are the dump's own identifiers: no escapes.
+    if (std::all_of(key.begin(), key.end(),
+                    [](char c) { return kByteClasses[static_cast<uint8_t>(c)] == ByteClass::kCopy; })) {
+      out_ += '"';
+      out_.append(key);
+      out_.append("\": ", 3);
+    } else {
+      AppendString(key, out_);
+      out_.append(": ", 2);
+    }
+  }
+  void Signed(int64_t value) override {
+    BeforeValue();
+    AppendNumber(value, out_);
+  }
+  void Unsigned(uint64_t value) override {
+    BeforeValue();
+    AppendNumber(value, out_);
+  }
+
+  // Array elements start on their own line; member values follow their key.
+  void BeforeValue() {
+    if (!levels_.empty() && levels_.back().array) NextLine();
+  }
+  void NextLine() {
+    Level& level = levels_.back();
+    const size_t indent = kIndentStep * levels_.size();
+    if (line_starts_.size() < 2 + indent) line_starts_.resize(2 + indent, ' ');
+    // ",\n" and the indent, or "\n" and the indent for a first line.
+    const size_t skip = level.empty ? 1 : 0;
+    out_.append(line_starts_.data() + skip, 2 - skip + indent);
+    level.empty = false;
+  }
+  void Open(char bracket) {
+    BeforeValue();
+    out_ += bracket;
+    levels_.push_back({bracket == '['});
+  }
+  void Close(char bracket) {
+    const bool empty = levels_.back().empty;
+    levels_.pop_back();
+    if (!empty) {
+      out_ += '\n';
+      out_.append(kIndentStep * levels_.size(), ' ');
+    }
+    out_ += bracket;
+  }
+
+  std::string& out_;
+  std::vector<Level> levels_;
+  std::string line_starts_ = ",\n";  // then spaces, as many as the deepest indent
+};
+
+// Builds the value as a tree.
+class TreeOut final : public JsonOut {
+ public:
+  void BeginObject() override { open_.push_back(Place(json::object())); }
+  void EndObject() override { open_.pop_back(); }
+  void BeginArray() override { open_.push_back(Place(json::array())); }
+  void EndArray() override { open_.pop_back(); }
+  void String(std::string_view text) override { Place(std::string(text)); }
+  void PlainString(std::string_view text) override { Place(std::string(text)); }
+  void Null() override { Place(nullptr); }
+
+  json Take() { return std::move(root_); }
+
+ private:
+  void OnKey(std::string_view key) override { key_ = key; }
+  void Signed(int64_t value) override { Place(value); }
+  void Unsigned(uint64_t value) override { Place(value); }
+
+  json* Place(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    json& member = parent[key_];
+    member = std::move(value);
+    return &member;
+  }
+
+  json root_;
+  std::vector<json*> open_;  // the containers being filled, innermost last
+  std::string key_;
+};
+
+// ============================================================================
 // Reading JSON with paths
 // ============================================================================
 
 class In {
  public:
-  In(const nlohmann::json& value, std::string path) : v_(value), path_(std::move(path)) {}
+  explicit In(const JsonValue& root) : v_(root) {}
 
-  const nlohmann::json& v() const { return v_; }
-  const std::string& path() const { return path_; }
+  const JsonValue& v() const { return v_; }
+  // "$" for the root, then ".member" and "[index]" steps.
+  std::string path() const {
+    std::string text = parent_ ? parent_->path() : "$";
+    if (!parent_) return text;
+    if (key_) {
+      text += '.';
+      text += *key_;
+    } else {
+      char digits[24];
+      text += '[';
+      text.append(digits, std::to_chars(std::begin(digits), std::end(digits), index_).ptr);
+      text += ']';
+    }
+    return text;
+  }
 
-  [[noreturn]] void Fail(const std::string& problem) const { throw JsonError(path_ + ": " + problem); }
+  [[noreturn]] void Fail(const std::string& problem) const { throw JsonError(path() + ": " + problem); }
 
   void ExpectObject() const {
     if (!v_.is_object()) Fail("expected an object, found " + TypeName());
   }
   // Every key of the object must be one of `allowed`.
   void Allow(std::initializer_list<std::string_view> allowed) const {
+    AllowIf([&](std::string_view key) { return std::find(allowed.begin(), allowed.end(), key) != allowed.end(); });
+  }
+  template <class Allowed>
+  void AllowIf(const Allowed& allowed) const {
     ExpectObject();
-    for (const auto& [key, value] : v_.items()) {
-      if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
-        In(value, Member(key)).Fail("unknown field");
-      }
+    for (const JsonMember& member : v_) {
+      if (!allowed(member.key)) In(member.value, this, member.key).Fail("unknown field");
     }
   }
-  void AllowSet(const std::set<std::string, std::less<>>& allowed) const {
+  bool Has(std::string_view key) const { return v_.Find(key) != nullptr; }
+  // Children refer to their parent for their path: keep the parent alive.
+  In Field(std::string_view key) const& {
     ExpectObject();
-    for (const auto& [key, value] : v_.items()) {
-      if (!allowed.contains(key)) In(value, Member(key)).Fail("unknown field");
-    }
+    const JsonValue* found = v_.Find(key);
+    if (!found) Fail("missing required field \"" + std::string(key) + "\"");
+    return In(*found, this, key);
   }
-  bool Has(std::string_view key) const { return v_.is_object() && v_.contains(key); }
-  In Field(std::string_view key) const {
+  std::optional<In> Opt(std::string_view key) const& {
     ExpectObject();
-    auto it = v_.find(key);
-    if (it == v_.end()) Fail("missing required field \"" + std::string(key) + "\"");
-    return In(*it, Member(key));
+    const JsonValue* found = v_.Find(key);
+    if (!found) return std::nullopt;
+    return In(*found, this, key);
   }
-  std::optional<In> Opt(std::string_view key) const {
-    ExpectObject();
-    auto it = v_.find(key);
-    if (it == v_.end()) return std::nullopt;
-    return In(*it, Member(key));
-  }
-  std::vector<In> Items() const {
+  std::vector<In> Items() const& {
     if (!v_.is_array()) Fail("expected an array, found " + TypeName());
     std::vector<In> items;
     items.reserve(v_.size());
-    for (size_t i = 0; i < v_.size(); ++i) items.emplace_back(v_[i], Element(i));
+    for (size_t i = 0; i < v_.size(); ++i) items.push_back(In(v_[i], this, i));
     return items;
   }
+  In Field(std::string_view key) const&& = delete;
+  std::optional<In> Opt(std::string_view key) const&& = delete;
+  std::vector<In> Items() const&& = delete;
+
   uint32_t Num(uint64_t max) const {
     if (!v_.is_number_integer()) Fail("expected an integer, found " + TypeName());
-    if (v_.is_number_unsigned() || v_.get<int64_t>() >= 0) {
-      const uint64_t n = v_.get<uint64_t>();
+    if (v_.is_number_unsigned() || v_.integer() >= 0) {
+      const uint64_t n = v_.unsigned_integer();
       if (n <= max) return static_cast<uint32_t>(n);
     }
-    Fail(v_.dump() + " is out of range 0-" + std::to_string(max));
+    Fail(v_.NumberText() + " is out of range 0-" + std::to_string(max));
   }
-  const std::string& Str() const {
+  std::string_view Str() const {
     if (!v_.is_string()) Fail("expected a string, found " + TypeName());
-    return v_.get_ref<const std::string&>();
+    return v_.text();
   }
   Bytes Hex() const {
     auto bytes = FromHex(Str());
@@ -116,32 +393,16 @@ class In {
   }
 
  private:
-  std::string TypeName() const { return v_.is_null() ? "null" : v_.type_name(); }
+  In(const JsonValue& value, const In* parent, std::string_view key) : v_(value), parent_(parent), key_(key) {}
+  In(const JsonValue& value, const In* parent, size_t index) : v_(value), parent_(parent), index_(index) {}
 
-  // Paths of members and elements, built with a single allocation: every
-  // field read makes one.
-  std::string Member(std::string_view key) const {
-    std::string path;
-    path.reserve(path_.size() + 1 + key.size());
-    path += path_;
-    path += '.';
-    path += key;
-    return path;
-  }
-  std::string Element(size_t index) const {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), index).ptr;
-    std::string path;
-    path.reserve(path_.size() + 2 + static_cast<size_t>(end - digits));
-    path += path_;
-    path += '[';
-    path.append(digits, end);
-    path += ']';
-    return path;
-  }
+  std::string TypeName() const { return v_.type_name(); }
 
-  const nlohmann::json& v_;
-  std::string path_;
+  const JsonValue& v_;
+  // The path is only spelt out for an error message.
+  const In* parent_ = nullptr;
+  std::optional<std::string_view> key_;
+  size_t index_ = 0;
 };
 
 struct Ctx {
@@ -160,30 +421,44 @@ void Limit(Ctx& ctx, const In& at, uint64_t value, uint64_t max, const std::stri
 // Texts
 // ============================================================================
 
-// An empty object with room for `members`: the ordered object copies its
-// members (deeply) whenever it grows.
-json Object(size_t members) {
-  json out = json::object();
-  out.get_ptr<json::object_t*>()->reserve(members);
-  return out;
+void HexObject(std::span<const uint8_t> bytes, JsonOut& out) {
+  out.BeginObject();
+  out.Key("hex").PlainString(ToHex(bytes));
+  out.EndObject();
 }
 
-json HexObject(std::span<const uint8_t> bytes) { return json{{"hex", ToHex(bytes)}}; }
-
-// UTF-16LE bytes: a string when they decode and encode back unchanged.
-json Utf16Json(std::span<const uint8_t> bytes) {
+// UTF-16LE bytes as UTF-8 text; none unless they decode and encode back
+// unchanged.
+std::optional<std::string> Utf16Text(std::span<const uint8_t> bytes) {
   std::string utf8 = Utf16ToUtf8(Utf16LeToString(bytes));
   std::string back = StringToUtf16Le(Utf8ToUtf16(utf8));
   if (back.size() == bytes.size() && std::equal(back.begin(), back.end(), bytes.begin(),
                                                 [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
     return utf8;
   }
-  return HexObject(bytes);
+  return std::nullopt;
 }
 
-json Utf8Json(std::span<const uint8_t> bytes) {
-  if (IsValidUtf8(bytes)) return std::string(bytes.begin(), bytes.end());
-  return HexObject(bytes);
+std::optional<std::string_view> Utf8Text(std::span<const uint8_t> bytes) {
+  if (!IsValidUtf8(bytes)) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A string when the bytes are such text, else {"hex": ...}.
+void Utf16Json(std::span<const uint8_t> bytes, JsonOut& out) {
+  if (auto text = Utf16Text(bytes)) {
+    out.String(*text);
+  } else {
+    HexObject(bytes, out);
+  }
+}
+
+void Utf8Json(std::span<const uint8_t> bytes, JsonOut& out) {
+  if (auto text = Utf8Text(bytes)) {
+    out.String(*text);
+  } else {
+    HexObject(bytes, out);
+  }
 }
 
 Bytes TextBytes(const In& in, bool utf16) {
@@ -191,7 +466,7 @@ Bytes TextBytes(const In& in, bool utf16) {
     in.Allow({"hex"});
     return in.Field("hex").Hex();
   }
-  const std::string& text = in.Str();
+  const std::string_view text = in.Str();
   if (!IsValidUtf8(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
     in.Fail("the text is not valid UTF-8");
   }
@@ -279,21 +554,27 @@ std::string ColorText(uint32_t value) {
 }
 
 // REQUIRES: bytes.size() == layout.size.
-void LayoutJson(std::span<const uint8_t> bytes, const Layout& layout, json& out) {
+// Writes the layout's fields as members of the open object.
+void LayoutJson(std::span<const uint8_t> bytes, const Layout& layout, JsonOut& out) {
   for (const FieldDef& f : layout.fields) {
     const uint32_t value = f.kind == Kind::kRaw ? 0 : LoadLe(bytes, f.offset, f.width);
+    out.Key(f.name);
     switch (f.kind) {
       case Kind::kNum:
-        out[f.name] = value;
+        out.Number(value);
         break;
       case Kind::kImage:
-        out[f.name] = value == 0xFFFF ? json(nullptr) : json(value);
+        if (value == 0xFFFF) {
+          out.Null();
+        } else {
+          out.Number(value);
+        }
         break;
       case Kind::kColor:
-        out[f.name] = ColorText(value);
+        out.String(ColorText(value));
         break;
       case Kind::kRaw:
-        out[f.name] = ToHex(bytes.subspan(f.offset, f.width));
+        out.PlainString(ToHex(bytes.subspan(f.offset, f.width)));
         break;
     }
   }
@@ -316,7 +597,7 @@ Bytes LayoutBytes(const In& in, const Layout& layout) {
           StoreLe(bytes, f.offset, field.Num(max), f.width);
           break;
         }
-        const std::string& text = field.Str();
+        const std::string_view text = field.Str();
         uint32_t value = 0;
         const char* begin = text.data() + (text.starts_with("0x") || text.starts_with("0X") ? 2 : 0);
         auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value, 16);
@@ -337,6 +618,10 @@ Bytes LayoutBytes(const In& in, const Layout& layout) {
   return bytes;
 }
 
+bool HasField(const Layout& layout, std::string_view name) {
+  return std::any_of(layout.fields.begin(), layout.fields.end(), [&](const FieldDef& f) { return name == f.name; });
+}
+
 // How the bytes of one entry appear in JSON.
 struct Codec {
   enum Type { kLayout, kUtf16, kUtf8, kHex } type;
@@ -349,7 +634,8 @@ Codec LayoutCodec(const Layout& layout) { return Codec{Codec::kLayout, &layout};
 Codec Utf16Codec(const char* key) { return Codec{Codec::kUtf16, nullptr, key}; }
 Codec Utf8Codec(const char* key) { return Codec{Codec::kUtf8, nullptr, key}; }
 
-void EntryJson(std::span<const uint8_t> bytes, const Codec& codec, json& out) {
+// Writes the entry's members into the open object.
+void EntryJson(std::span<const uint8_t> bytes, const Codec& codec, JsonOut& out) {
   switch (codec.type) {
     case Codec::kLayout:
       if (bytes.size() == codec.layout->size) {
@@ -358,40 +644,40 @@ void EntryJson(std::span<const uint8_t> bytes, const Codec& codec, json& out) {
       }
       break;
     case Codec::kUtf16:
-    case Codec::kUtf8: {
-      json text = codec.type == Codec::kUtf16 ? Utf16Json(bytes) : Utf8Json(bytes);
-      if (text.is_string()) {
-        out[codec.text_key] = std::move(text);
+      if (auto text = Utf16Text(bytes)) {
+        out.Key(codec.text_key).String(*text);
         return;
       }
       break;
-    }
+    case Codec::kUtf8:
+      if (auto text = Utf8Text(bytes)) {
+        out.Key(codec.text_key).String(*text);
+        return;
+      }
+      break;
     case Codec::kHex:
       break;
   }
-  out["hex"] = ToHex(bytes);
+  out.Key("hex").PlainString(ToHex(bytes));
 }
 
 // The entry's bytes; `id_key` is "key", "flag" or empty.
 Bytes EntryBytes(const In& in, const Codec& codec, std::string_view id_key) {
-  std::set<std::string, std::less<>> allowed = {"hex"};
-  if (!id_key.empty()) allowed.emplace(id_key);
+  auto common = [&](std::string_view key) { return key == "hex" || (!id_key.empty() && key == id_key); };
   if (in.Has("hex")) {
-    in.AllowSet(allowed);
+    in.AllowIf(common);
     return in.Field("hex").Hex();
   }
   switch (codec.type) {
     case Codec::kLayout:
-      for (const FieldDef& f : codec.layout->fields) allowed.emplace(f.name);
-      in.AllowSet(allowed);
+      in.AllowIf([&](std::string_view key) { return common(key) || HasField(*codec.layout, key); });
       return LayoutBytes(in, *codec.layout);
     case Codec::kUtf16:
     case Codec::kUtf8:
-      allowed.emplace(codec.text_key);
-      in.AllowSet(allowed);
+      in.AllowIf([&](std::string_view key) { return common(key) || key == codec.text_key; });
       return TextBytes(in.Field(codec.text_key), codec.type == Codec::kUtf16);
     case Codec::kHex:
-      in.AllowSet(allowed);
+      in.AllowIf(common);
       return in.Field("hex").Hex();
   }
   return {};
@@ -403,35 +689,36 @@ Bytes EntryBytes(const In& in, const Codec& codec, std::string_view id_key) {
 
 enum class KeyStyle { kPlain, kThree, kFour };
 
-json KeyJson(uint32_t flag, KeyStyle style) {
-  switch (style) {
-    case KeyStyle::kPlain:
-      return flag;
-    case KeyStyle::kThree:
-      return flag > 0xFFFFFF ? json(flag) : json(KeyText(flag, 3));
-    case KeyStyle::kFour:
-      return KeyText(flag, 4);
+void KeyJson(uint32_t flag, KeyStyle style, JsonOut& out) {
+  if (style == KeyStyle::kPlain || (style == KeyStyle::kThree && flag > 0xFFFFFF)) {
+    out.Number(flag);
+  } else {
+    out.String(KeyText(flag, style == KeyStyle::kThree ? 3 : 4));
   }
-  return flag;
 }
 
 uint32_t KeyValue(const In& in, int flag_width) {
   const uint32_t max = MaxForWidth(flag_width);
   if (!in.v().is_string()) return in.Num(max);
-  const std::string& text = in.Str();
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t slash; (slash = text.find('/', start)) != std::string::npos; start = slash + 1) {
-    parts.push_back(text.substr(start, slash - start));
+  const std::string_view text = in.Str();
+  std::array<std::string_view, 4> parts;
+  size_t count = 0;
+  for (size_t start = 0; count <= parts.size(); ++count) {
+    const size_t slash = text.find('/', start);
+    if (count < parts.size()) parts[count] = text.substr(start, slash - start);
+    if (slash == std::string_view::npos) {
+      ++count;
+      break;
+    }
+    start = slash + 1;
   }
-  parts.push_back(text.substr(start));
-  if (parts.size() != 3 && parts.size() != 4) {
+  if (count != 3 && count != 4) {
     in.Fail("expected a key such as \"en/*/*\" (language/licence/user, with a fourth selector part in four-part keys)");
   }
-  if (parts.size() == 4 && flag_width < 4) in.Fail("this list's keys have three parts, language/licence/user");
+  if (count == 4 && flag_width < 4) in.Fail("this list's keys have three parts, language/licence/user");
   uint32_t values[4] = {0, 0, 0, 0};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& p = parts[i];
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view p = parts[i];
     if (p == "*" && i < 3) {
       values[i] = kAnyPart;
       continue;
@@ -449,7 +736,7 @@ uint32_t KeyValue(const In& in, int flag_width) {
     uint32_t value = 0;
     auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), value);
     if (ec != std::errc() || end != p.data() + p.size() || p.empty() || value > 255) {
-      in.Fail("key part \"" + p + "\" is not a number from 0 to 255" + (i < 3 ? ", \"*\"" : "") +
+      in.Fail("key part \"" + std::string(p) + "\" is not a number from 0 to 255" + (i < 3 ? ", \"*\"" : "") +
               (i == 0 ? " or a language code" : ""));
     }
     values[i] = value;
@@ -461,15 +748,15 @@ struct Widths {
   int count, flag, len;
 };
 
-json KeyedJson(const KeyedBlockList& list, KeyStyle style, const Codec& codec) {
-  json out = json::array();
+void KeyedJson(const KeyedBlockList& list, KeyStyle style, const Codec& codec, JsonOut& out) {
+  out.BeginArray();
   for (const auto& block : list) {
-    json entry = Object(16);
-    entry["key"] = KeyJson(block->flag, style);
-    EntryJson(block->data, codec, entry);
-    out.push_back(std::move(entry));
+    out.BeginObject();
+    KeyJson(block->flag, style, out.Key("key"));
+    EntryJson(block->data, codec, out);
+    out.EndObject();
   }
-  return out;
+  out.EndArray();
 }
 
 void KeyedFrom(const In& in, KeyedBlockList& list, Widths w, const Codec& codec, Ctx& ctx) {
@@ -485,15 +772,15 @@ void KeyedFrom(const In& in, KeyedBlockList& list, Widths w, const Codec& codec,
   }
 }
 
-json IndexedJson(const IndexedBlockList& list, bool flagged, const Codec& codec) {
-  json out = json::array();
+void IndexedJson(const IndexedBlockList& list, bool flagged, const Codec& codec, JsonOut& out) {
+  out.BeginArray();
   for (const auto& block : list) {
-    json entry = Object(16);
-    if (flagged) entry["flag"] = block->flag.value();
-    EntryJson(block->data, codec, entry);
-    out.push_back(std::move(entry));
+    out.BeginObject();
+    if (flagged) out.Key("flag").Number(block->flag.value());
+    EntryJson(block->data, codec, out);
+    out.EndObject();
   }
-  return out;
+  out.EndArray();
 }
 
 void IndexedFrom(const In& in, IndexedBlockList& list, Widths w, const Codec& codec, Ctx& ctx) {
@@ -510,8 +797,11 @@ void IndexedFrom(const In& in, IndexedBlockList& list, Widths w, const Codec& co
 }
 
 // Optional list fields: omitted from the dump when empty.
-void PutList(json& out, const char* key, json list) {
-  if (!list.empty()) out[key] = std::move(list);
+void PutKeyed(JsonOut& out, const char* key, const KeyedBlockList& list, KeyStyle style, const Codec& codec) {
+  if (!list.empty()) KeyedJson(list, style, codec, out.Key(key));
+}
+void PutIndexed(JsonOut& out, const char* key, const IndexedBlockList& list, bool flagged, const Codec& codec) {
+  if (!list.empty()) IndexedJson(list, flagged, codec, out.Key(key));
 }
 
 // ============================================================================
@@ -521,18 +811,18 @@ void PutList(json& out, const char* key, json list) {
 constexpr Widths kTextListWidths{2, 3, 1};
 constexpr Widths kTextTextWidths{2, 3, 2};
 
-json TextJson(const TPPCText& t, KeyStyle style, const Layout& pos_layout = kPosLayout) {
-  json out = Object(8);
-  PutList(out, "position", KeyedJson(t.F_PosList, style, LayoutCodec(pos_layout)));
-  PutList(out, "text", KeyedJson(t.F_TextList, style, Utf16Codec("text")));
-  PutList(out, "size", KeyedJson(t.F_FontSizeList, style, LayoutCodec(kSizeLayout)));
-  PutList(out, "font", KeyedJson(t.F_FontNameList, style, Utf16Codec("font")));
-  PutList(out, "color", KeyedJson(t.F_FontColorList, style, LayoutCodec(kColorLayout)));
-  PutList(out, "bold", KeyedJson(t.F_FontBoldList, style, LayoutCodec(kBoldLayout)));
+void TextJson(const TPPCText& t, KeyStyle style, JsonOut& out, const Layout& pos_layout = kPosLayout) {
+  out.BeginObject();
+  PutKeyed(out, "position", t.F_PosList, style, LayoutCodec(pos_layout));
+  PutKeyed(out, "text", t.F_TextList, style, Utf16Codec("text"));
+  PutKeyed(out, "size", t.F_FontSizeList, style, LayoutCodec(kSizeLayout));
+  PutKeyed(out, "font", t.F_FontNameList, style, Utf16Codec("font"));
+  PutKeyed(out, "color", t.F_FontColorList, style, LayoutCodec(kColorLayout));
+  PutKeyed(out, "bold", t.F_FontBoldList, style, LayoutCodec(kBoldLayout));
   if (const KeyedBlockList* underline = t.UnderlineList()) {
-    PutList(out, "underline", KeyedJson(*underline, style, LayoutCodec(kUnderlineLayout)));
+    PutKeyed(out, "underline", *underline, style, LayoutCodec(kUnderlineLayout));
   }
-  return out;
+  out.EndObject();
 }
 
 void TextFrom(const In& in, TPPCText& t, Ctx& ctx, const Layout& pos_layout = kPosLayout) {
@@ -559,10 +849,14 @@ void TextFrom(const In& in, TPPCText& t, Ctx& ctx, const Layout& pos_layout = kP
 // Needs
 // ============================================================================
 
-json DayJson(uint32_t day) {
-  if (day == 0) return nullptr;
-  if (auto iso = DayToIso(day)) return *iso;
-  return day;
+void DayJson(uint32_t day, JsonOut& out) {
+  if (day == 0) {
+    out.Null();
+  } else if (auto iso = DayToIso(day)) {
+    out.String(*iso);
+  } else {
+    out.Number(day);
+  }
 }
 
 uint32_t DayValue(const In& in) {
@@ -574,13 +868,14 @@ uint32_t DayValue(const In& in) {
   return static_cast<uint32_t>(*day);
 }
 
-json DatesJson(uint8_t enable, uint32_t first, uint32_t last) {
-  json out{{"enable", enable}};
+void DatesJson(uint8_t enable, uint32_t first, uint32_t last, JsonOut& out) {
+  out.BeginObject();
+  out.Key("enable").Number(enable);
   if (enable == 1) {
-    out["first"] = DayJson(first);
-    out["last"] = DayJson(last);
+    DayJson(first, out.Key("first"));
+    DayJson(last, out.Key("last"));
   }
-  return out;
+  out.EndObject();
 }
 
 void DatesFrom(const In& in, uint8_t& enable, uint32_t& first, uint32_t& last) {
@@ -595,22 +890,23 @@ void DatesFrom(const In& in, uint8_t& enable, uint32_t& first, uint32_t& last) {
 }
 
 template <size_t N>
-json AreaJson(const std::array<uint8_t, N>& area, bool licences) {
-  json out = Object(8);
+void AreaJson(const std::array<uint8_t, N>& area, bool licences, JsonOut& out) {
+  out.BeginObject();
   auto end = std::find(area.begin(), area.end(), 0xFF);
   if (end != area.end() && std::any_of(end, area.end(), [](uint8_t b) { return b != 0xFF; })) {
-    out["raw"] = ToHex(area);
-    return out;
+    out.Key("raw").PlainString(ToHex(area));
+    out.EndObject();
+    return;
   }
-  json codes = json::array();
-  json names = json::array();
-  for (auto it = area.begin(); it != end; ++it) {
-    codes.push_back(*it);
-    names.push_back(LicenceName(*it));
+  out.Key("codes").BeginArray();
+  for (auto it = area.begin(); it != end; ++it) out.Number(*it);
+  out.EndArray();
+  if (licences) {
+    out.Key("names").BeginArray();
+    for (auto it = area.begin(); it != end; ++it) out.String(LicenceName(*it));
+    out.EndArray();
   }
-  out["codes"] = std::move(codes);
-  if (licences) out["names"] = std::move(names);
-  return out;
+  out.EndObject();
 }
 
 template <size_t N>
@@ -624,8 +920,9 @@ void AreaFrom(const In& in, std::array<uint8_t, N>& area) {
     return;
   }
   area.fill(0xFF);
-  std::vector<In> codes = in.Field("codes").Items();
-  if (codes.size() > N) in.Field("codes").Fail("at most " + std::to_string(N) + " codes fit");
+  const In codes_in = in.Field("codes");
+  std::vector<In> codes = codes_in.Items();
+  if (codes.size() > N) codes_in.Fail("at most " + std::to_string(N) + " codes fit");
   for (size_t i = 0; i < codes.size(); ++i) area[i] = static_cast<uint8_t>(codes[i].Num(254));
 }
 
@@ -644,31 +941,39 @@ constexpr NeedListName kNeedLists[] = {{"check", &TPPCNeed::F_CheckList},
                                        {"delete_marks", &TPPCNeed::F_DeleteWList},
                                        {"close_marks", &TPPCNeed::F_tipCloseWList}};
 
-json NeedJson(const TPPCNeed& need) {
-  json out = Object(24);
-  out["dates_en"] = DatesJson(need.Fn_StimeEnable, need.Fn_Stime1, need.Fn_Etime1);
-  out["dates_other"] = DatesJson(need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2);
-  json names = json::array();
-  for (uint32_t bit = 0; bit < 11; ++bit) {
-    if (need.Fn_Lang & (1u << bit)) names.push_back(LanguageName(bit));
+void NeedJson(const TPPCNeed& need, JsonOut& out) {
+  out.BeginObject();
+  DatesJson(need.Fn_StimeEnable, need.Fn_Stime1, need.Fn_Etime1, out.Key("dates_en"));
+  DatesJson(need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2, out.Key("dates_other"));
+  out.Key("languages").BeginObject();
+  out.Key("mask").Number(need.Fn_Lang);
+  out.Key("names");
+  if (need.Fn_Lang == 0) {
+    out.String("all");
+  } else {
+    out.BeginArray();
+    for (uint32_t bit = 0; bit < 11; ++bit) {
+      if (need.Fn_Lang & (1u << bit)) out.String(LanguageName(bit));
+    }
+    out.EndArray();
   }
-  out["languages"] = {{"mask", need.Fn_Lang}, {"names", need.Fn_Lang == 0 ? json("all") : names}};
-  out["versions"] = AreaJson(need.Fn_Version, false);
-  out["licences"] = AreaJson(need.Fn_License, true);
-  out["users"] = AreaJson(need.Fn_Usr, false);
+  out.EndObject();
+  AreaJson(need.Fn_Version, false, out.Key("versions"));
+  AreaJson(need.Fn_License, true, out.Key("licences"));
+  AreaJson(need.Fn_Usr, false, out.Key("users"));
   uint32_t days = 0, type = 0;
   need.GetTrial(days, type);
-  out["trial"] = {{"days", days},
-                  {"type", type},
-                  {"meaning", type == 1   ? "at least"
-                              : type == 2 ? "below"
-                                          : "no threshold"}};
-  out["full_screen"] = need.F_FullScreen;
-  out["delay_time"] = need.F_DelayTime;
-  out["zvx_promote"] = need.F_ZVXPromote;
-  out["tip_pop_window"] = need.Fn_pmTipPopWindow;
-  for (const NeedListName& l : kNeedLists) PutList(out, l.key, IndexedJson(need.*l.list, true, Utf8Codec("text")));
-  return out;
+  out.Key("trial").BeginObject();
+  out.Key("days").Number(days);
+  out.Key("type").Number(type);
+  out.Key("meaning").String(type == 1 ? "at least" : type == 2 ? "below" : "no threshold");
+  out.EndObject();
+  out.Key("full_screen").Number(need.F_FullScreen);
+  out.Key("delay_time").Number(need.F_DelayTime);
+  out.Key("zvx_promote").Number(need.F_ZVXPromote);
+  out.Key("tip_pop_window").Number(need.Fn_pmTipPopWindow);
+  for (const NeedListName& l : kNeedLists) PutIndexed(out, l.key, need.*l.list, true, Utf8Codec("text"));
+  out.EndObject();
 }
 
 void NeedFrom(const In& in, TPPCNeed& need, Ctx& ctx) {
@@ -702,78 +1007,82 @@ void NeedFrom(const In& in, TPPCNeed& need, Ctx& ctx) {
 
 constexpr Widths kWindowWidths{2, 4, 1};
 
-json PmWindowJson(const TPPCWindow& w) {
-  json out = Object(16);
-  out["background"] = KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kImageLayout));
-  json button = Object(6);
-  button["present"] = w.F_IsBtn;
-  if (w.F_IsBtn == 1) {
-    button["images"] = KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
-    button["caption"] = TextJson(w.F_BtnText, KeyStyle::kThree);
-    PutList(button, "download_numbers", KeyedJson(w.F_DownNums, KeyStyle::kFour, kHexCodec));
+// {"present": flag, ...}: the section's members follow when `present` is 1.
+bool OpenSection(const char* key, uint8_t present, JsonOut& out) {
+  out.Key(key).BeginObject();
+  out.Key("present").Number(present);
+  return present == 1;
+}
+
+void PmWindowJson(const TPPCWindow& w, JsonOut& out) {
+  out.BeginObject();
+  KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kImageLayout), out.Key("background"));
+  if (OpenSection("button", w.F_IsBtn, out)) {
+    KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("images"));
+    TextJson(w.F_BtnText, KeyStyle::kThree, out.Key("caption"));
+    PutKeyed(out, "download_numbers", w.F_DownNums, KeyStyle::kFour, kHexCodec);
   }
-  out["button"] = std::move(button);
-  json buy = Object(6);
-  buy["present"] = w.F_IsBuy;
-  if (w.F_IsBuy == 1) buy["caption"] = TextJson(w.FBuyText, KeyStyle::kThree);
-  out["purchase"] = std::move(buy);
-  json close = Object(6);
-  close["present"] = w.F_IsCls;
-  if (w.F_IsCls == 1) {
-    close["images"] = KeyedJson(w.F_ClsImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
-    close["position"] = KeyedJson(w.F_ClsPosList, KeyStyle::kFour, LayoutCodec(kClsPosLayout));
-    PutList(close, "hints", KeyedJson(w.F_ClsHintList, KeyStyle::kFour, kHexCodec));
+  out.EndObject();
+  if (OpenSection("purchase", w.F_IsBuy, out)) TextJson(w.FBuyText, KeyStyle::kThree, out.Key("caption"));
+  out.EndObject();
+  if (OpenSection("close", w.F_IsCls, out)) {
+    KeyedJson(w.F_ClsImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("images"));
+    KeyedJson(w.F_ClsPosList, KeyStyle::kFour, LayoutCodec(kClsPosLayout), out.Key("position"));
+    PutKeyed(out, "hints", w.F_ClsHintList, KeyStyle::kFour, kHexCodec);
   }
-  out["close"] = std::move(close);
-  json close_caption = Object(6);
-  close_caption["present"] = w.F_IsClsChar;
-  if (w.F_IsClsChar == 1) close_caption["caption"] = TextJson(w.FClsText, KeyStyle::kThree);
-  out["close_caption"] = std::move(close_caption);
-  json title = Object(6);
-  title["present"] = w.F_IsTitle;
-  if (w.F_IsTitle == 1) title["text"] = TextJson(w.F_TitleText, KeyStyle::kThree);
-  out["title"] = std::move(title);
-  json custom = json::array();
+  out.EndObject();
+  if (OpenSection("close_caption", w.F_IsClsChar, out)) TextJson(w.FClsText, KeyStyle::kThree, out.Key("caption"));
+  out.EndObject();
+  if (OpenSection("title", w.F_IsTitle, out)) TextJson(w.F_TitleText, KeyStyle::kThree, out.Key("text"));
+  out.EndObject();
+  out.Key("custom_texts").BeginArray();
   for (const auto& group : w.F_CustomTextList) {
-    json items = json::array();
-    for (const auto& item : group->value) items.push_back(TextJson(*item, KeyStyle::kPlain));
-    custom.push_back({{"key", KeyText(group->flag, 4)}, {"items", std::move(items)}});
+    out.BeginObject();
+    out.Key("key").String(KeyText(group->flag, 4));
+    out.Key("items").BeginArray();
+    for (const auto& item : group->value) TextJson(*item, KeyStyle::kPlain, out);
+    out.EndArray();
+    out.EndObject();
   }
-  out["custom_texts"] = std::move(custom);
-  json icons = json::array();
+  out.EndArray();
+  out.Key("icons").BeginArray();
   for (const auto& group : w.F_Icons.F_IconList) {
-    icons.push_back(
-        {{"key", KeyText(group->flag, 4)}, {"items", IndexedJson(group->value, false, LayoutCodec(kIconLayout))}});
+    out.BeginObject();
+    out.Key("key").String(KeyText(group->flag, 4));
+    IndexedJson(group->value, false, LayoutCodec(kIconLayout), out.Key("items"));
+    out.EndObject();
   }
-  out["icons"] = std::move(icons);
-  out["extra"] = TextJson(w.F_ExtraData, KeyStyle::kThree, kExtraPosLayout);
-  json timers = json::array();
+  out.EndArray();
+  TextJson(w.F_ExtraData, KeyStyle::kThree, out.Key("extra"), kExtraPosLayout);
+  out.Key("timers").BeginArray();
   for (const auto& group : w.F_Timers) {
-    json items = json::array();
+    out.BeginObject();
+    out.Key("key").String(KeyText(group->flag, 4));
+    out.Key("items").BeginArray();
     for (const auto& timer : group->value) {
-      json t{{"type", static_cast<uint8_t>(timer->Fn_Type)},
-             {"on_close", static_cast<uint8_t>(timer->Fn_OnClose)},
-             {"time", static_cast<uint16_t>(timer->Fn_Num)}};
-      json positions = Object(8);
-      LayoutJson(timer->F_Extra, kTimerExtraLayout, positions);
-      t["positions"] = std::move(positions);
-      t["font"] = TextJson(timer->F_Font, KeyStyle::kThree);
-      t["font_key"] = static_cast<uint32_t>(timer->F_nFlag);
-      items.push_back(std::move(t));
+      out.BeginObject();
+      out.Key("type").Number(static_cast<uint8_t>(timer->Fn_Type));
+      out.Key("on_close").Number(static_cast<uint8_t>(timer->Fn_OnClose));
+      out.Key("time").Number(static_cast<uint16_t>(timer->Fn_Num));
+      out.Key("positions").BeginObject();
+      LayoutJson(timer->F_Extra, kTimerExtraLayout, out);
+      out.EndObject();
+      TextJson(timer->F_Font, KeyStyle::kThree, out.Key("font"));
+      out.Key("font_key").Number(static_cast<uint32_t>(timer->F_nFlag));
+      out.EndObject();
     }
-    timers.push_back({{"key", KeyText(group->flag, 4)}, {"items", std::move(items)}});
+    out.EndArray();
+    out.EndObject();
   }
-  out["timers"] = std::move(timers);
-  json turntable = Object(6);
-  turntable["present"] = w.F_IsTurntable;
-  if (w.F_IsTurntable == 1) {
-    turntable["order"] = KeyedJson(w.F_IsTurnOrsequeList, KeyStyle::kFour, kHexCodec);
-    turntable["items"] = KeyedJson(w.F_TurntableList, KeyStyle::kFour, kHexCodec);
-    turntable["positions"] = KeyedJson(w.F_TurntablePosList, KeyStyle::kFour, kHexCodec);
-    turntable["animation"] = KeyedJson(w.F_BgAnimationList, KeyStyle::kFour, kHexCodec);
+  out.EndArray();
+  if (OpenSection("turntable", w.F_IsTurntable, out)) {
+    KeyedJson(w.F_IsTurnOrsequeList, KeyStyle::kFour, kHexCodec, out.Key("order"));
+    KeyedJson(w.F_TurntableList, KeyStyle::kFour, kHexCodec, out.Key("items"));
+    KeyedJson(w.F_TurntablePosList, KeyStyle::kFour, kHexCodec, out.Key("positions"));
+    KeyedJson(w.F_BgAnimationList, KeyStyle::kFour, kHexCodec, out.Key("animation"));
   }
-  out["turntable"] = std::move(turntable);
-  return out;
+  out.EndObject();
+  out.EndObject();
 }
 
 // A presence byte and, when it is 1, the fields of its section.
@@ -794,8 +1103,9 @@ void GroupsFrom(const In& in, FlagGroupList<std::vector<std::unique_ptr<Item>>>&
   for (const In& key : keys) {
     key.Allow({"key", "items"});
     auto group = std::make_unique<FlagGroup<std::vector<std::unique_ptr<Item>>>>(KeyValue(key.Field("key"), 4));
-    std::vector<In> items = key.Field("items").Items();
-    Limit(ctx, key.Field("items"), items.size(), 255, "the number of items under one key");
+    const In items_in = key.Field("items");
+    std::vector<In> items = items_in.Items();
+    Limit(ctx, items_in, items.size(), 255, "the number of items under one key");
     for (const In& item : items) group->value.push_back(read(item));
     groups.Append(std::move(group));
   }
@@ -858,9 +1168,7 @@ void PmWindowFrom(const In& in, TPPCWindow& w, Ctx& ctx) {
       timer->Fn_OnClose = static_cast<int32_t>(item.Field("on_close").Num(255));
       timer->Fn_Num = static_cast<int32_t>(item.Field("time").Num(65535));
       In positions = item.Field("positions");
-      std::set<std::string, std::less<>> allowed;
-      for (const FieldDef& f : kTimerExtraLayout.fields) allowed.emplace(f.name);
-      positions.AllowSet(allowed);
+      positions.AllowIf([](std::string_view key) { return HasField(kTimerExtraLayout, key); });
       Bytes extra = LayoutBytes(positions, kTimerExtraLayout);
       std::copy(extra.begin(), extra.end(), timer->F_Extra.begin());
       if (auto font = item.Opt("font")) TextFrom(*font, timer->F_Font, ctx);
@@ -887,12 +1195,15 @@ Codec ButtonTextCodec(uint32_t position) {
   return position == kIconSlotPosition ? Utf16Codec("text") : LayoutCodec(kBannerLayout);
 }
 
-json FontListJson(const THdWindow::TFontList& list) {
-  json out = json::array();
+void FontListJson(const THdWindow::TFontList& list, JsonOut& out) {
+  out.BeginArray();
   for (const auto& group : list) {
-    out.push_back({{"key", KeyText(group->flag, 4)}, {"font", TextJson(group->value, KeyStyle::kPlain)}});
+    out.BeginObject();
+    out.Key("key").String(KeyText(group->flag, 4));
+    TextJson(group->value, KeyStyle::kPlain, out.Key("font"));
+    out.EndObject();
   }
-  return out;
+  out.EndArray();
 }
 
 void FontListFrom(const In& in, THdWindow::TFontList& list, Ctx& ctx) {
@@ -906,23 +1217,23 @@ void FontListFrom(const In& in, THdWindow::TFontList& list, Ctx& ctx) {
   }
 }
 
-json HdWindowJson(const THdWindow& w, uint32_t position) {
-  json out = Object(16);
-  out["background"] = KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kHdBgLayout));
-  out["button_images"] = KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
-  out["titles"] = KeyedJson(w.F_TitleTextList, KeyStyle::kFour, Utf16Codec("text"));
-  out["descriptions"] = KeyedJson(w.F_DescTextList, KeyStyle::kFour, Utf16Codec("text"));
-  out["button_texts"] = KeyedJson(w.F_BtnTextList, KeyStyle::kFour, ButtonTextCodec(position));
-  out["title_fonts"] = FontListJson(w.F_TitleFontList);
-  out["description_fonts"] = FontListJson(w.F_DescFontList);
-  out["button_font"] = TextJson(w.F_BtnFont, KeyStyle::kThree);
-  out["enter_font"] = TextJson(w.F_EnterFont, KeyStyle::kThree);
-  out["banner_type"] = KeyedJson(w.F_BannerType, KeyStyle::kFour, LayoutCodec(kBannerTypeLayout));
-  out["close_images"] = KeyedJson(w.F_BtnCloseImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout));
-  out["close_font"] = TextJson(w.F_BtnCloseFont, KeyStyle::kThree);
-  out["close_descriptions"] = KeyedJson(w.F_DescCloseTextList, KeyStyle::kFour, Utf16Codec("text"));
-  out["close_description_font"] = TextJson(w.F_DescCloseFont, KeyStyle::kThree);
-  return out;
+void HdWindowJson(const THdWindow& w, uint32_t position, JsonOut& out) {
+  out.BeginObject();
+  KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kHdBgLayout), out.Key("background"));
+  KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("button_images"));
+  KeyedJson(w.F_TitleTextList, KeyStyle::kFour, Utf16Codec("text"), out.Key("titles"));
+  KeyedJson(w.F_DescTextList, KeyStyle::kFour, Utf16Codec("text"), out.Key("descriptions"));
+  KeyedJson(w.F_BtnTextList, KeyStyle::kFour, ButtonTextCodec(position), out.Key("button_texts"));
+  FontListJson(w.F_TitleFontList, out.Key("title_fonts"));
+  FontListJson(w.F_DescFontList, out.Key("description_fonts"));
+  TextJson(w.F_BtnFont, KeyStyle::kThree, out.Key("button_font"));
+  TextJson(w.F_EnterFont, KeyStyle::kThree, out.Key("enter_font"));
+  KeyedJson(w.F_BannerType, KeyStyle::kFour, LayoutCodec(kBannerTypeLayout), out.Key("banner_type"));
+  KeyedJson(w.F_BtnCloseImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("close_images"));
+  TextJson(w.F_BtnCloseFont, KeyStyle::kThree, out.Key("close_font"));
+  KeyedJson(w.F_DescCloseTextList, KeyStyle::kFour, Utf16Codec("text"), out.Key("close_descriptions"));
+  TextJson(w.F_DescCloseFont, KeyStyle::kThree, out.Key("close_description_font"));
+  out.EndObject();
 }
 
 void HdWindowFrom(const In& in, THdWindow& w, uint32_t position, Ctx& ctx) {
@@ -955,52 +1266,64 @@ void HdWindowFrom(const In& in, THdWindow& w, uint32_t position, Ctx& ctx) {
 // Nodes
 // ============================================================================
 
+// The members every node has, after its position, round and number.
 template <class Node>
-void CommonNodeJson(const Node& node, json& out) {
-  json needs = json::array();
-  for (const auto& need : node.FNeedList) needs.push_back(NeedJson(*need));
-  out["needs"] = std::move(needs);
-  out["url"] = {{"urls", KeyedJson(node.FUrl.UrlList(), KeyStyle::kThree, Utf8Codec("url"))},
-                {"types", IndexedJson(node.FUrl.TypeList(), false, Utf8Codec("words"))}};
-  out["stats"] = KeyedJson(node.FStat.StatList(), KeyStyle::kThree, Utf8Codec("text"));
+void CommonNodeJson(const Node& node, JsonOut& out) {
+  out.Key("needs").BeginArray();
+  for (const auto& need : node.FNeedList) NeedJson(*need, out);
+  out.EndArray();
+  out.Key("url").BeginObject();
+  KeyedJson(node.FUrl.UrlList(), KeyStyle::kThree, Utf8Codec("url"), out.Key("urls"));
+  IndexedJson(node.FUrl.TypeList(), false, Utf8Codec("words"), out.Key("types"));
+  out.EndObject();
+  KeyedJson(node.FStat.StatList(), KeyStyle::kThree, Utf8Codec("text"), out.Key("stats"));
 }
 
 template <class Node>
-void NodeTailJson(const Node& node, json& out, bool hd) {
-  json numbers = json::array();
+void NodeTailJson(const Node& node, JsonOut& out, bool hd) {
+  out.Key("numbers").BeginArray();
   for (size_t i = 0; i < node.FNumsList.size(); ++i) {
     const TPPCDataBase& block = *node.FNumsList[i];
-    json entry{{"flag", block.flag.value()}};
+    out.BeginObject();
+    out.Key("flag").Number(block.flag.value());
     // In an HD node block 0 is the display limit: the flag is the limit, the
     // text names the counter.
-    EntryJson(block.data, hd && i == THdNode::kTotalLimitNums ? Utf8Codec("text") : kHexCodec, entry);
-    numbers.push_back(std::move(entry));
+    EntryJson(block.data, hd && i == THdNode::kTotalLimitNums ? Utf8Codec("text") : kHexCodec, out);
+    out.EndObject();
   }
-  out["numbers"] = std::move(numbers);
-  out["note"] = node.FNote ? Utf16Json(node.FNote->data) : json("");
+  out.EndArray();
+  out.Key("note");
+  if (node.FNote) {
+    Utf16Json(node.FNote->data, out);
+  } else {
+    out.String("");
+  }
 }
 
-json PmNodeJson(const TPPCNode& node) {
-  json out = Object(12);
-  out["position"] = node.Pos();
-  out["round"] = node.Round();
-  out["number"] = node.Num();
+template <class Node>
+void NodeHeadJson(const Node& node, JsonOut& out) {
+  out.Key("position").Number(node.Pos());
+  out.Key("round").Number(node.Round());
+  out.Key("number").Number(node.Num());
+}
+
+void PmNodeJson(const TPPCNode& node, JsonOut& out) {
+  out.BeginObject();
+  NodeHeadJson(node, out);
   CommonNodeJson(node, out);
-  out["window"] = PmWindowJson(node.FWindow);
+  PmWindowJson(node.FWindow, out.Key("window"));
   NodeTailJson(node, out, false);
-  return out;
+  out.EndObject();
 }
 
-json HdNodeJson(const THdNode& node) {
-  json out = Object(12);
-  out["position"] = node.Pos();
-  out["round"] = node.Round();
-  out["number"] = node.Num();
-  out["close_type"] = node.FCloseType;
+void HdNodeJson(const THdNode& node, JsonOut& out) {
+  out.BeginObject();
+  NodeHeadJson(node, out);
+  out.Key("close_type").Number(node.FCloseType);
   CommonNodeJson(node, out);
-  out["window"] = HdWindowJson(node.FWindow, node.Fn_Pos);
+  HdWindowJson(node.FWindow, node.Fn_Pos, out.Key("window"));
   NodeTailJson(node, out, true);
-  return out;
+  out.EndObject();
 }
 
 template <class Node>
@@ -1090,9 +1413,10 @@ std::string ImageFileName(const std::string& stored, size_t index, std::unordere
   return name;
 }
 
-json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
-  json out = json::array();
+void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out) {
+  out.BeginArray();
   std::unordered_set<std::string> taken;
+  Bytes existing;
   const auto& images = store.ImageList();
   fs::path folder;
   if (options.images_dir) {
@@ -1104,41 +1428,51 @@ json ImagesJson(const TPPCImage& store, const DumpOptions& options) {
     const TPPCImgData& image = *images[i];
     std::span<const uint8_t> all = image.data;
     std::span<const uint8_t> bytes = all.subspan(0, image.ldata);
-    json entry{{"index", i}, {"flag", image.flag}};
-    entry["name"] = Utf16Json(all.subspan(image.ldata + image.lmd5, image.lname));
-    entry["md5"] = Utf8Json(all.subspan(image.ldata, image.lmd5));
-    if (options.images_dir) {
-      const std::string name =
-          ImageFileName(entry["name"].is_string() ? entry["name"].get<std::string>() : "", i, taken);
-      const fs::path target = *options.images_dir / fs::path(name);
-      std::string error;
-      if (!WriteFileAtomically(target, bytes, error)) throw std::runtime_error(error);
-      entry["file"] = (folder / fs::path(name)).generic_string();
+    out.BeginObject();
+    out.Key("index").Number(i);
+    out.Key("flag").Number(image.flag);
+    const std::span<const uint8_t> name_bytes = all.subspan(image.ldata + image.lmd5, image.lname);
+    const std::optional<std::string> name = Utf16Text(name_bytes);
+    if (name) {
+      out.Key("name").String(*name);
     } else {
-      entry["data"] = ToBase64(bytes);
+      HexObject(name_bytes, out.Key("name"));
     }
-    out.push_back(std::move(entry));
+    Utf8Json(all.subspan(image.ldata, image.lmd5), out.Key("md5"));
+    if (options.images_dir) {
+      const std::string file = ImageFileName(name.value_or(""), i, taken);
+      const fs::path target = *options.images_dir / fs::path(file);
+      // Replacing a file costs a flush on some file systems; an unchanged
+      // image keeps its file.
+      std::string error;
+      if (!FileHolds(target, bytes, existing) && !WriteFileAtomically(target, bytes, error)) {
+        throw std::runtime_error(error);
+      }
+      out.Key("file").String((folder / fs::path(file)).generic_string());
+    } else {
+      out.Key("data").PlainString(ToBase64(bytes));
+    }
+    out.EndObject();
   }
-  return out;
+  out.EndArray();
 }
 
-// Image file bytes followed by the digest text and the name.
-Bytes ImageData(const In& item, const Ctx& ctx, std::string& file_name) {
-  // Room for the digest text and a name behind the image bytes.
-  constexpr size_t kSpare = 32 + 2 * 260;
+// The image file's bytes, read or decoded into `buffer`, which is reused
+// from image to image.
+std::span<const uint8_t> ImageData(const In& item, const Ctx& ctx, Bytes& buffer, std::string& file_name) {
   if (auto data = item.Opt("data")) {
     if (item.Has("file")) item.Fail("give either \"file\" or \"data\"");
     auto decoded = FromBase64(data->Str());
     if (!decoded) data->Fail("expected base64 text");
-    return std::move(*decoded);
+    buffer = std::move(*decoded);
+    return buffer;
   }
   In file = item.Field("file");
   const fs::path path = ctx.base_dir / fs::path(file.Str());
   std::string error;
-  auto read = ReadFile(path, error, kSpare);
-  if (!read) file.Fail("cannot read image file " + path.string() + ": " + error);
+  if (!ReadFileInto(path, buffer, error)) file.Fail("cannot read image file " + path.string() + ": " + error);
   file_name = fs::path(file.Str()).filename().string();
-  return std::move(*read);
+  return buffer;
 }
 
 void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
@@ -1147,18 +1481,16 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
   // The store takes images only from their encoding: one image at a time,
   // in one reused buffer.
   WriteStream encoded;
+  Bytes buffer;
   for (const In& item : items) {
     item.Allow({"index", "flag", "name", "md5", "file", "data"});
     std::string file_name;
-    TPPCImgData image;
-    image.data = ImageData(item, ctx, file_name);
-    image.flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
-    image.ldata = static_cast<uint32_t>(image.data.size());
+    const std::span<const uint8_t> bytes = ImageData(item, ctx, buffer, file_name);
     Bytes md5;
     if (auto field = item.Opt("md5")) {
       md5 = TextBytes(*field, false);
     } else {
-      std::string digest = DigestText(image.data);
+      std::string digest = DigestText(bytes);
       md5.assign(digest.begin(), digest.end());
     }
     Bytes name;
@@ -1168,13 +1500,18 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
       std::string utf16 = StringToUtf16Le(Utf8ToUtf16(file_name));
       name.assign(utf16.begin(), utf16.end());
     }
-    image.lmd5 = static_cast<uint32_t>(md5.size());
-    image.lname = static_cast<uint32_t>(name.size());
-    image.data.insert(image.data.end(), md5.begin(), md5.end());
-    image.data.insert(image.data.end(), name.begin(), name.end());
+    // An image without bytes writes its sizes alone; its bytes follow.
+    TPPCImgData sizes;
+    sizes.flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
+    sizes.ldata = static_cast<uint32_t>(bytes.size());
+    sizes.lmd5 = static_cast<uint32_t>(md5.size());
+    sizes.lname = static_cast<uint32_t>(name.size());
     encoded.Seek(0);
     encoded.WriteNumber(1, 2);
-    image.SaveToStream(encoded);
+    sizes.SaveToStream(encoded);
+    encoded.Write(bytes);
+    encoded.Write(md5);
+    encoded.Write(name);
     ReadStream stream(std::span<const uint8_t>(encoded.Bytes().data(), encoded.Position()));
     store.Parse(stream);
   }
@@ -1185,8 +1522,8 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
 // ============================================================================
 
 template <size_t N>
-json MarkerJson(const std::array<uint8_t, N>& marker) {
-  return Utf8Json(marker);
+void MarkerJson(const std::array<uint8_t, N>& marker, JsonOut& out) {
+  Utf8Json(marker, out);
 }
 
 template <size_t N>
@@ -1196,46 +1533,71 @@ void MarkerFrom(const In& in, std::array<uint8_t, N>& marker) {
   std::copy(bytes.begin(), bytes.end(), marker.begin());
 }
 
+void DocumentJson(Document& doc, const DumpOptions& options, JsonOut& out) {
+  const TPPCFileParse& config = *doc.config;
+  const Frame& frame = doc.frame;
+  out.BeginObject();
+  out.Key("upt").Number(kJsonLayoutVersion);
+  if (frame.header) {
+    const HeaderFill& h = *frame.header;
+    out.Key("header").BeginObject();
+    out.Key("num1").Number(h.num1);
+    out.Key("add1").Number(h.add1);
+    out.Key("num2").Number(h.num2);
+    out.Key("add2").Number(h.add2);
+    out.Key("num3").Number(h.num3);
+    if (frame.num4) out.Key("num4").Number(*frame.num4);
+    out.EndObject();
+  }
+  MarkerJson(frame.marker, out.Key("marker"));
+  out.Key("revision").String(frame.EarlierRevision() ? "earlier" : "current");
+  ImagesJson(config.DataImgs(), options, out.Key("images"));
+  out.Key("pm_nodes").BeginArray();
+  for (const auto& node : config.DataNode()) PmNodeJson(*node, out);
+  out.EndArray();
+  IndexedJson(config.RunList(), true, kHexCodec, out.Key("run_list"));
+  out.Key("hd_section");
+  if (frame.hd) {
+    const THdPromData& hd = config.HdPromData();
+    out.BeginObject();
+    MarkerJson(frame.hd->marker, out.Key("marker"));
+    out.Key("reserve").PlainString(ToHex(hd.FReserve));
+    out.Key("data_id").Number(frame.hd->data_id);
+    if (frame.hd->next_pos) out.Key("next_pos").Number(*frame.hd->next_pos);
+    out.Key("nodes").BeginArray();
+    for (const auto& node : hd.DataNode()) HdNodeJson(*node, out);
+    out.EndArray();
+    out.EndObject();
+  } else {
+    out.Null();
+  }
+  if (!frame.trailing.empty()) out.Key("trailing").PlainString(ToHex(frame.trailing));
+  if (doc.damage) {
+    out.Key("damage").BeginObject();
+    out.Key("offset").Number(doc.damage->offset);
+    out.Key("where").String(doc.damage->where);
+    out.Key("problem").String(doc.damage->problem);
+    out.EndObject();
+  }
+  out.EndObject();
+}
+
 }  // namespace
 
 ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
-  const TPPCFileParse& config = *doc.config;
-  const Frame& frame = doc.frame;
-  json out = Object(16);
-  out["upt"] = kJsonLayoutVersion;
-  if (frame.header) {
-    const HeaderFill& h = *frame.header;
-    out["header"] = {{"num1", h.num1}, {"add1", h.add1}, {"num2", h.num2}, {"add2", h.add2}, {"num3", h.num3}};
-    if (frame.num4) out["header"]["num4"] = *frame.num4;
-  }
-  out["marker"] = MarkerJson(frame.marker);
-  out["revision"] = frame.EarlierRevision() ? "earlier" : "current";
-  out["images"] = ImagesJson(config.DataImgs(), options);
-  json pm = json::array();
-  for (const auto& node : config.DataNode()) pm.push_back(PmNodeJson(*node));
-  out["pm_nodes"] = std::move(pm);
-  out["run_list"] = IndexedJson(config.RunList(), true, kHexCodec);
-  if (frame.hd) {
-    const THdPromData& hd = config.HdPromData();
-    json section{
-        {"marker", MarkerJson(frame.hd->marker)}, {"reserve", ToHex(hd.FReserve)}, {"data_id", frame.hd->data_id}};
-    if (frame.hd->next_pos) section["next_pos"] = *frame.hd->next_pos;
-    json nodes = json::array();
-    for (const auto& node : hd.DataNode()) nodes.push_back(HdNodeJson(*node));
-    section["nodes"] = std::move(nodes);
-    out["hd_section"] = std::move(section);
-  } else {
-    out["hd_section"] = nullptr;
-  }
-  if (!frame.trailing.empty()) out["trailing"] = ToHex(frame.trailing);
-  if (doc.damage) {
-    out["damage"] = {{"offset", doc.damage->offset}, {"where", doc.damage->where}, {"problem", doc.damage->problem}};
-  }
-  return out;
+  TreeOut out;
+  DocumentJson(doc, options, out);
+  return out.Take();
 }
 
-Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
-  In in(root, "$");
+void AppendDocumentJson(Document& doc, const DumpOptions& options, std::string& text) {
+  TextOut out(text);
+  DocumentJson(doc, options, out);
+}
+
+Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
+  const JsonTree tree(text);
+  const In in(tree.root());
   in.Allow(
       {"upt", "header", "marker", "revision", "images", "pm_nodes", "run_list", "hd_section", "trailing", "damage"});
   if (in.Has("damage")) {
@@ -1269,7 +1631,8 @@ Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, 
       NodeFrom(item, *node, ctx, false);
       PmWindowFrom(item.Field("window"), node->FWindow, ctx);
       if (frame.EarlierRevision() && !node->FWindow.F_Timers.empty()) {
-        item.Field("window").Field("timers").Fail(
+        const In window = item.Field("window");
+        window.Field("timers").Fail(
             "windows of an earlier-revision file (marker other than the current one) hold no timers");
       }
       config.DataNode().Append(std::move(node));
@@ -1319,100 +1682,7 @@ Document DocumentFromJson(const nlohmann::json& root, const fs::path& base_dir, 
   return doc;
 }
 
-// ============================================================================
-// Writing JSON
-// ============================================================================
-
 namespace {
-
-constexpr int kIndentStep = 2;
-
-// What the writer does with each byte of a text.
-enum class ByteClass : uint8_t { kCopy, kEscape, kNonAscii };
-
-constexpr std::array<ByteClass, 256> kByteClasses = [] {
-  std::array<ByteClass, 256> classes{};
-  for (size_t c = 0; c < classes.size(); ++c) {
-    if (c < 0x20 || c == '"' || c == '\\') classes[c] = ByteClass::kEscape;
-    if (c >= 0x80) classes[c] = ByteClass::kNonAscii;
-  }
-  return classes;
-}();
-
-// True when none of the 8 bytes at `p` is a control character, a quote, a
-// backslash or beyond ASCII: the common case, tested a word at a time.
-bool PlainWord(const char* p) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  auto any_below = [&](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
-  return ((w & kHighs) | any_below(w, 0x20) | any_below(w ^ (kOnes * '"'), 1) | any_below(w ^ (kOnes * '\\'), 1)) == 0;
-}
-
-// False when `text` has a byte beyond ASCII; `out` then holds part of it.
-// Otherwise appends `text` quoted and escaped as the JSON library does,
-// copying the runs that need no escape.
-bool AppendAsciiString(std::string_view text, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    while (i + 8 <= text.size() && PlainWord(text.data() + i)) i += 8;
-    if (i == text.size()) break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    const ByteClass kind = kByteClasses[c];
-    if (kind == ByteClass::kCopy) continue;
-    if (kind == ByteClass::kNonAscii) return false;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-    }
-  }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
-  return true;
-}
-
-void AppendString(const std::string& text, std::string& out) {
-  const size_t start = out.size();
-  if (AppendAsciiString(text, out)) return;
-  // The library checks UTF-8 and reports bad sequences; leave such texts to it.
-  out.resize(start);
-  out += ordered_json(text).dump();
-}
-
-template <class Integer>
-void AppendNumber(Integer number, std::string& out) {
-  char digits[24];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-  out.append(digits, end);
-}
 
 void AppendValue(const ordered_json& value, std::string& out, int indent) {
   switch (value.type()) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "upt_codec.h"
+#include "upt_json_tree.h"
 
 namespace upt {
 
@@ -42,17 +43,22 @@ struct DumpOptions {
 // The document as JSON. Writes the images when `images_dir` is set; throws
 // std::runtime_error when an image cannot be written.
 ordered_json DocumentToJson(Document& doc, const DumpOptions& options);
+// The same, appended to `text` as AppendJson would write it, without
+// building the tree. Also throws nlohmann::json::type_error when a path
+// (the only text not checked before) is not valid UTF-8.
+void AppendDocumentJson(Document& doc, const DumpOptions& options, std::string& text);
 
 // Appends `value` to `out` exactly as value.dump(2) would write it (same
 // escapes, same layout, same errors on invalid UTF-8), without the
 // byte-by-byte escaping of long texts such as base64 image data.
 void AppendJson(const ordered_json& value, std::string& out);
 
-// The document a JSON value describes (read as plain JSON: member order
-// does not matter). Image files named in it are read
-// relative to `base_dir`. Throws JsonError on bad input; values beyond their
-// field's limits are collected in `limits` instead.
-Document DocumentFromJson(const nlohmann::json& root, const std::filesystem::path& base_dir,
+// The document a JSON text describes (read as plain JSON: member order
+// does not matter; of repeated members the last counts). Image files named
+// in it are read relative to `base_dir`. Throws JsonSyntaxError on malformed
+// text and JsonError on bad content; values beyond their field's limits are
+// collected in `limits` instead.
+Document DocumentFromJson(std::string_view text, const std::filesystem::path& base_dir,
                           std::vector<LimitIssue>& limits);
 
 // Names of codes as the JSON shows them beside the numbers.

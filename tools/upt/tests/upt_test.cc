@@ -37,13 +37,16 @@ Bytes Utf16(std::u16string_view text) {
   return bytes;
 }
 
-// dump, then build from the JSON text, in process.
+// dump, then build from the JSON text, in process. The text written
+// directly must be the tree's text.
 Bytes RoundTrip(const Bytes& original, const DumpOptions& options = {}) {
   Document doc = ReadDocument(original);
   EXPECT_FALSE(doc.damage) << doc.damage->problem;
-  const std::string text = DocumentToJson(doc, options).dump();
+  std::string text;
+  AppendDocumentJson(doc, options, text);
+  EXPECT_EQ(text, DocumentToJson(doc, options).dump(2));
   std::vector<LimitIssue> limits;
-  Document built = DocumentFromJson(nlohmann::json::parse(text), options.json_dir, limits);
+  Document built = DocumentFromJson(text, options.json_dir, limits);
   EXPECT_TRUE(limits.empty());
   return EncodeDocument(built);
 }
@@ -149,6 +152,35 @@ TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
   EXPECT_TRUE(fs::exists(dir.path() / "images" / "image-2.PNG"));
   EXPECT_TRUE(fs::exists(dir.path() / "images" / "image-3.png"));
   EXPECT_FALSE(fs::exists(dir.path() / "escape.png"));
+}
+
+TEST(UptRoundTrip, DumpingAgainRewritesOnlyTheImagesThatChanged) {
+  zvxpp::testing::TempDir dir;
+  ConfigFixture config = SampleConfigFixture();
+  config.images.push_back({2, Bytes{1, 2}, std::string(32, 'c'), u"second.png"});
+  const Bytes original = BuildWholeConfig(config);
+  DumpOptions options;
+  options.images_dir = dir.path() / "images";
+  options.json_dir = dir.path();
+  fs::create_directories(*options.images_dir);
+  Document doc = ReadDocument(original);
+  std::string text;
+  AppendDocumentJson(doc, options, text);
+
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(*options.images_dir)) files.push_back(entry.path());
+  ASSERT_GE(files.size(), 2u);
+  std::ofstream(files[0], std::ios::binary | std::ios::app) << 'x';  // no longer the image's bytes
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const fs::path& file : files) fs::last_write_time(file, old_time);
+
+  text.clear();
+  AppendDocumentJson(doc, options, text);
+  EXPECT_NE(fs::last_write_time(files[0]), old_time) << "changed: written again";
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_EQ(fs::last_write_time(files[i]), old_time) << files[i];
+  std::vector<LimitIssue> limits;
+  Document built = DocumentFromJson(text, dir.path(), limits);
+  EXPECT_EQ(EncodeDocument(built), original);
 }
 
 TEST(UptBytes, Base64OfEachTailLengthAndBack) {
@@ -334,7 +366,7 @@ TEST(UptLint, TextsBeyondTheirFieldsAreFindingsInJson) {
   ordered_json root = DocumentToJson(doc, {});
   root["pm_nodes"][0]["stats"] = {{{"key", "*/*/*"}, {"text", std::string(256, 's')}}};
   std::vector<LimitIssue> limits;
-  Document from_json = DocumentFromJson(nlohmann::json::parse(root.dump()), {}, limits);
+  Document from_json = DocumentFromJson(root.dump(), {}, limits);
   ASSERT_EQ(limits.size(), 1u);
   EXPECT_EQ(limits[0].path, "$.pm_nodes[0].stats[0]");
   EXPECT_TRUE(HasFinding(Lint(from_json, kToday, limits), "stat-too-long", true));
@@ -355,6 +387,43 @@ UptRun RunUpt(const std::string& args, const fs::path& dir) {
   std::stringstream text;
   text << in.rdbuf();
   return {WEXITSTATUS(status), text.str()};
+}
+
+TEST(UptJsonTree, ReadsAsTheJsonLibraryDoes) {
+  const JsonTree tree(R"({"a": [1, -2, 3.5, "x", null, true, {}], "b": {"c": 1, "c": 2}, "d": 18446744073709551615})");
+  const JsonValue& root = tree.root();
+  ASSERT_TRUE(root.is_object());
+  const JsonValue& a = *root.Find("a");
+  ASSERT_EQ(a.size(), 7u);
+  EXPECT_TRUE(a[0].is_number_unsigned());
+  EXPECT_EQ(a[1].NumberText(), "-2");
+  EXPECT_STREQ(a[2].type_name(), "number");
+  EXPECT_FALSE(a[2].is_number_integer());
+  EXPECT_EQ(a[3].text(), "x");
+  EXPECT_TRUE(a[4].is_null());
+  EXPECT_STREQ(a[5].type_name(), "boolean");
+  EXPECT_TRUE(a[6].is_object());
+  EXPECT_EQ(a[6].size(), 0u);
+  EXPECT_EQ(root.Find("b")->Find("c")->unsigned_integer(), 2u) << "of repeated members the last counts";
+  EXPECT_EQ(root.Find("d")->NumberText(), "18446744073709551615");
+  EXPECT_EQ(root.Find("e"), nullptr);
+
+  // Malformed text: the JSON library's own message.
+  for (const char* text : {"", "{", "{\"a\": }", "[1, 2] 3", "{\"a\": tru}", "\"\\x\""}) {
+    std::string expected;
+    try {
+      [[maybe_unused]] const nlohmann::json parsed = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty()) << text;
+    try {
+      const JsonTree bad(text);
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const JsonSyntaxError& e) {
+      EXPECT_EQ(e.what(), expected);
+    }
+  }
 }
 
 void WriteText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
@@ -381,6 +450,10 @@ TEST(UptCommandLine, BadJsonIsOneLineWithItsPathAndNoOutput) {
       {[](ordered_json& j) { j["pm_nodes"][0]["round"] = 256; }, "$.pm_nodes[0].round: 256 is out of range 0-255"},
       {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["licences"]["codes"][0] = 255; },
        "codes[0]: 255 is out of range 0-254"},
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["licences"]["codes"][0] = -1; },
+       "$.pm_nodes[0].needs[0].licences.codes[0]: -1 is out of range 0-254"},
+      {[](ordered_json& j) { j["hd_section"]["nodes"][0]["round"] = 1.5; },
+       "$.hd_section.nodes[0].round: expected an integer, found number"},
       {[](ordered_json& j) { j["hd_section"]["nodes"][0]["colour"] = 1; },
        "$.hd_section.nodes[0].colour: unknown field"},
       {[](ordered_json& j) { j["pm_nodes"][0]["stats"][0]["text"] = std::string(300, 'x'); },
