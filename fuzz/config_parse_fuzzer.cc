@@ -83,10 +83,10 @@ class SandboxOs : public zvxpp::testing::FakeOs {
 
   bool FileExists(const std::u16string& path) override { return path == kConfigPath; }
   bool DirectoryExists(const std::u16string&) override { return false; }
-  bool MakeDirectory(const std::u16string&) override { return false; }
-  std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
+  zvxpp::os::Status MakeDirectory(const std::u16string&) override { return zvxpp::os::kErrorAccessDenied; }
+  zvxpp::os::Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     if (path == kConfigPath) return config;
-    return std::nullopt;
+    return zvxpp::os::Status(zvxpp::os::kErrorFileNotFound);
   }
   bool CreateEmptyFile(const std::u16string&) override { return false; }
   std::unique_ptr<zvxpp::os::WritableFile> OpenForAppend(const std::u16string&) override { return nullptr; }
@@ -95,10 +95,12 @@ class SandboxOs : public zvxpp::testing::FakeOs {
   bool CopyWholeFile(const std::u16string&, const std::u16string&) override { return false; }
   uint32_t FileAttributes(const std::u16string&) override { return 0xFFFFFFFFu; }
   bool ChangeFileAttributes(const std::u16string&, uint32_t) override { return false; }
-  uint32_t WriteWholeFile(const std::u16string&, std::span<const uint8_t>, zvxpp::os::WriteMode) override {
-    return 5;
+  zvxpp::os::Status WriteWholeFile(const std::u16string&, std::span<const uint8_t>, zvxpp::os::WriteMode) override {
+    return zvxpp::os::kErrorAccessDenied;
   }
-  uint32_t ReplaceExistingFile(const std::u16string&, const std::u16string&) override { return 5; }
+  zvxpp::os::Status ReplaceExistingFile(const std::u16string&, const std::u16string&) override {
+    return zvxpp::os::kErrorAccessDenied;
+  }
   std::unique_ptr<zvxpp::os::FileLock> AcquireFileLock(const std::u16string&, uint32_t) override { return nullptr; }
 };
 

@@ -84,12 +84,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Whole-file writes without the flush to disk that a real save makes: the
   // same bytes land, a thousand times faster.
   g_os->write_whole_file_hook = [](const std::u16string& path, std::span<const uint8_t> bytes,
-                                   zvxpp::os::WriteMode) -> std::optional<uint32_t> {
+                                   zvxpp::os::WriteMode) -> std::optional<zvxpp::os::Status> {
     std::string native = zvxpp::Utf16ToUtf8(path);
     std::replace(native.begin(), native.end(), '\\', '/');
     std::ofstream out(native, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return out ? 0u : 5u;
+    return out ? zvxpp::os::kErrorSuccess : zvxpp::os::kErrorAccessDenied;
   };
   return 0;
 }

@@ -84,8 +84,8 @@ namespace {
 // the 32-bit size field of an image.
 std::optional<std::vector<uint8_t>> ReadImageFile(const std::u16string& filename) {
   auto bytes = os::Current().ReadWholeFile(filename);
-  if (bytes && bytes->size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  return bytes;
+  if (!bytes || bytes->size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return std::move(*bytes);
 }
 
 }  // namespace

@@ -26,21 +26,21 @@ std::u16string FakeOs::ShellFolderPath(uintptr_t owner_window, int32_t csidl) {
   return it != shell_folders.end() ? it->second : target().ShellFolderPath(owner_window, csidl);
 }
 
-uint32_t FakeOs::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, os::WriteMode mode) {
+os::Status FakeOs::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, os::WriteMode mode) {
   if (write_whole_file_hook) {
     if (auto answer = write_whole_file_hook(path, bytes, mode)) return *answer;
   }
   return target().WriteWholeFile(path, bytes, mode);
 }
 
-uint32_t FakeOs::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
+os::Status FakeOs::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
   if (replace_file_hook) {
     if (auto answer = replace_file_hook(from, to)) return *answer;
   }
   return target().ReplaceExistingFile(from, to);
 }
 
-bool FakeOs::MakeDirectory(const std::u16string& path) {
+os::Status FakeOs::MakeDirectory(const std::u16string& path) {
   if (create_directory_hook) {
     if (auto answer = create_directory_hook(path)) return *answer;
   }

@@ -80,15 +80,15 @@ class FakeOs : public os::OsWrapper {
   // ---- Files -------------------------------------------------------------
   // When set, consulted before the real call; a value it returns is the
   // answer.
-  std::function<std::optional<uint32_t>(const std::u16string& path, std::span<const uint8_t> bytes,
-                                        os::WriteMode mode)>
+  std::function<std::optional<os::Status>(const std::u16string& path, std::span<const uint8_t> bytes,
+                                          os::WriteMode mode)>
       write_whole_file_hook;
-  std::function<std::optional<uint32_t>(const std::u16string& from, const std::u16string& to)> replace_file_hook;
-  std::function<std::optional<bool>(const std::u16string& path)> create_directory_hook;
+  std::function<std::optional<os::Status>(const std::u16string& from, const std::u16string& to)> replace_file_hook;
+  std::function<std::optional<os::Status>(const std::u16string& path)> create_directory_hook;
 
-  uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, os::WriteMode mode) override;
-  uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
-  bool MakeDirectory(const std::u16string& path) override;
+  os::Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, os::WriteMode mode) override;
+  os::Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
+  os::Status MakeDirectory(const std::u16string& path) override;
 
   // ---- Registry ----------------------------------------------------------
   // Serves the registry from `reg_text` (".reg" file text) instead of the

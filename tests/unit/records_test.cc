@@ -297,7 +297,7 @@ TEST_F(RecordsTest, WriteThatDoesNotReachTheFileIsNotCounted) {
   // A disk that fills up: the save fails and the old file stays.
   AddEntry(need.ClickWList(), Entry("held.ini", u"S;k2"));
   log_.os().write_whole_file_hook = [](const std::u16string&, std::span<const uint8_t>,
-                                       os::WriteMode) -> std::optional<uint32_t> { return os::kErrorDiskFull; };
+                                       os::WriteMode) -> std::optional<os::Status> { return os::kErrorDiskFull; };
   EXPECT_FALSE(WriteClickedW(pm_ctx_, &need, 1));
   log_.os().write_whole_file_hook = nullptr;
   EXPECT_EQ(ReadFileBytes(dir_.path() / "held.ini"), original);

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zvxpp::os {
@@ -78,6 +80,55 @@ inline constexpr uint32_t kErrorCantResolveFilename = 1921;
 constexpr bool IsOutOfSpace(uint32_t error) {
   return error == kErrorDiskFull || error == kErrorHandleDiskFull || error == kErrorDiskQuotaExceeded;
 }
+
+// The outcome of a call that can fail: success, or the system error code of
+// the failure. A code converts to it (kErrorSuccess is success); a bool does
+// not, so that `true` is never read as error 1.
+class Status {
+ public:
+  Status() = default;
+  Status(uint32_t error) : error_(error) {}  // NOLINT: codes are statuses
+  template <class B>
+    requires std::same_as<B, bool>
+  Status(B) = delete;
+
+  bool ok() const { return error_ == kErrorSuccess; }
+  explicit operator bool() const { return ok(); }
+  // kErrorSuccess when ok.
+  uint32_t error() const { return error_; }
+  friend bool operator==(Status, Status) = default;
+
+ private:
+  uint32_t error_ = kErrorSuccess;
+};
+
+// A value, or the system error code of the failure that kept the call from
+// producing it.
+template <class T>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a result
+  // A failure; a failure without a code reads as kErrorGenFailure.
+  Result(Status failure) : error_(failure.ok() ? kErrorGenFailure : failure.error()) {}  // NOLINT
+
+  bool ok() const { return value_.has_value(); }
+  bool has_value() const { return ok(); }
+  explicit operator bool() const { return ok(); }
+  // The error code of a failure; kErrorSuccess when ok.
+  uint32_t error() const { return error_; }
+  Status status() const { return Status(error_); }
+
+  // The value; only when ok.
+  T& operator*() & { return *value_; }
+  const T& operator*() const& { return *value_; }
+  T&& operator*() && { return *std::move(value_); }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+
+ private:
+  std::optional<T> value_;
+  uint32_t error_ = kErrorSuccess;
+};
 
 // File attributes; `kInvalidFileAttributes` answers for a missing file.
 inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
@@ -173,11 +224,11 @@ class Os {
   // ---- Files -----------------------------------------------------------
   virtual bool FileExists(const std::u16string& path) = 0;
   virtual bool DirectoryExists(const std::u16string& path) = 0;
-  // Creates one folder level. True when it exists afterwards.
-  virtual bool MakeDirectory(const std::u16string& path) = 0;
-  // Reads a whole file while denying other writers. None when the file
+  // Creates one folder level. Ok when it exists afterwards.
+  virtual Status MakeDirectory(const std::u16string& path) = 0;
+  // Reads a whole file while denying other writers. The error when the file
   // cannot be opened or read completely.
-  virtual std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) = 0;
+  virtual Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) = 0;
   // Creates an empty file when none exists. True when a file exists afterwards.
   virtual bool CreateEmptyFile(const std::u16string& path) = 0;
   // Opens an existing file for appending with other writers denied.
@@ -208,18 +259,15 @@ class Os {
   virtual std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) = 0;
 
   // ---- Files: attributes, whole-file writes, replacement ----------------
-  // The system error code of the calling thread's last failed call here
-  // (after `ReadWholeFile` in particular); 0 when none is known.
-  virtual uint32_t LastError() = 0;
   // Attributes of a file or folder; kInvalidFileAttributes when missing.
   virtual uint32_t FileAttributes(const std::u16string& path) = 0;
   virtual bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) = 0;
   // Writes `bytes` as the whole content of `path`, denying other readers and
-  // writers while it writes, and flushes it to the disk. 0 or an error code.
-  virtual uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) = 0;
-  // Moves `from` over `to` in one step, replacing `to`. 0 or an error code;
-  // on an error both files are as they were.
-  virtual uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) = 0;
+  // writers while it writes, and flushes it to the disk.
+  virtual Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) = 0;
+  // Moves `from` over `to` in one step, replacing `to`. On an error both
+  // files are as they were.
+  virtual Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) = 0;
   // Decodes bytes in the system's ANSI code page (bytes without a byte-order
   // mark).
   virtual std::u16string DecodeAnsi(std::span<const uint8_t> bytes) = 0;
@@ -306,8 +354,8 @@ class OsWrapper : public Os {
 
   bool FileExists(const std::u16string& path) override { return target_.FileExists(path); }
   bool DirectoryExists(const std::u16string& path) override { return target_.DirectoryExists(path); }
-  bool MakeDirectory(const std::u16string& path) override { return target_.MakeDirectory(path); }
-  std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
+  Status MakeDirectory(const std::u16string& path) override { return target_.MakeDirectory(path); }
+  Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     return target_.ReadWholeFile(path);
   }
   bool CreateEmptyFile(const std::u16string& path) override { return target_.CreateEmptyFile(path); }
@@ -329,15 +377,14 @@ class OsWrapper : public Os {
   std::u16string TimeSeparator() override { return target_.TimeSeparator(); }
   std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) override { return target_.Md5(bytes); }
 
-  uint32_t LastError() override { return target_.LastError(); }
   uint32_t FileAttributes(const std::u16string& path) override { return target_.FileAttributes(path); }
   bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) override {
     return target_.ChangeFileAttributes(path, attributes);
   }
-  uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override {
+  Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override {
     return target_.WriteWholeFile(path, bytes, mode);
   }
-  uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override {
+  Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override {
     return target_.ReplaceExistingFile(from, to);
   }
   std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override { return target_.DecodeAnsi(bytes); }

@@ -10,11 +10,10 @@ namespace zvxpp::os {
 
 class SystemServices : public Os {
  public:
-  uint32_t LastError() override;
   uint32_t FileAttributes(const std::u16string& path) override;
   bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) override;
-  uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override;
-  uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
+  Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override;
+  Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
   std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override;
   std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override;
   std::u16string UpperCase(std::u16string_view text) override;

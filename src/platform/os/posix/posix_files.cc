@@ -16,11 +16,6 @@
 namespace zvxpp::os {
 namespace {
 
-uint32_t LastErrnoCode() {
-  uint32_t code = ErrnoToErrorCode(errno);
-  return code != kErrorSuccess ? code : kErrorAccessDenied;
-}
-
 bool HiddenName(const std::string& native) {
   size_t slash = native.find_last_of('/');
   std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
@@ -40,6 +35,11 @@ locale_t UnicodeLocale() {
 }
 
 }  // namespace
+
+uint32_t LastErrnoCode() {
+  uint32_t code = ErrnoToErrorCode(errno);
+  return code != kErrorSuccess ? code : kErrorAccessDenied;
+}
 
 ScopedFd::~ScopedFd() {
   if (fd_ >= 0) {
@@ -106,8 +106,6 @@ uint32_t ErrnoToErrorCode(int error) {
   }
 }
 
-uint32_t SystemServices::LastError() { return ErrnoToErrorCode(errno); }
-
 uint32_t SystemServices::FileAttributes(const std::u16string& path) {
   std::string native = NativePath(path);
   struct stat st {};
@@ -137,7 +135,7 @@ bool SystemServices::ChangeFileAttributes(const std::u16string& path, uint32_t a
   return mode == (st.st_mode & 07777) || ::chmod(native.c_str(), mode) == 0;
 }
 
-uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
+Status SystemServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
                                        WriteMode mode) {
   int flags = O_WRONLY | O_CREAT | (mode == WriteMode::kCreateNew ? O_EXCL : 0);
   ScopedFd fd(OpenRegularFile(NativePath(path), flags, 0666));
@@ -150,7 +148,7 @@ uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<co
   return kErrorSuccess;
 }
 
-uint32_t SystemServices::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
+Status SystemServices::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
   std::string source = NativePath(from);
   std::string target = NativePath(to);
   struct stat st {};

@@ -81,19 +81,21 @@ class PosixOs final : public SystemServices {
     return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  bool MakeDirectory(const std::u16string& path) override {
+  Status MakeDirectory(const std::u16string& path) override {
     std::string native = NativePath(path);
-    if (::mkdir(native.c_str(), 0777) == 0) return true;
-    return errno == EEXIST && DirectoryExists(path);
+    if (::mkdir(native.c_str(), 0777) == 0) return kErrorSuccess;
+    const uint32_t error = LastErrnoCode();
+    if (error == kErrorFileExists && DirectoryExists(path)) return kErrorSuccess;
+    return error == kErrorFileExists ? kErrorAccessDenied : error;
   }
 
-  std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
+  Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     ScopedFd fd(OpenRegularFile(NativePath(path), O_RDONLY));
-    if (!fd.valid()) return std::nullopt;
+    if (!fd.valid()) return Status(LastErrnoCode());
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) return Status(LastErrnoCode());
     // Other writers of this library hold an exclusive lock; a shared one denies them.
-    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return std::nullopt;
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return Status(LastErrnoCode());
     // Read straight into the result; a file that grew meanwhile is read on.
     std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size) + 1);
     size_t filled = 0;
@@ -102,7 +104,7 @@ class PosixOs final : public SystemServices {
       ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return std::nullopt;
+        return Status(LastErrnoCode());
       }
       if (n == 0) break;
       filled += static_cast<size_t>(n);

@@ -42,6 +42,8 @@ int OpenRegularFile(const std::string& native, int flags, unsigned mode = 0);
 
 // errno as a system error code of the Windows numbering.
 uint32_t ErrnoToErrorCode(int error);
+// The code of the current errno; kErrorAccessDenied when errno tells none.
+uint32_t LastErrnoCode();
 
 // The canonical form of a Windows-form path ("." and ".." segments removed),
 // as the system's path canonicalisation gives it.

@@ -9,11 +9,6 @@
 namespace zvxpp::os {
 namespace {
 
-uint32_t LastErrorOr(uint32_t fallback) {
-  DWORD error = ::GetLastError();
-  return error != ERROR_SUCCESS ? error : fallback;
-}
-
 // Gives `to` the access list of `from`, inherited entries still inherited
 // from the folder. Nothing changes when either cannot be had.
 void CopyAccessList(const std::u16string& from, const std::u16string& to) {
@@ -38,6 +33,11 @@ void CopyAccessList(const std::u16string& from, const std::u16string& to) {
 
 }  // namespace
 
+uint32_t LastErrorOr(uint32_t fallback) {
+  DWORD error = ::GetLastError();
+  return error != ERROR_SUCCESS ? error : fallback;
+}
+
 bool WriteAll(HANDLE handle, const uint8_t* data, size_t size) {
   while (size > 0) {
     DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -53,15 +53,13 @@ bool WriteAll(HANDLE handle, const uint8_t* data, size_t size) {
   return true;
 }
 
-uint32_t SystemServices::LastError() { return ::GetLastError(); }
-
 uint32_t SystemServices::FileAttributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
 
 bool SystemServices::ChangeFileAttributes(const std::u16string& path, uint32_t attributes) {
   return ::SetFileAttributesW(Wide(path), attributes) != 0;
 }
 
-uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
+Status SystemServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
                                        WriteMode mode) {
   ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, /*dwShareMode=*/0,
                                 /*lpSecurityAttributes=*/nullptr,
@@ -74,7 +72,7 @@ uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<co
   return ERROR_SUCCESS;
 }
 
-uint32_t SystemServices::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
+Status SystemServices::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
   // An existing file keeps its security descriptor, attributes, creation
   // time and streams; without a backup name a failure leaves both files as
   // they were. Its access list is given to the new content first as well,

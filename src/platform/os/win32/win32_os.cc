@@ -51,17 +51,20 @@ class Win32Os final : public SystemServices {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
-  bool MakeDirectory(const std::u16string& path) override {
-    if (::CreateDirectoryW(W(path), /*lpSecurityAttributes=*/nullptr)) return true;
-    return ::GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path);
+  Status MakeDirectory(const std::u16string& path) override {
+    if (::CreateDirectoryW(W(path), /*lpSecurityAttributes=*/nullptr)) return kErrorSuccess;
+    const uint32_t error = LastErrorOr(ERROR_ACCESS_DENIED);
+    if (error == ERROR_ALREADY_EXISTS && DirectoryExists(path)) return kErrorSuccess;
+    return error == ERROR_ALREADY_EXISTS ? ERROR_ACCESS_DENIED : error;
   }
 
-  std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
+  Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     ScopedHandle file(::CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
-    if (!file.valid() || !IsDiskFile(file.get())) return std::nullopt;
+    if (!file.valid()) return Status(LastErrorOr(ERROR_ACCESS_DENIED));
+    if (!IsDiskFile(file.get())) return Status(ERROR_ACCESS_DENIED);
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return std::nullopt;
+    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return Status(LastErrorOr(ERROR_READ_FAULT));
     // Read straight into the result; a file that grew meanwhile is read on.
     std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart) + 1);
     size_t filled = 0;
@@ -70,7 +73,9 @@ class Win32Os final : public SystemServices {
       size_t want = bytes.size() - filled;
       DWORD chunk = want > 0x40000000 ? 0x40000000 : static_cast<DWORD>(want);
       DWORD read = 0;
-      if (!::ReadFile(file.get(), bytes.data() + filled, chunk, &read, /*lpOverlapped=*/nullptr)) return std::nullopt;
+      if (!::ReadFile(file.get(), bytes.data() + filled, chunk, &read, /*lpOverlapped=*/nullptr)) {
+        return Status(LastErrorOr(ERROR_READ_FAULT));
+      }
       if (read == 0) break;
       filled += read;
     }

@@ -32,6 +32,9 @@ class ScopedHandle {
   HANDLE handle_;
 };
 
+// The calling thread's last error; `fallback` when it tells none.
+uint32_t LastErrorOr(uint32_t fallback);
+
 // Writes all `size` bytes. False on an error (GetLastError tells which).
 bool WriteAll(HANDLE handle, const uint8_t* data, size_t size);
 
