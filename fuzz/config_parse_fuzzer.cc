@@ -69,8 +69,8 @@ std::u16string AddressText(const char16_t* text) {
 constexpr char16_t kConfigPath[] = u"C:\\fuzz\\popconfig.upt";
 
 // Serves the configuration being fuzzed as the one file there is; nothing
-// else can be read, and nothing can be written.
-class SandboxOs : public zvxpp::testing::FakeOs {
+// else can be read, and nothing can be written. In force from construction.
+class SandboxOs : public zvxpp::testing::ScopedFakeOs {
  public:
   SandboxOs() {
     arguments = std::vector<std::u16string>{};
@@ -183,11 +183,7 @@ void DriveEngines(int32_t flag4) {
 }
 
 SandboxOs& Sandbox() {
-  static SandboxOs* sandbox = [] {
-    auto* os = new SandboxOs();
-    static zvxpp::os::ScopedOverride override(*os);
-    return os;
-  }();
+  static SandboxOs* sandbox = new SandboxOs();
   return *sandbox;
 }
 

@@ -70,7 +70,7 @@ class NullRecorder : public zvxpp::NeedRecorder {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_folder = fs::temp_directory_path() / ("zvxpp-stored-value-fuzzer-" + std::to_string(zvxpp::os::Default().CurrentProcessId()));
+  g_folder = fs::temp_directory_path() / ("zvxpp-stored-value-fuzzer-" + std::to_string(zvxpp::os::Default().process->CurrentProcessId()));
   fs::create_directories(g_folder);
   g_os = std::make_unique<zvxpp::testing::ScopedFakeOs>();
   g_os->module_path = InFolder("ZVXPP.dll");

@@ -43,7 +43,7 @@ PromParseBase::~PromParseBase() = default;
 
 bool PromParseBase::LoadConfig(std::u16string_view fullPath) {
   std::u16string path = fullPath.empty() ? F_FilePath : std::u16string(fullPath);
-  if (!os::Current().FileExists(path)) {
+  if (!os::Files().FileExists(path)) {
     WriteLog(path + u" is not exists");
     return false;
   }
@@ -53,7 +53,7 @@ bool PromParseBase::LoadConfig(std::u16string_view fullPath) {
 }
 
 std::u16string DefaultConfigPath() {
-  return JoinPath(ExtractFileDir(os::Current().HostExecutablePath()), kConfigFileName);
+  return JoinPath(ExtractFileDir(os::Process().HostExecutablePath()), kConfigFileName);
 }
 
 }  // namespace zvxpp

@@ -63,7 +63,7 @@ std::u16string FoldUpper(std::u16string_view text) {
     }
     return out;
   }
-  return os::Current().UpperCase(text);
+  return os::System().UpperCase(text);
 }
 
 // Whether two names are equal after FoldUpper, comparing ASCII in place.
@@ -179,14 +179,14 @@ std::vector<uint8_t> Preamble(TEncoding encoding) {
 // A fresh name in the folder of `path` for the new content.
 std::u16string SiblingTempPath(const std::u16string& path) {
   static std::atomic<uint32_t> counter{0};
-  return path + u"." + AsciiToUtf16(std::to_string(os::Current().CurrentProcessId())) + u"-" +
+  return path + u"." + AsciiToUtf16(std::to_string(os::Process().CurrentProcessId())) + u"-" +
          AsciiToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp";
 }
 
 // Creates `dir` and its missing parents, top down. The error when it does
 // not exist afterwards.
 os::Status CreateFolderPath(const std::u16string& dir) {
-  auto& os = os::Current();
+  auto& os = os::Files();
   std::vector<std::u16string> missing;
   std::u16string current = dir;
   while (!current.empty() && !os.DirectoryExists(current)) {
@@ -207,7 +207,7 @@ os::Status ForceFolder(std::u16string_view Dir) {
   if (Dir.size() > kMaxFolderPathLength) return os::kErrorFilenameTooLong;
   std::u16string dir(Dir);
   while (dir.size() > 1 && IsPathDelimiter(dir.back()) && dir[dir.size() - 2] != u':') dir.pop_back();
-  auto& os = os::Current();
+  auto& os = os::Files();
   os::Status status = os::kErrorPathNotFound;
   for (int attempt = 0; attempt < kMaxFolderAttempts; ++attempt) {
     if (os.DirectoryExists(dir)) return os::kErrorSuccess;
@@ -402,7 +402,7 @@ TSafeIniFile::~TSafeIniFile() {
 }
 
 void TSafeIniFile::CreateMissingFile(std::optional<TEncoding> encoding) {
-  auto& os = os::Current();
+  auto& os = os::Files();
   std::u16string dir = ExtractFileDir(FFilePath);
   if (os::Status folder = ForceFolder(dir); !folder.ok()) {
     // Nothing can be kept there: the object reads as empty and never saves.
@@ -432,14 +432,14 @@ std::u16string TSafeIniFile::DecodeFileText(std::span<const uint8_t> bytes) cons
   }
   // Every ANSI code page keeps ASCII as it is.
   if (IsAscii(bytes)) return AsciiBytesToUtf16(bytes);
-  return os::Current().DecodeAnsi(bytes);
+  return os::System().DecodeAnsi(bytes);
 }
 
 void TSafeIniFile::LoadFromFile(std::u16string_view FileName) {
   LoadSaveFile_LastError = 0;
   FLoadFoundNoFile = false;
   try {
-    auto& os = os::Current();
+    auto& os = os::Files();
     std::u16string name(FileName);
     auto bytes = os.ReadWholeFile(name);
     if (!bytes) {
@@ -570,7 +570,7 @@ void TSafeIniFile::SaveToStream(std::vector<uint8_t>& Stream) const {
 
 os::Status TSafeIniFile::WriteFileSafely(const std::u16string& path, std::span<const uint8_t> bytes,
                                          uint32_t attributes, bool* replaced) {
-  auto& os = os::Current();
+  auto& os = os::Files();
   *replaced = false;
   // A link is written through, never replaced by a plain file.
   bool is_link = attributes != os::kInvalidFileAttributes && (attributes & os::kFileAttributeReparsePoint) != 0;
@@ -595,7 +595,7 @@ os::Status TSafeIniFile::WriteFileSafely(const std::u16string& path, std::span<c
 
 void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
   try {
-    auto& os = os::Current();
+    auto& os = os::Files();
     std::u16string name(FileName);
     std::u16string dir = ExtractFileDir(name);
     if (dir.empty()) {

@@ -455,7 +455,7 @@ TEST(IniFileTest, LockedFileIsNeverOverwritten) {
 
 TEST(IniFileTest, ReadOnlyAndHiddenFilesAreSavedAndKeepTheirAttributes) {
   TempDir dir;
-  auto& os = os::Current();
+  auto& os = os::Files();
   std::u16string path = dir.File(".hidden.ini");
   WriteFileBytes(dir.path() / ".hidden.ini", Utf16File(u"[S]\r\nk=1\r\n"));
   constexpr uint32_t kReadOnlyHidden = os::kFileAttributeReadOnly | os::kFileAttributeHidden;
@@ -536,7 +536,7 @@ TEST(IniFileTest, SaveThatRunsOutOfSpaceLeavesTheFileWhole) {
                                    os::WriteMode mode) -> std::optional<os::Status> {
     if (filled) return std::nullopt;
     filled = true;
-    EXPECT_TRUE(os::Default().WriteWholeFile(file, bytes.first(bytes.size() / 2), mode).ok());
+    EXPECT_TRUE(os::Default().files->WriteWholeFile(file, bytes.first(bytes.size() / 2), mode).ok());
     return os::kErrorDiskFull;
   };
   TSafeIniFile ini(path);
@@ -594,7 +594,7 @@ TEST(IniHashedStringListTest, IndexesAgreeWithAScanThroughEveryEdit) {
     if (random() % 4 != 0) line += u"=" + keys[random() % std::size(keys)];
     return line;
   };
-  auto fold = [](std::u16string_view text) { return os::Current().UpperCase(text); };
+  auto fold = [](std::u16string_view text) { return os::System().UpperCase(text); };
   auto scan = [&](const TIniHashedStringList& list, std::u16string_view wanted, bool by_name) {
     for (int32_t i = 0; i < list.Count(); ++i) {
       std::u16string_view line = list.Strings(i);

@@ -19,7 +19,7 @@ TEST(OddFilesTest, AFifoAtAFilePathFailsAtOnce) {
   TempDir dir;
   const std::u16string fifo = dir.File("marks.ini");
   if (!testing::MakeFifo(fifo)) GTEST_SKIP() << "no FIFOs on this system";
-  os::Os& sys = os::Current();
+  os::FileService& sys = os::Files();
   const std::vector<uint8_t> bytes = {'a'};
   EXPECT_FALSE(sys.FileExists(fifo));
   EXPECT_EQ(sys.ReadWholeFile(fifo).error(), os::kErrorAccessDenied);

@@ -97,7 +97,7 @@ TEST_F(RecordsTest, PmShowAndClickMarksTakeTheIconOrTipWordAndReadBack) {
   EXPECT_EQ(Read("m.ini", u"Promo", u"iconShown"), u"1");
   EXPECT_FALSE(Has("m.ini", u"Promo", u"tipShown"));
   // The process-id mark is written first, without a wildcard word.
-  EXPECT_EQ(Read("pid.ini", u"P*", u"Pid"), AsciiToUtf16(std::to_string(os::Current().CurrentProcessId())));
+  EXPECT_EQ(Read("pid.ini", u"P*", u"Pid"), AsciiToUtf16(std::to_string(os::Process().CurrentProcessId())));
   EXPECT_TRUE(ReadShowR(pm_ctx_, &need, 1));
   EXPECT_FALSE(ReadShowR(pm_ctx_, &need, 2));
 
