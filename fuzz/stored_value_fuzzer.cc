@@ -105,10 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(g_folder / "m.ini", std::ios::binary | std::ios::trunc).write(ini.data(),
                                                                                 static_cast<std::streamsize>(ini.size()));
   }
-  zvxpp::TPMProductInfo pm_info{input.ConsumeIntegral<int32_t>(), input.ConsumeIntegralInRange<int32_t>(0, 16),
+  zvxpp::HostDescription pm_info{input.ConsumeIntegral<int32_t>(), input.ConsumeIntegralInRange<int32_t>(0, 16),
                                 input.ConsumeIntegral<int32_t>(),  input.ConsumeIntegral<int32_t>(), u"tag",
                                 u"de",                             u"12.3.4"};
-  zvxpp::THdProductInfo hd_info{input.ConsumeIntegralInRange<uint8_t>(0, 7), pm_info.nLicense, pm_info.nTrialDay,
+  zvxpp::HostDescription hd_info{input.ConsumeIntegralInRange<uint8_t>(0, 7), pm_info.nLicense, pm_info.nTrialDay,
                                 pm_info.nUsr, u"tag", u"en", u"7.1"};
   const int32_t days = input.ConsumeIntegralInRange<int32_t>(-1000, 3000000);
 

@@ -56,4 +56,13 @@ std::u16string DefaultConfigPath() {
   return JoinPath(ExtractFileDir(os::Process().HostExecutablePath()), kConfigFileName);
 }
 
+void PromParseBase::TakeProductInfo(const HostDescription& info, int32_t product) {
+  ApplyLanguageAndVersion(info.sLan, info.sVersion, *this);
+  F_CurrentProduct = product;
+  Fn_License = info.nLicense;
+  Fn_TrialDay = info.nTrialDay;
+  Fn_Usr = info.nUsr;
+  Fs_Insur = info.sInsur;
+}
+
 }  // namespace zvxpp
