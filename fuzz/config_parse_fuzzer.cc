@@ -10,6 +10,7 @@
 // record and query export over it. The OS seam is a sandbox: the
 // configuration is the only file that exists, every write is refused, the
 // clock and folders are fixed, the registry is empty and the log is off.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -105,8 +106,10 @@ class SandboxOs : public zvxpp::testing::ScopedFakeOs {
 };
 
 // What a host does with a loaded configuration: every query, every content
-// request of every kind and slot, every record.
-void DriveEngines(int32_t flag4) {
+// request of every kind and slot, every record. `flag4` is passed to the
+// content requests beside 0; `font_index` (-1..10, picked by
+// the input) is the font asked of every slot.
+void DriveEngines(int32_t flag4, int32_t font_index) {
   static const char16_t kLan[] = u"de";
   static const char16_t kVersion[] = u"12.3.4.5";
   static const char16_t kInsur[] = u"fuzz";
@@ -156,10 +159,8 @@ void DriveEngines(int32_t flag4) {
       HD_GetNewBanner(&list, flag);
       HD_FreeList(&list);
       for (int32_t type = 0; type <= 4; ++type) {
-        for (int32_t index = -1; index <= 10; ++index) {
-          HD_GetFontInfo(&list, flag, type, index);
-          HD_FreeList(&list);
-        }
+        HD_GetFontInfo(&list, flag, type, font_index);
+        HD_FreeList(&list);
       }
       for (int32_t ch = -1; ch <= 11; ++ch) HD_GetText(ch, flag);
     }
@@ -191,14 +192,19 @@ SandboxOs& Sandbox() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> input(data, size);
-  zvxpp::ParseConfig(input);
-  if (size >= zvxpp::TPPCEncode::kSize) {
-    std::vector<uint8_t> repaired(input.begin(), input.end());
-    RepairHeader(repaired);
-    // -1 keeps the input out of the corpus.
-    if (!CheckWriteBackIsStable(*zvxpp::ParseConfig(repaired), size)) return -1;
-    Sandbox().config = std::move(repaired);
-    DriveEngines(static_cast<int32_t>(data[size - 1]) - 128);
+  if (size < zvxpp::TPPCEncode::kSize) {
+    zvxpp::ParseConfig(input);
+    return 0;
   }
+  std::vector<uint8_t> repaired(input.begin(), input.end());
+  RepairHeader(repaired);
+  // An input whose header already holds is parsed once, below.
+  if (!std::equal(repaired.begin(), repaired.end(), input.begin())) zvxpp::ParseConfig(input);
+  // -1 keeps the input out of the corpus.
+  if (!CheckWriteBackIsStable(*zvxpp::ParseConfig(repaired), size)) return -1;
+  Sandbox().config = std::move(repaired);
+  const int32_t flag4 = static_cast<int32_t>(data[size - 1]) - 128;
+  const int32_t font_index = static_cast<int32_t>(data[size - 2] % 12) - 1;
+  DriveEngines(flag4, font_index);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -70,8 +71,16 @@ class NullRecorder : public zvxpp::NeedRecorder {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_folder = fs::temp_directory_path() / ("zvxpp-stored-value-fuzzer-" + std::to_string(zvxpp::os::Default().process->CurrentProcessId()));
+  // Memory-backed when the system has such a folder: every input saves mark
+  // files, and a disk-backed folder flushes them on each replace.
+  std::error_code error;
+  const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  g_folder = base / ("zvxpp-stored-value-fuzzer-" + std::to_string(zvxpp::os::Default().process->CurrentProcessId()));
   fs::create_directories(g_folder);
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(g_folder, ignored);
+  });
   g_os = std::make_unique<zvxpp::testing::ScopedFakeOs>();
   g_os->module_path = InFolder("ZVXPP.dll");
   g_os->host_executable_path = InFolder("host.exe");

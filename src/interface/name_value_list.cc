@@ -3,16 +3,17 @@
 #include "base/utf.h"
 
 namespace zvxpp {
-namespace {
-
-std::u16string_view NamePart(std::u16string_view line) { return line.substr(0, line.find(u'=')); }
-
-}  // namespace
-
 std::optional<size_t> FindName(const NameValueList& list, std::u16string_view name) {
+  // A name part never holds '=', so such a name matches no line.
+  if (name.find(u'=') != std::u16string_view::npos) return std::nullopt;
   for (size_t i = 0; i < list.lines.size(); ++i) {
-    const std::u16string& line = list.lines[i];
-    if (line.find(u'=') != std::u16string::npos && EqualsIgnoreCase(NamePart(line), name)) return i;
+    std::u16string_view line = list.lines[i];
+    // The name part is everything before the first '=': the line matches when
+    // it starts with `name` and '=' follows at once.
+    if (line.size() > name.size() && line[name.size()] == u'=' &&
+        EqualsIgnoreCase(line.substr(0, name.size()), name)) {
+      return i;
+    }
   }
   return std::nullopt;
 }

@@ -25,6 +25,11 @@ TEST(NameValueListTest, FirstMatchAnyCaseAndTheResultLineRule) {
   SetValue(list, u"gamma", u"3");
   EXPECT_EQ(list.lines, (std::vector<std::u16string>{u"alpha=x=y", u"noequals", u"alpha=2", u"beta=", u"gamma=3"}));
   EXPECT_EQ(ValueOf(list, u"alpha"), u"x=y");
+  // The name part ends at the first '=': neither a prefix of it nor a
+  // name running past it matches.
+  EXPECT_FALSE(FindName(list, u"alph").has_value());
+  EXPECT_FALSE(FindName(list, u"alpha=x").has_value());
+  EXPECT_EQ(FindName(list, u"BETA"), std::optional<size_t>(3));
 }
 
 TEST(HostDescriptionTest, NumbersAndTheirDefaults) {
