@@ -70,8 +70,8 @@ std::u16string AddressText(const char16_t* text) {
 constexpr char16_t kConfigPath[] = u"C:\\fuzz\\popconfig.upt";
 
 // Serves the configuration being fuzzed as the one file there is; nothing
-// else can be read, and nothing can be written.
-class SandboxOs : public zvxpp::testing::FakeOs {
+// else can be read, and nothing can be written. In force from construction.
+class SandboxOs : public zvxpp::testing::ScopedFakeOs {
  public:
   SandboxOs() {
     arguments = std::vector<std::u16string>{};
@@ -84,10 +84,10 @@ class SandboxOs : public zvxpp::testing::FakeOs {
 
   bool FileExists(const std::u16string& path) override { return path == kConfigPath; }
   bool DirectoryExists(const std::u16string&) override { return false; }
-  bool MakeDirectory(const std::u16string&) override { return false; }
-  std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
+  zvxpp::os::Status MakeDirectory(const std::u16string&) override { return zvxpp::os::kErrorAccessDenied; }
+  zvxpp::os::Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     if (path == kConfigPath) return config;
-    return std::nullopt;
+    return zvxpp::os::Status(zvxpp::os::kErrorFileNotFound);
   }
   bool CreateEmptyFile(const std::u16string&) override { return false; }
   std::unique_ptr<zvxpp::os::WritableFile> OpenForAppend(const std::u16string&) override { return nullptr; }
@@ -96,10 +96,12 @@ class SandboxOs : public zvxpp::testing::FakeOs {
   bool CopyWholeFile(const std::u16string&, const std::u16string&) override { return false; }
   uint32_t FileAttributes(const std::u16string&) override { return 0xFFFFFFFFu; }
   bool ChangeFileAttributes(const std::u16string&, uint32_t) override { return false; }
-  uint32_t WriteWholeFile(const std::u16string&, std::span<const uint8_t>, zvxpp::os::WriteMode) override {
-    return 5;
+  zvxpp::os::Status WriteWholeFile(const std::u16string&, std::span<const uint8_t>, zvxpp::os::WriteMode) override {
+    return zvxpp::os::kErrorAccessDenied;
   }
-  uint32_t ReplaceExistingFile(const std::u16string&, const std::u16string&) override { return 5; }
+  zvxpp::os::Status ReplaceExistingFile(const std::u16string&, const std::u16string&) override {
+    return zvxpp::os::kErrorAccessDenied;
+  }
   std::unique_ptr<zvxpp::os::FileLock> AcquireFileLock(const std::u16string&, uint32_t) override { return nullptr; }
 };
 
@@ -182,11 +184,7 @@ void DriveEngines(int32_t flag4, int32_t font_index) {
 }
 
 SandboxOs& Sandbox() {
-  static SandboxOs* sandbox = [] {
-    auto* os = new SandboxOs();
-    static zvxpp::os::ScopedOverride override(*os);
-    return os;
-  }();
+  static SandboxOs* sandbox = new SandboxOs();
   return *sandbox;
 }
 

@@ -19,24 +19,24 @@ constexpr int kMaxDepth = 64;
 
 void Walk(EmulatedRegistry& registry, RegKey key, int depth) {
   zvxpp::os::RegKeyInfo info{};
-  registry.QueryInfoKey(key, &info);
+  registry.QueryRegKeyInfo(key, &info);
   for (uint32_t i = 0;; ++i) {
     std::u16string name;
-    if (registry.EnumValue(key, i, 16384, &name) != 0) break;
+    if (registry.EnumRegValue(key, i, 16384, &name) != 0) break;
     uint32_t type = 0, size = 0;
-    registry.QueryValueInfo(key, name, &type, &size);
+    registry.QueryRegValueInfo(key, name, &type, &size);
     zvxpp::os::RegValue value;
-    registry.QueryValue(key, name, size / 2, &value);
-    registry.QueryValue(key, name, size + 2, &value);
+    registry.QueryRegValue(key, name, size / 2, &value);
+    registry.QueryRegValue(key, name, size + 2, &value);
   }
   if (depth >= kMaxDepth) return;
   for (uint32_t i = 0;; ++i) {
     std::u16string name;
-    if (registry.EnumKey(key, i, 256, &name) != 0) break;
+    if (registry.EnumRegKey(key, i, 256, &name) != 0) break;
     RegKey sub = 0;
-    if (registry.OpenKey(key, name, zvxpp::os::kKeyRead, &sub) == 0) {
+    if (registry.OpenRegKey(key, name, zvxpp::os::kKeyRead, &sub) == 0) {
       Walk(registry, sub, depth + 1);
-      registry.CloseKey(sub);
+      registry.CloseRegKey(sub);
     }
   }
 }

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // files, and a disk-backed folder flushes them on each replace.
   std::error_code error;
   const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  g_folder = base / ("zvxpp-stored-value-fuzzer-" + std::to_string(zvxpp::os::Default().CurrentProcessId()));
+  g_folder = base / ("zvxpp-stored-value-fuzzer-" + std::to_string(zvxpp::os::Default().process->CurrentProcessId()));
   fs::create_directories(g_folder);
   std::atexit([] {
     std::error_code ignored;
@@ -93,12 +93,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Whole-file writes without the flush to disk that a real save makes: the
   // same bytes land, a thousand times faster.
   g_os->write_whole_file_hook = [](const std::u16string& path, std::span<const uint8_t> bytes,
-                                   zvxpp::os::WriteMode) -> std::optional<uint32_t> {
+                                   zvxpp::os::WriteMode) -> std::optional<zvxpp::os::Status> {
     std::string native = zvxpp::Utf16ToUtf8(path);
     std::replace(native.begin(), native.end(), '\\', '/');
     std::ofstream out(native, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return out ? 0u : 5u;
+    return out ? zvxpp::os::kErrorSuccess : zvxpp::os::kErrorAccessDenied;
   };
   return 0;
 }
@@ -114,10 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(g_folder / "m.ini", std::ios::binary | std::ios::trunc).write(ini.data(),
                                                                                 static_cast<std::streamsize>(ini.size()));
   }
-  zvxpp::TPMProductInfo pm_info{input.ConsumeIntegral<int32_t>(), input.ConsumeIntegralInRange<int32_t>(0, 16),
+  zvxpp::HostDescription pm_info{input.ConsumeIntegral<int32_t>(), input.ConsumeIntegralInRange<int32_t>(0, 16),
                                 input.ConsumeIntegral<int32_t>(),  input.ConsumeIntegral<int32_t>(), u"tag",
                                 u"de",                             u"12.3.4"};
-  zvxpp::THdProductInfo hd_info{input.ConsumeIntegralInRange<uint8_t>(0, 7), pm_info.nLicense, pm_info.nTrialDay,
+  zvxpp::HostDescription hd_info{input.ConsumeIntegralInRange<uint8_t>(0, 7), pm_info.nLicense, pm_info.nTrialDay,
                                 pm_info.nUsr, u"tag", u"en", u"7.1"};
   const int32_t days = input.ConsumeIntegralInRange<int32_t>(-1000, 3000000);
 

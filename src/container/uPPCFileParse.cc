@@ -65,7 +65,7 @@ std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes) {
 
 std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName) {
   std::vector<uint8_t> bytes;
-  os::Os& sys = os::Current();
+  os::FileService& sys = os::Files();
   if (sys.FileExists(fileName)) {
     if (auto read = sys.ReadWholeFile(fileName)) {
       bytes = std::move(*read);

@@ -15,7 +15,7 @@ std::string DigestText(std::span<const uint8_t> bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   text.reserve(32);
-  for (uint8_t b : os::Current().Md5(bytes)) {
+  for (uint8_t b : os::System().Md5(bytes)) {
     text.push_back(kHex[b >> 4]);
     text.push_back(kHex[b & 0x0F]);
   }
@@ -83,9 +83,9 @@ namespace {
 // The file's bytes, or none when it cannot be read or its size does not fit
 // the 32-bit size field of an image.
 std::optional<std::vector<uint8_t>> ReadImageFile(const std::u16string& filename) {
-  auto bytes = os::Current().ReadWholeFile(filename);
-  if (bytes && bytes->size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  return bytes;
+  auto bytes = os::Files().ReadWholeFile(filename);
+  if (!bytes || bytes->size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return std::move(*bytes);
 }
 
 }  // namespace

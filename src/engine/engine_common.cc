@@ -43,7 +43,7 @@ PromParseBase::~PromParseBase() = default;
 
 bool PromParseBase::LoadConfig(std::u16string_view fullPath) {
   std::u16string path = fullPath.empty() ? F_FilePath : std::u16string(fullPath);
-  if (!os::Current().FileExists(path)) {
+  if (!os::Files().FileExists(path)) {
     WriteLog(path + u" is not exists");
     return false;
   }
@@ -53,7 +53,16 @@ bool PromParseBase::LoadConfig(std::u16string_view fullPath) {
 }
 
 std::u16string DefaultConfigPath() {
-  return JoinPath(ExtractFileDir(os::Current().HostExecutablePath()), kConfigFileName);
+  return JoinPath(ExtractFileDir(os::Process().HostExecutablePath()), kConfigFileName);
+}
+
+void PromParseBase::TakeProductInfo(const HostDescription& info, int32_t product) {
+  ApplyLanguageAndVersion(info.sLan, info.sVersion, *this);
+  F_CurrentProduct = product;
+  Fn_License = info.nLicense;
+  Fn_TrialDay = info.nTrialDay;
+  Fn_Usr = info.nUsr;
+  Fs_Insur = info.sInsur;
 }
 
 }  // namespace zvxpp

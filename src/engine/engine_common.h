@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "container/node_base.h"  // kLanguageCodes
+#include "engine/product_info.h"
 
 namespace zvxpp {
 
@@ -49,16 +50,9 @@ class PromParseBase : public HostSettings {
   std::unique_ptr<TPPCFileParse> FFileParse;
 
  protected:
-  // Takes over the fields both host description records share.
-  template <class Info>
-  void TakeProductInfo(const Info& info) {
-    ApplyLanguageAndVersion(info.sLan, info.sVersion, *this);
-    F_CurrentProduct = info.nPt;
-    Fn_License = info.nLicense;
-    Fn_TrialDay = info.nTrialDay;
-    Fn_Usr = info.nUsr;
-    Fs_Insur = info.sInsur;
-  }
+  // Takes over the host description with the engine's own view of the
+  // product, `product`.
+  void TakeProductInfo(const HostDescription& info, int32_t product);
 };
 
 // Applies the language and version rules to `settings`.

@@ -72,7 +72,9 @@ bool THdPromParse::LoadConfig(std::u16string_view fullPath) {
   return loaded;
 }
 
-void THdPromParse::SetProductInfo(const THdProductInfo& info) { TakeProductInfo(info); }
+void THdPromParse::SetProductInfo(const HostDescription& info) {
+  TakeProductInfo(info, static_cast<uint8_t>(info.nPt & 0xFF));
+}
 
 void THdPromParse::WriteLog(std::u16string_view msg) const {
   if (FWalkLogging.has_value() && !*FWalkLogging) return;

@@ -45,7 +45,7 @@ class THdPromParse final : public PromParseBase {
   // PromParseBase::LoadConfig, then keeps the container's HD section in
   // FHdPromData.
   bool LoadConfig(std::u16string_view fullPath);
-  void SetProductInfo(const THdProductInfo& info);
+  void SetProductInfo(const HostDescription& info);
   // Logs "[ZVXPP.dll] --- " + msg.
   void WriteLog(std::u16string_view msg) const override;
 

@@ -33,7 +33,7 @@ TPMPromParse::TPMPromParse() = default;
 
 TPMPromParse::~TPMPromParse() { FreeBuffer(); }
 
-void TPMPromParse::SetProductInfo(const TPMProductInfo& info) { TakeProductInfo(info); }
+void TPMPromParse::SetProductInfo(const HostDescription& info) { TakeProductInfo(info, info.nPt); }
 
 void TPMPromParse::WriteLog(std::u16string_view msg) const {
   WriteDebugLog(std::u16string(u"[(PM)ZVXPP.dll] --- ") + std::u16string(msg));

@@ -66,7 +66,7 @@ class TPMPromParse final : public PromParseBase {
   TPMPromParse();
   ~TPMPromParse() override;
 
-  void SetProductInfo(const TPMProductInfo& info);
+  void SetProductInfo(const HostDescription& info);
   // Logs "[(PM)ZVXPP.dll] --- " + msg.
   void WriteLog(std::u16string_view msg) const override;
 

@@ -43,7 +43,7 @@ size_t FindIgnoreCase(std::u16string_view text, std::u16string_view pattern, siz
 // The environment expansion as the 260-character buffer holds it; none when
 // it does not fit.
 std::optional<std::u16string> ExpandEnvironment(std::u16string_view text) {
-  std::u16string expanded = os::Current().ExpandEnvironment(std::u16string(text));
+  std::u16string expanded = os::System().ExpandEnvironment(std::u16string(text));
   if (expanded.size() > kMaxPathLength) return std::nullopt;
   return expanded;
 }
@@ -113,7 +113,7 @@ int32_t DayNumber(double date_time) {
 }
 
 char16_t UserDecimalSeparator() {
-  std::u16string separator = os::Current().DecimalSeparator();
+  std::u16string separator = os::System().DecimalSeparator();
   return separator.empty() ? u'.' : separator[0];
 }
 
@@ -266,7 +266,7 @@ os::RegKey RegRootFromName(std::u16string_view name) {
 }
 
 int32_t GetOSVersionClass() {
-  auto& os = os::Current();
+  auto& os = os::System();
   auto version = os.GetVersion();
   if (!version || version->platform_id != os::kPlatformWin32Nt) return 1;
   uint32_t major = version->major;
@@ -292,7 +292,7 @@ int32_t GetOSVersionClass() {
 }
 
 std::u16string GetShellFolder(int32_t csidl) {
-  std::u16string folder = os::Current().ShellFolderPath(0, csidl);
+  std::u16string folder = os::System().ShellFolderPath(0, csidl);
   if (folder.size() > kMaxPathLength + 1) folder.resize(kMaxPathLength + 1);
   return folder;
 }
@@ -311,7 +311,7 @@ std::u16string GetLocalLowFolder() {
 
 std::u16string GetLongPath(std::u16string_view path) {
   try {
-    std::u16string long_path = os::Current().LongPathName(std::u16string(path));
+    std::u16string long_path = os::System().LongPathName(std::u16string(path));
     if (long_path.empty() || long_path.size() > kMaxPathLength) return {};
     return long_path;
   } catch (...) {
@@ -321,7 +321,7 @@ std::u16string GetLongPath(std::u16string_view path) {
 
 std::u16string CanonicalizePath(std::u16string_view path) {
   try {
-    std::u16string canonical = os::Current().CombinePath(u"", std::u16string(path));
+    std::u16string canonical = os::System().CombinePath(u"", std::u16string(path));
     if (canonical.size() > kMaxPathLength) return {};
     return canonical;
   } catch (...) {

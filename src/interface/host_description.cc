@@ -1,5 +1,7 @@
 #include "interface/host_description.h"
 
+#include <optional>
+
 #include "base/numbers.h"
 
 namespace zvxpp {
@@ -17,18 +19,26 @@ std::optional<std::u16string> TextAt(const NameValueList& list, std::u16string_v
   return std::u16string(text);
 }
 
+// The text at the address of member `name`, else the family's fallback.
+std::u16string TextOf(const NameValueList& list, std::u16string_view name, EngineKind kind,
+                      std::u16string_view pm_default) {
+  if (auto text = TextAt(list, name)) return *std::move(text);
+  return std::u16string(kind == EngineKind::kPm ? pm_default : ValueOf(list, name));
+}
+
 }  // namespace
 
-HostDescription ReadHostDescription(const NameValueList* list) {
+HostDescription ReadHostDescription(const NameValueList* list, EngineKind kind) {
+  static const NameValueList kNoLines;
+  const NameValueList& lines = list != nullptr ? *list : kNoLines;
   HostDescription description;
-  if (list == nullptr) return description;
-  description.nPt = NumberOr(*list, u"nPt", 0);
-  description.nLicense = NumberOr(*list, u"nLicense", 1);
-  description.nTrialDay = NumberOr(*list, u"nTrialDay", -1);
-  description.nUsr = NumberOr(*list, u"nUsr", 0);
-  description.sInsur = TextAt(*list, u"sInsur");
-  description.sLan = TextAt(*list, u"sLan");
-  description.sVersion = TextAt(*list, u"sVersion");
+  description.nPt = NumberOr(lines, u"nPt", 0);
+  description.nLicense = NumberOr(lines, u"nLicense", 1);
+  description.nTrialDay = NumberOr(lines, u"nTrialDay", -1);
+  description.nUsr = NumberOr(lines, u"nUsr", 0);
+  description.sInsur = TextOf(lines, u"sInsur", kind, u"other");
+  description.sLan = TextOf(lines, u"sLan", kind, u"en");
+  description.sVersion = TextOf(lines, u"sVersion", kind, u"1.0.0.0");
   return description;
 }
 

@@ -19,25 +19,6 @@ Family<THdPromParse>& HdFamily() {
 
 namespace {
 
-// A text member that is not an address is the list line's own text.
-std::u16string TextOrLine(const std::optional<std::u16string>& text, const ZvxList* list,
-                          std::u16string_view name) {
-  if (text) return *text;
-  return list == nullptr ? std::u16string() : std::u16string(ValueOf(*list, name));
-}
-
-THdProductInfo HdInfoFrom(const HostDescription& description, const ZvxList* list) {
-  THdProductInfo info;
-  info.nPt = static_cast<uint8_t>(description.nPt & 0xFF);
-  info.nLicense = description.nLicense;
-  info.nTrialDay = description.nTrialDay;
-  info.nUsr = description.nUsr;
-  info.sInsur = TextOrLine(description.sInsur, list, u"sInsur");
-  info.sLan = TextOrLine(description.sLan, list, u"sLan");
-  info.sVersion = TextOrLine(description.sVersion, list, u"sVersion");
-  return info;
-}
-
 THdPromParse* Engine() { return HdFamily().engine.get(); }
 
 // ---- result lines -----------------------------------------------------------------
@@ -145,7 +126,7 @@ extern "C" {
 ZVXPP_API ZvxBool HD_LoadConfig(const ZvxChar* path, const ZvxList* list) {
   return Guarded<ZvxBool>(0, [&] {
     return zvxpp::HdFamily().Load(zvxpp::TextFromHost(path),
-                                  [&] { return zvxpp::HdInfoFrom(zvxpp::ReadHostDescription(list), list); });
+                                  [&] { return zvxpp::ReadHostDescription(list, zvxpp::EngineKind::kHd); });
   });
 }
 

@@ -17,18 +17,6 @@ Family<TPMPromParse>& PmFamily() {
 
 namespace {
 
-TPMProductInfo PmInfoFrom(const HostDescription& description) {
-  TPMProductInfo info;
-  info.nPt = description.nPt;
-  info.nLicense = description.nLicense;
-  info.nTrialDay = description.nTrialDay;
-  info.nUsr = description.nUsr;
-  info.sInsur = description.sInsur.value_or(u"other");
-  info.sLan = description.sLan.value_or(u"en");
-  info.sVersion = description.sVersion.value_or(u"1.0.0.0");
-  return info;
-}
-
 TPMPromParse* Engine() { return PmFamily().engine.get(); }
 
 // ---- result lines: decimal texts -------------------------------------------------
@@ -107,7 +95,7 @@ extern "C" {
 
 ZVXPP_API ZvxBool PM_LoadConfig(const ZvxChar* path, const ZvxList* list) {
   return Guarded<ZvxBool>(0, [&] {
-    return zvxpp::PmFamily().Load(zvxpp::TextFromHost(path), [&] { return zvxpp::PmInfoFrom(zvxpp::ReadHostDescription(list)); });
+    return zvxpp::PmFamily().Load(zvxpp::TextFromHost(path), [&] { return zvxpp::ReadHostDescription(list, zvxpp::EngineKind::kPm); });
   });
 }
 

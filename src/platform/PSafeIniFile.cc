@@ -23,7 +23,6 @@ constexpr uint32_t kSettableAttributes = os::kFileAttributeReadOnly | os::kFileA
 constexpr int kMaxFolderAttempts = 101;
 // No folder path the system accepts is longer.
 constexpr size_t kMaxFolderPathLength = 32767;
-constexpr uint32_t kErrorNotEnoughMemory = 8;
 // Mark files hold a few keys per section.
 constexpr int32_t kTypicalSectionLines = 4;
 
@@ -64,7 +63,7 @@ std::u16string FoldUpper(std::u16string_view text) {
     }
     return out;
   }
-  return os::Current().UpperCase(text);
+  return os::System().UpperCase(text);
 }
 
 // Whether two names are equal after FoldUpper, comparing ASCII in place.
@@ -177,25 +176,17 @@ std::vector<uint8_t> Preamble(TEncoding encoding) {
   return {};
 }
 
-uint32_t LastErrorOr(uint32_t fallback) {
-  uint32_t error = os::Current().LastError();
-  return error != os::kErrorSuccess ? error : fallback;
-}
-
-// The disk cannot take the bytes: writing in place would only cut the file.
-bool IsOutOfSpace(uint32_t error) { return error == 112 || error == 39 || error == 1295; }
-
 // A fresh name in the folder of `path` for the new content.
 std::u16string SiblingTempPath(const std::u16string& path) {
   static std::atomic<uint32_t> counter{0};
-  return path + u"." + AsciiToUtf16(std::to_string(os::Current().CurrentProcessId())) + u"-" +
+  return path + u"." + AsciiToUtf16(std::to_string(os::Process().CurrentProcessId())) + u"-" +
          AsciiToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp";
 }
 
-// Creates `dir` and its missing parents, top down. False when it does not
-// exist afterwards.
-bool CreateFolderPath(const std::u16string& dir) {
-  auto& os = os::Current();
+// Creates `dir` and its missing parents, top down. The error when it does
+// not exist afterwards.
+os::Status CreateFolderPath(const std::u16string& dir) {
+  auto& os = os::Files();
   std::vector<std::u16string> missing;
   std::u16string current = dir;
   while (!current.empty() && !os.DirectoryExists(current)) {
@@ -205,9 +196,25 @@ bool CreateFolderPath(const std::u16string& dir) {
     current = std::move(parent);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!os.MakeDirectory(*it)) return false;
+    if (os::Status made = os.MakeDirectory(*it); !made.ok()) return made;
   }
-  return os.DirectoryExists(dir);
+  return os.DirectoryExists(dir) ? os::kErrorSuccess : os::kErrorPathNotFound;
+}
+
+// ForceDirectoriesSafe with the error of the last failed attempt.
+os::Status ForceFolder(std::u16string_view Dir) {
+  if (Dir.empty() || Dir == u"\\" || Dir == u".\\") return os::kErrorSuccess;
+  if (Dir.size() > kMaxFolderPathLength) return os::kErrorFilenameTooLong;
+  std::u16string dir(Dir);
+  while (dir.size() > 1 && IsPathDelimiter(dir.back()) && dir[dir.size() - 2] != u':') dir.pop_back();
+  auto& os = os::Files();
+  os::Status status = os::kErrorPathNotFound;
+  for (int attempt = 0; attempt < kMaxFolderAttempts; ++attempt) {
+    if (os.DirectoryExists(dir)) return os::kErrorSuccess;
+    status = CreateFolderPath(dir);
+    if (status.ok()) return status;
+  }
+  return os.DirectoryExists(dir) ? os::Status() : status;
 }
 
 }  // namespace
@@ -395,11 +402,11 @@ TSafeIniFile::~TSafeIniFile() {
 }
 
 void TSafeIniFile::CreateMissingFile(std::optional<TEncoding> encoding) {
-  auto& os = os::Current();
+  auto& os = os::Files();
   std::u16string dir = ExtractFileDir(FFilePath);
-  if (!dir.empty() && !ForceDirectoriesSafe(dir)) {
+  if (os::Status folder = ForceFolder(dir); !folder.ok()) {
     // Nothing can be kept there: the object reads as empty and never saves.
-    LoadSaveFile_LastError = LastErrorOr(os::kErrorPathNotFound);
+    LoadSaveFile_LastError = folder.error();
     return;
   }
   if (encoding) FEncoding = encoding;
@@ -425,29 +432,28 @@ std::u16string TSafeIniFile::DecodeFileText(std::span<const uint8_t> bytes) cons
   }
   // Every ANSI code page keeps ASCII as it is.
   if (IsAscii(bytes)) return AsciiBytesToUtf16(bytes);
-  return os::Current().DecodeAnsi(bytes);
+  return os::System().DecodeAnsi(bytes);
 }
 
 void TSafeIniFile::LoadFromFile(std::u16string_view FileName) {
   LoadSaveFile_LastError = 0;
   FLoadFoundNoFile = false;
   try {
-    auto& os = os::Current();
+    auto& os = os::Files();
     std::u16string name(FileName);
     auto bytes = os.ReadWholeFile(name);
     if (!bytes) {
-      uint32_t error = LastErrorOr(1);
       if (!os.FileExists(name)) {
         FLoadFoundNoFile = true;
         Clear();
         return;
       }
-      LoadSaveFile_LastError = error;
+      LoadSaveFile_LastError = bytes.error();
       return;
     }
     ParseText(DecodeFileText(*bytes));
   } catch (const std::bad_alloc&) {
-    LoadSaveFile_LastError = kErrorNotEnoughMemory;
+    LoadSaveFile_LastError = os::kErrorNotEnoughMemory;
   }
 }
 
@@ -562,25 +568,25 @@ void TSafeIniFile::SaveToStream(std::vector<uint8_t>& Stream) const {
   }
 }
 
-uint32_t TSafeIniFile::WriteFileSafely(const std::u16string& path, std::span<const uint8_t> bytes,
-                                       uint32_t attributes, bool* replaced) {
-  auto& os = os::Current();
+os::Status TSafeIniFile::WriteFileSafely(const std::u16string& path, std::span<const uint8_t> bytes,
+                                         uint32_t attributes, bool* replaced) {
+  auto& os = os::Files();
   *replaced = false;
   // A link is written through, never replaced by a plain file.
   bool is_link = attributes != os::kInvalidFileAttributes && (attributes & os::kFileAttributeReparsePoint) != 0;
   if (!is_link) {
     std::u16string temp = SiblingTempPath(path);
-    uint32_t error = os.WriteWholeFile(temp, bytes, os::WriteMode::kCreateNew);
-    if (error == os::kErrorSuccess) {
-      error = os.ReplaceExistingFile(temp, path);
-      if (error == os::kErrorSuccess) {
+    os::Status written = os.WriteWholeFile(temp, bytes, os::WriteMode::kCreateNew);
+    if (written.ok()) {
+      if (os.ReplaceExistingFile(temp, path).ok()) {
         *replaced = true;
-        return os::kErrorSuccess;
+        return written;
       }
       os.RemoveFile(temp);
     } else {
-      if (error != os::kErrorFileExists) os.RemoveFile(temp);
-      if (IsOutOfSpace(error)) return error;
+      if (written.error() != os::kErrorFileExists) os.RemoveFile(temp);
+      // The disk cannot take the bytes: writing in place would only cut the file.
+      if (os::IsOutOfSpace(written.error())) return written;
     }
   }
   // The replacement was refused: write over the file in place.
@@ -589,13 +595,13 @@ uint32_t TSafeIniFile::WriteFileSafely(const std::u16string& path, std::span<con
 
 void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
   try {
-    auto& os = os::Current();
+    auto& os = os::Files();
     std::u16string name(FileName);
     std::u16string dir = ExtractFileDir(name);
     if (dir.empty()) {
       name = u".\\" + name;
-    } else if (dir != u"\\" && !ForceDirectoriesSafe(dir)) {
-      LoadSaveFile_LastError = LastErrorOr(os::kErrorPathNotFound);
+    } else if (os::Status folder = ForceFolder(dir); !folder.ok()) {
+      LoadSaveFile_LastError = folder.error();
       return;
     }
     uint32_t attributes = os.FileAttributes(name);
@@ -610,14 +616,14 @@ void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
     std::vector<uint8_t> bytes;
     SaveToStream(bytes);
     bool replaced = false;
-    uint32_t error = WriteFileSafely(name, bytes, attributes, &replaced);
-    if (error != os::kErrorSuccess) LoadSaveFile_LastError = error;
+    os::Status written = WriteFileSafely(name, bytes, attributes, &replaced);
+    if (!written.ok()) LoadSaveFile_LastError = written.error();
     // The file keeps the attributes it had, whether written anew or in place.
     if (cleared || (replaced && attributes != os::kInvalidFileAttributes)) {
       os.ChangeFileAttributes(name, attributes & kSettableAttributes);
     }
   } catch (const std::bad_alloc&) {
-    LoadSaveFile_LastError = kErrorNotEnoughMemory;
+    LoadSaveFile_LastError = os::kErrorNotEnoughMemory;
   }
 }
 
@@ -785,17 +791,6 @@ double TSafeIniFile::ReadDateTimeFromInt(std::u16string_view Section, std::u16st
 
 // ---- Folders ----------------------------------------------------------------
 
-bool ForceDirectoriesSafe(std::u16string_view Dir) {
-  if (Dir.empty() || Dir == u"\\" || Dir == u".\\") return true;
-  if (Dir.size() > kMaxFolderPathLength) return false;
-  std::u16string dir(Dir);
-  while (dir.size() > 1 && IsPathDelimiter(dir.back()) && dir[dir.size() - 2] != u':') dir.pop_back();
-  auto& os = os::Current();
-  for (int attempt = 0; attempt < kMaxFolderAttempts; ++attempt) {
-    if (os.DirectoryExists(dir)) return true;
-    if (CreateFolderPath(dir)) return true;
-  }
-  return os.DirectoryExists(dir);
-}
+bool ForceDirectoriesSafe(std::u16string_view Dir) { return ForceFolder(Dir).ok(); }
 
 }  // namespace zvxpp

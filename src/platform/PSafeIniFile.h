@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/os/os.h"
+
 namespace zvxpp {
 
 // A list of lines with two hash indexes, over whole lines and over the part
@@ -216,8 +218,8 @@ class TSafeIniFile {
   std::u16string DecodeFileText(std::span<const uint8_t> bytes) const;
   void CreateMissingFile(std::optional<TEncoding> encoding);
   // Writes `bytes` to `path` beside-then-replace (or in place where the
-  // replacement is refused). 0 or an error code; `replaced` tells which.
-  uint32_t WriteFileSafely(const std::u16string& path, std::span<const uint8_t> bytes, uint32_t attributes,
+  // replacement is refused). `replaced` tells which.
+  os::Status WriteFileSafely(const std::u16string& path, std::span<const uint8_t> bytes, uint32_t attributes,
                            bool* replaced);
 
   std::u16string FFilePath;

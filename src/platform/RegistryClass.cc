@@ -21,7 +21,7 @@ constexpr int kMaxKeyDepth = 512;
 std::atomic<bool> g_views_supported{false};
 
 void UpdateViewsSupported() {
-  auto version = os::Current().GetVersion();
+  auto version = os::System().GetVersion();
   uint32_t major = version ? version->major : 0;
   bool supported = major >= 6 || (major == 5 && IsWow64()) || (major < 6 && GetOSName() == u"Windows 2003 Server");
   g_views_supported.store(supported, std::memory_order_relaxed);
@@ -89,13 +89,13 @@ TRegistry::TRegistry(uint32_t AAccess) : TRegistry() { FAccess = AAccess; }
 
 TRegistry::~TRegistry() {
   CloseKey();
-  if (FCloseRootKey) os::Current().CloseRegKey(FRootKey);
+  if (FCloseRootKey) os::Registry().CloseRegKey(FRootKey);
 }
 
 void TRegistry::SetRootKey(os::RegKey Value) {
   if (FRootKey == Value) return;
   if (FCloseRootKey) {
-    os::Current().CloseRegKey(FRootKey);
+    os::Registry().CloseRegKey(FRootKey);
     FCloseRootKey = false;
   }
   FRootKey = Value;
@@ -115,7 +115,7 @@ void TRegistry::ChangeKey(os::RegKey Value, const std::u16string& Path) {
 os::RegKey TRegistry::GetKey(const std::u16string& Key) {
   os::RegKey result = 0;
   bool relative = IsRelative(Key);
-  if (os::Current().OpenRegKey(GetBaseKey(relative), WithoutLeadingDelimiter(Key), FAccess, &result) !=
+  if (os::Registry().OpenRegKey(GetBaseKey(relative), WithoutLeadingDelimiter(Key), FAccess, &result) !=
       os::kErrorSuccess) {
     return 0;
   }
@@ -123,7 +123,7 @@ os::RegKey TRegistry::GetKey(const std::u16string& Key) {
 }
 
 bool TRegistry::OpenKey(const std::u16string& Key, bool CanCreate) {
-  auto& os = os::Current();
+  auto& os = os::Registry();
   bool relative = IsRelative(Key);
   std::u16string path = WithoutLeadingDelimiter(Key);
   os::RegKey opened = 0;
@@ -136,7 +136,7 @@ bool TRegistry::OpenKey(const std::u16string& Key, bool CanCreate) {
 }
 
 bool TRegistry::OpenKeyReadOnly(const std::u16string& Key) {
-  auto& os = os::Current();
+  auto& os = os::Registry();
   bool relative = IsRelative(Key);
   std::u16string path = WithoutLeadingDelimiter(Key);
   uint32_t views = FAccess & os::kKeyWow64Views;
@@ -154,7 +154,7 @@ bool TRegistry::OpenKeyReadOnly(const std::u16string& Key) {
 
 void TRegistry::CloseKey() {
   if (FCurrentKey == 0) return;
-  auto& os = os::Current();
+  auto& os = os::Registry();
   if (!FLazyWrite) os.FlushRegKey(FCurrentKey);
   os.CloseRegKey(FCurrentKey);
   FCurrentKey = 0;
@@ -162,7 +162,7 @@ void TRegistry::CloseKey() {
 }
 
 void TRegistry::CreateKey(const std::u16string& Key) {
-  auto& os = os::Current();
+  auto& os = os::Registry();
   os::RegKey created = 0;
   if (os.CreateRegKey(GetBaseKey(IsRelative(Key)), WithoutLeadingDelimiter(Key), os::kKeyAllAccess, &created) !=
       os::kErrorSuccess) {
@@ -172,7 +172,7 @@ void TRegistry::CreateKey(const std::u16string& Key) {
 }
 
 bool TRegistry::DeleteKey(const std::u16string& Key) {
-  auto& os = os::Current();
+  auto& os = os::Registry();
   bool relative = IsRelative(Key);
   os::RegKey old_key = FCurrentKey;
   os::RegKey doomed = GetKey(Key);
@@ -200,7 +200,7 @@ bool TRegistry::DeleteKey(const std::u16string& Key) {
 }
 
 bool TRegistry::DeleteValue(const std::u16string& Name) {
-  return os::Current().DeleteRegValue(FCurrentKey, Name) == os::kErrorSuccess;
+  return os::Registry().DeleteRegValue(FCurrentKey, Name) == os::kErrorSuccess;
 }
 
 bool TRegistry::KeyExists(const std::u16string& Key) {
@@ -209,7 +209,7 @@ bool TRegistry::KeyExists(const std::u16string& Key) {
   os::RegKey opened = GetKey(Key);
   FAccess = saved;
   if (opened == 0) return false;
-  os::Current().CloseRegKey(opened);
+  os::Registry().CloseRegKey(opened);
   return true;
 }
 
@@ -226,15 +226,14 @@ bool TRegistry::HasSubKeys() {
 bool TRegistry::GetKeyInfo(TRegKeyInfo& Value) {
   Value = TRegKeyInfo{};
   os::RegKeyInfo info;
-  auto& os = os::Current();
-  if (os.QueryRegKeyInfo(FCurrentKey, &info) != os::kErrorSuccess) return false;
+  if (os::Registry().QueryRegKeyInfo(FCurrentKey, &info) != os::kErrorSuccess) return false;
   Value.NumSubKeys = info.sub_keys;
   Value.MaxSubKeyLen = info.max_sub_key_len;
   Value.NumValues = info.values;
   Value.MaxValueLen = info.max_value_name_len;
   Value.MaxDataLen = info.max_value_len;
   Value.FileTime = info.last_write_time;
-  if (os.FarEastLocale()) {
+  if (os::System().FarEastLocale()) {
     Value.MaxSubKeyLen *= 2;
     Value.MaxValueLen *= 2;
   }
@@ -245,7 +244,7 @@ bool TRegistry::GetDataInfo(const std::u16string& ValueName, TRegDataInfo& Value
   Value = TRegDataInfo{};
   uint32_t type = 0;
   uint32_t size = 0;
-  if (os::Current().QueryRegValueInfo(FCurrentKey, ValueName, &type, &size) != os::kErrorSuccess) return false;
+  if (os::Registry().QueryRegValueInfo(FCurrentKey, ValueName, &type, &size) != os::kErrorSuccess) return false;
   Value.RegData = DataTypeToRegData(type);
   Value.DataSize = size;
   return true;
@@ -270,7 +269,7 @@ void TRegistry::ListNames(bool values, std::vector<std::u16string>& Strings) {
   if (count > kMaxSubKeysListed) return;
   uint32_t longest = values ? info.MaxValueLen : info.MaxSubKeyLen;
   uint32_t capacity = longest + 1 < kMaxNameBuffer ? longest + 1 : kMaxNameBuffer;
-  auto& os = os::Current();
+  auto& os = os::Registry();
   for (uint32_t i = 0; i < count; ++i) {
     std::u16string name;
     uint32_t error = values ? os.EnumRegValue(FCurrentKey, i, capacity, &name)
@@ -315,7 +314,7 @@ std::u16string TRegistry::GetDataAsString(const std::u16string& ValueName, bool 
 }
 
 uint32_t TRegistry::QueryValue(const std::u16string& Name, uint32_t capacity, os::RegValue* value) {
-  return os::Current().QueryRegValue(FCurrentKey, Name, capacity, value);
+  return os::Registry().QueryRegValue(FCurrentKey, Name, capacity, value);
 }
 
 std::u16string TRegistry::ReadString(const std::u16string& Name) {
@@ -334,7 +333,7 @@ std::u16string TRegistry::ReadString(const std::u16string& Name) {
 }
 
 int64_t TRegistry::ReadInteger(const std::u16string& Name) {
-  auto& os = os::Current();
+  auto& os = os::Registry();
   uint32_t type = 0;
   uint32_t size = 0;
   uint32_t error = os.QueryRegValueInfo(FCurrentKey, Name, &type, &size);
@@ -411,7 +410,7 @@ std::u16string TRegistry::ReadMULTISZString(const std::u16string& Name) {
 }
 
 void TRegistry::PutData(const std::u16string& Name, uint32_t type, std::span<const uint8_t> data) {
-  if (os::Current().SetRegValue(FCurrentKey, Name, type, data) != os::kErrorSuccess) {
+  if (os::Registry().SetRegValue(FCurrentKey, Name, type, data) != os::kErrorSuccess) {
     throw ERegistryException(Quoted("Failed to set data for '%s'", Name));
   }
 }
@@ -478,7 +477,7 @@ void TRegistry::RenameValue(const std::u16string& OldName, const std::u16string&
 }
 
 void TRegistry::CopyKeyContent(os::RegKey source, os::RegKey target, int depth) {
-  auto& os = os::Current();
+  auto& os = os::Registry();
   os::RegKeyInfo info;
   if (depth > kMaxKeyDepth || os.QueryRegKeyInfo(source, &info) != os::kErrorSuccess) return;
   for (uint32_t i = 0; i < info.values; ++i) {
@@ -508,7 +507,7 @@ void TRegistry::CopyKeyContent(os::RegKey source, os::RegKey target, int depth) 
 
 void TRegistry::MoveKey(const std::u16string& OldName, const std::u16string& NewName, bool Delete) {
   if (!KeyExists(OldName) || KeyExists(NewName)) return;
-  auto& os = os::Current();
+  auto& os = os::Registry();
   os::RegKey source = GetKey(OldName);
   if (source == 0) return;
   try {
@@ -528,39 +527,39 @@ void TRegistry::MoveKey(const std::u16string& OldName, const std::u16string& New
 
 bool TRegistry::RegistryConnect(const std::u16string& UNCName) {
   os::RegKey connected = 0;
-  if (os::Current().ConnectRegistry(UNCName, FRootKey, &connected) != os::kErrorSuccess) return false;
+  if (os::Registry().ConnectRegistry(UNCName, FRootKey, &connected) != os::kErrorSuccess) return false;
   SetRootKey(connected);
   FCloseRootKey = true;
   return true;
 }
 
 bool TRegistry::LoadKey(const std::u16string& Key, const std::u16string& FileName) {
-  return os::Current().LoadRegHive(FRootKey, WithoutLeadingDelimiter(Key), FileName) == os::kErrorSuccess;
+  return os::Registry().LoadRegHive(FRootKey, WithoutLeadingDelimiter(Key), FileName) == os::kErrorSuccess;
 }
 
 bool TRegistry::UnLoadKey(const std::u16string& Key) {
-  return os::Current().UnloadRegHive(FRootKey, WithoutLeadingDelimiter(Key)) == os::kErrorSuccess;
+  return os::Registry().UnloadRegHive(FRootKey, WithoutLeadingDelimiter(Key)) == os::kErrorSuccess;
 }
 
 bool TRegistry::RestoreKey(const std::u16string& Key, const std::u16string& FileName) {
   os::RegKey key = GetKey(Key);
   if (key == 0) return false;
-  bool ok = os::Current().RestoreRegKey(key, FileName, 0) == os::kErrorSuccess;
-  os::Current().CloseRegKey(key);
+  bool ok = os::Registry().RestoreRegKey(key, FileName, 0) == os::kErrorSuccess;
+  os::Registry().CloseRegKey(key);
   return ok;
 }
 
 bool TRegistry::ReplaceKey(const std::u16string& Key, const std::u16string& FileName,
                            const std::u16string& BackUpFileName) {
-  return os::Current().ReplaceRegKey(GetBaseKey(IsRelative(Key)), WithoutLeadingDelimiter(Key), FileName,
+  return os::Registry().ReplaceRegKey(GetBaseKey(IsRelative(Key)), WithoutLeadingDelimiter(Key), FileName,
                                      BackUpFileName) == os::kErrorSuccess;
 }
 
 bool TRegistry::SaveKey(const std::u16string& Key, const std::u16string& FileName) {
   os::RegKey key = GetKey(Key);
   if (key == 0) return false;
-  bool ok = os::Current().SaveRegKey(key, FileName) == os::kErrorSuccess;
-  os::Current().CloseRegKey(key);
+  bool ok = os::Registry().SaveRegKey(key, FileName) == os::kErrorSuccess;
+  os::Registry().CloseRegKey(key);
   return ok;
 }
 

@@ -142,12 +142,12 @@ std::optional<double> ScanDate(Scanner& scan, const FormatSettings& format) {
       case DateOrder::kYmd: year = n1, year_length = l1, month = n2, day = n3; break;
     }
     if (year_length <= 2) {
-      int window_start = os::Current().LocalNow().year - kTwoDigitYearWindow;
+      int window_start = os::Process().LocalNow().year - kTwoDigitYearWindow;
       year += window_start / 100 * 100;
       if (year < window_start) year += 100;
     }
   } else {
-    year = os::Current().LocalNow().year;
+    year = os::Process().LocalNow().year;
     if (order == DateOrder::kDmy) {
       day = n1, month = n2;
     } else {

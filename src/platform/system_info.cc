@@ -48,7 +48,7 @@ constexpr FolderFallback kFallbacks[] = {
 
 // The path a folder of the table has by default, built on the system drive.
 std::u16string DefaultFolder(int32_t csidl, bool before_vista) {
-  std::u16string drive = DriveOf(os::Current().SystemModulePath());
+  std::u16string drive = DriveOf(os::System().SystemModulePath());
   auto user = [] { return GetWinUserName(); };
   switch (csidl) {
     case kCsidlAppData:
@@ -79,7 +79,7 @@ bool IsXpProfessionalX64(const os::OsVersion& version, uint16_t architecture) {
 }
 
 std::u16string GetOSName() {
-  auto& os = os::Current();
+  auto& os = os::System();
   auto version = os.GetVersion();
   if (!version || version->platform_id != os::kPlatformWin32Nt) return {};
   uint32_t major = version->major;
@@ -111,15 +111,15 @@ std::u16string GetOSName() {
 bool IsWow64() {
   int known = g_wow64.load(std::memory_order_acquire);
   if (known >= 0) return known == 1;
-  bool answer = os::Current().IsWow64Process().value_or(false);
+  bool answer = os::System().IsWow64Process().value_or(false);
   g_wow64.store(answer ? 1 : 0, std::memory_order_release);
   return answer;
 }
 
-std::u16string GetWinUserName() { return os::Current().UserName().value_or(std::u16string()); }
+std::u16string GetWinUserName() { return os::System().UserName().value_or(std::u16string()); }
 
 std::u16string GetSpecialFolder(uintptr_t hwnd, int32_t nFolder) {
-  auto& os = os::Current();
+  auto& os = os::System();
   std::u16string path = os.ShellFolderPath(hwnd, nFolder);
   if (path.size() > kMaxPath) path.resize(kMaxPath);
   if (path.size() > 2) return path;

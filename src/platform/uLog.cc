@@ -48,7 +48,7 @@ std::span<const uint8_t> AsBytes(const std::string& bytes) {
 }  // namespace
 
 bool HasDebugSwitch() {
-  for (const auto& parameter : os::Current().CommandLineArguments()) {
+  for (const auto& parameter : os::System().CommandLineArguments()) {
     if (!parameter.empty() && EqualsIgnoreCase(std::u16string_view(parameter).substr(1), kDebugSwitch)) {
       return true;
     }
@@ -85,8 +85,8 @@ std::u16string FormatLogTimestamp(const os::LocalDateTime& t, std::u16string_vie
 // ---- TLogObj ---------------------------------------------------------------
 
 TLogObj::TLogObj(std::u16string_view ALogFile) {
-  os::Os& sys = os::Current();
-  MoudleFileName = sys.ModulePath();
+  os::FileService& sys = os::Files();
+  MoudleFileName = os::Process().ModulePath();
   std::u16string base = ALogFile.empty() ? ChangeFileExt(MoudleFileName, u".log") : std::u16string(ALogFile);
   for (int i = 0; i <= kMaxAlternatives; ++i) {
     std::u16string candidate = i == 0 ? base : ChangeFileExt(base, u"_" + AsciiToUtf16(std::to_string(i)) + u".log");
@@ -118,7 +118,7 @@ TLogObj::TLogObj(std::u16string_view ALogFile) {
 TLogObj::~TLogObj() {
   if (!FS) return;
   FS.reset();
-  if (FFileSize == 0) os::Current().RemoveFile(FLogFileName);
+  if (FFileSize == 0) os::Files().RemoveFile(FLogFileName);
 }
 
 void TLogObj::SetFileSizeMax(int32_t value) {
@@ -139,7 +139,7 @@ std::u16string TLogObj::BackupName(int n) const {
 }
 
 void TLogObj::Rotate() {
-  os::Os& sys = os::Current();
+  os::FileService& sys = os::Files();
   if (FBakLogCount > 0) {
     std::u16string oldest = BackupName(FBakLogCount);
     if (sys.FileExists(oldest)) sys.RemoveFile(oldest);
@@ -162,8 +162,7 @@ bool TLogObj::WriteLog(std::u16string_view LogContent) {
   }
   std::u16string line;
   if (FWriteDT) {
-    os::Os& sys = os::Current();
-    line = FormatLogTimestamp(sys.LocalNow(), sys.TimeSeparator());
+    line = FormatLogTimestamp(os::Process().LocalNow(), os::System().TimeSeparator());
   }
   line += LogContent;
   line += u"\r\n";
@@ -179,8 +178,8 @@ TLogManage::~TLogManage() = default;
 
 void TLogManage::WriteToLog(std::u16string_view LogContent, bool IsDetail) {
   if (IsDetail) {
-    os::Os& sys = os::Current();
-    if (!sys.FileExists(JoinPath(ExtractFileDir(sys.HostExecutablePath()), kDetailFlagFile))) return;
+    const std::u16string flag_file = JoinPath(ExtractFileDir(os::Process().HostExecutablePath()), kDetailFlagFile);
+    if (!os::Files().FileExists(flag_file)) return;
   }
   std::lock_guard<std::mutex> guard(FCS);
   try {

@@ -29,4 +29,20 @@ std::vector<uint8_t> SavedBytes(const T& object) {
   return out.Release();
 }
 
+// A `T` (made with `args`) parsed from `bytes` and one byte after them: how
+// many bytes the parse read, and what the object writes back.
+struct WriteBack {
+  size_t consumed = 0;
+  std::vector<uint8_t> saved;
+};
+template <class T, class... Args>
+WriteBack ParseAndWriteBack(const std::vector<uint8_t>& bytes, Args... args) {
+  std::vector<uint8_t> trailing = bytes;
+  trailing.push_back(0xEE);
+  ReadStream stream(trailing);
+  T object(args...);
+  object.Parse(stream);
+  return {stream.Position(), SavedBytes(object)};
+}
+
 }  // namespace zvxpp::testing

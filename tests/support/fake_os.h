@@ -1,6 +1,8 @@
-// A test double of the OS seam: the real backend, with the process facts a
-// test sets (module and executable paths, command line, clock, process id, and the
-// system facts, environment, known folders and registry contents).
+// Test doubles of the OS seam, one per concern it fakes, each over the real
+// backend: FakeProcess (module and executable paths, clock, process id),
+// FakeSystem (command line, locale, system facts, environment, known
+// folders), FakeFiles (hooks before file calls), and a registry served from
+// ".reg" text. ScopedFakeOs is all of them at once, in force for its lifetime.
 #pragma once
 
 #include <functional>
@@ -16,26 +18,33 @@
 
 namespace zvxpp::testing {
 
-class FakeOs : public os::OsWrapper {
+class FakeProcess : public os::ProcessWrapper {
  public:
-  FakeOs() : os::OsWrapper(os::Default()) {}
+  FakeProcess() : os::ProcessWrapper(*os::Default().process) {}
 
   std::optional<std::u16string> module_path;
   std::optional<std::u16string> host_executable_path;
-  std::optional<std::vector<std::u16string>> arguments;
   std::optional<os::LocalDateTime> now;
   std::optional<uint32_t> process_id;
-  std::optional<std::u16string> time_separator;
 
   std::u16string ModulePath() override { return module_path ? *module_path : target().ModulePath(); }
   std::u16string HostExecutablePath() override {
     return host_executable_path ? *host_executable_path : target().HostExecutablePath();
   }
+  os::LocalDateTime LocalNow() override { return now ? *now : target().LocalNow(); }
+  uint32_t CurrentProcessId() override { return process_id ? *process_id : target().CurrentProcessId(); }
+};
+
+class FakeSystem : public os::SystemWrapper {
+ public:
+  FakeSystem() : os::SystemWrapper(*os::Default().system) {}
+
+  std::optional<std::vector<std::u16string>> arguments;
+  std::optional<std::u16string> time_separator;
+
   std::vector<std::u16string> CommandLineArguments() override {
     return arguments ? *arguments : target().CommandLineArguments();
   }
-  os::LocalDateTime LocalNow() override { return now ? *now : target().LocalNow(); }
-  uint32_t CurrentProcessId() override { return process_id ? *process_id : target().CurrentProcessId(); }
   std::u16string TimeSeparator() override { return time_separator ? *time_separator : target().TimeSeparator(); }
 
   // ---- System facts ------------------------------------------------------
@@ -76,51 +85,43 @@ class FakeOs : public os::OsWrapper {
   std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override;
   std::u16string ExpandEnvironment(const std::u16string& text) override;
   std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
-
-  // ---- Files -------------------------------------------------------------
-  // When set, consulted before the real call; a value it returns is the
-  // answer.
-  std::function<std::optional<uint32_t>(const std::u16string& path, std::span<const uint8_t> bytes,
-                                        os::WriteMode mode)>
-      write_whole_file_hook;
-  std::function<std::optional<uint32_t>(const std::u16string& from, const std::u16string& to)> replace_file_hook;
-  std::function<std::optional<bool>(const std::u16string& path)> create_directory_hook;
-
-  uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, os::WriteMode mode) override;
-  uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
-  bool MakeDirectory(const std::u16string& path) override;
-
-  // ---- Registry ----------------------------------------------------------
-  // Serves the registry from `reg_text` (".reg" file text) instead of the
-  // system; writes are refused.
-  void SetRegistry(std::string_view reg_text);
-
-  uint32_t OpenRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override;
-  uint32_t CreateRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override;
-  uint32_t CloseRegKey(os::RegKey key) override;
-  uint32_t QueryRegValueInfo(os::RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override;
-  uint32_t QueryRegValue(os::RegKey key, const std::u16string& name, uint32_t capacity, os::RegValue* value) override;
-  uint32_t SetRegValue(os::RegKey key, const std::u16string& name, uint32_t type,
-                       std::span<const uint8_t> data) override;
-  uint32_t EnumRegKey(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t EnumRegValue(os::RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
-  uint32_t QueryRegKeyInfo(os::RegKey key, os::RegKeyInfo* info) override;
-  uint32_t FlushRegKey(os::RegKey key) override;
-  uint32_t DeleteRegValue(os::RegKey key, const std::u16string& name) override;
-  uint32_t DeleteRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override;
-  uint32_t ConnectRegistry(const std::u16string& machine, os::RegKey root, os::RegKey* result) override;
-
- private:
-  std::unique_ptr<os::EmulatedRegistry> registry_;
 };
 
-// Installs a FakeOs for the lifetime of a test.
-class ScopedFakeOs : public FakeOs {
+class FakeFiles : public os::FilesWrapper {
  public:
-  ScopedFakeOs() : override_(*this) {}
+  FakeFiles() : os::FilesWrapper(*os::Default().files) {}
+
+  // When set, consulted before the real call; a value it returns is the
+  // answer.
+  std::function<std::optional<os::Status>(const std::u16string& path, std::span<const uint8_t> bytes,
+                                          os::WriteMode mode)>
+      write_whole_file_hook;
+  std::function<std::optional<os::Status>(const std::u16string& from, const std::u16string& to)> replace_file_hook;
+  std::function<std::optional<os::Status>(const std::u16string& path)> create_directory_hook;
+
+  os::Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, os::WriteMode mode) override;
+  os::Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
+  os::Status MakeDirectory(const std::u16string& path) override;
+};
+
+// The registry content of ".reg" file text.
+os::EmulatedRegistry::Source RegistryFromText(std::string_view reg_text);
+
+// Every fake above, in force from construction to destruction. The registry
+// stays the real one until `SetRegistry`.
+class ScopedFakeOs : public FakeFiles, public FakeSystem, public FakeProcess {
+ public:
+  ScopedFakeOs();
+  ~ScopedFakeOs();
+
+  // Serves the registry from `reg_text` (".reg" file text) instead of the
+  // system, from now on; writes are refused.
+  void SetRegistry(std::string_view reg_text);
 
  private:
   os::ScopedOverride override_;
+  std::unique_ptr<os::EmulatedRegistry> registry_;
+  std::optional<os::ScopedOverride> registry_override_;
 };
 
 }  // namespace zvxpp::testing

@@ -18,7 +18,7 @@ class LogCapture {
 
   std::filesystem::path log_path() const { return dir_.path() / "ZVXPP.log"; }
   const TempDir& dir() const { return dir_; }
-  FakeOs& os() { return os_; }
+  ScopedFakeOs& os() { return os_; }
   // The messages of the log file, timestamps removed, BOM checked.
   std::vector<std::u16string> Lines() const;
 

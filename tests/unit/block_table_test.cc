@@ -1,5 +1,6 @@
 // Properties every kind of container object shares, one table each: what a
-// new object writes, and that every truncation of a full one reads cleanly.
+// new object writes, that every truncation of a full one reads cleanly, and
+// that a parsed object writes back exactly the bytes it read.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,9 +8,12 @@
 #include <vector>
 
 #include "container/uHdNode.h"
+#include "container/uPPCImage.h"
 #include "container/uPPCNode.h"
+#include "container/uPPCStat.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
+#include "support/sample_blocks.h"
 
 namespace zvxpp {
 namespace {
@@ -102,6 +106,43 @@ TEST(BlockTableTest, EveryTruncationReadsCleanly) {
       EXPECT_EQ(kind.parse(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut))),
                 cut);
     }
+  }
+}
+
+// Each kind's sample with something in every field; the tests of each kind
+// check what the parse reads from it.
+TEST(BlockTableTest, EveryKindWritesBackExactlyTheBytesItParsed) {
+  auto bytes_of = [](const auto& write) {
+    ByteBuilder out;
+    write(out);
+    return out.bytes();
+  };
+  // A text longer than 255 bytes shows the 2-byte length of the text list.
+  const std::vector<uint8_t> long_text = ByteBuilder().Utf16(std::u16string(200, u'\u00e9')).bytes();
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::function<testing::WriteBack(const std::vector<uint8_t>&)> parse_and_write_back;
+  } rows[] = {
+      {"PM window", bytes_of([](ByteBuilder& out) { testing::WritePmWindow(out, testing::FullPmWindow(), true); }),
+       [](const auto& b) { return testing::ParseAndWriteBack<TPPCWindow>(b); }},
+      {"HD window", bytes_of([](ByteBuilder& out) { testing::WriteHdWindow(out, testing::FullHdWindow()); }),
+       [](const auto& b) { return testing::ParseAndWriteBack<THdWindow>(b); }},
+      {"text block", testing::HandWrittenTextBlock(false, long_text).bytes(),
+       [](const auto& b) { return testing::ParseAndWriteBack<TPPCText>(b, false); }},
+      {"text block with underline list", testing::HandWrittenTextBlock(true, long_text).bytes(),
+       [](const auto& b) { return testing::ParseAndWriteBack<TPPCText>(b, true); }},
+      {"URL block", testing::SampleUrlBlock(), [](const auto& b) { return testing::ParseAndWriteBack<TPPCUrl>(b); }},
+      {"stat block", testing::SampleStatBlock(),
+       [](const auto& b) { return testing::ParseAndWriteBack<TPPCStat>(b); }},
+      {"image store", testing::SampleImageStore(),
+       [](const auto& b) { return testing::ParseAndWriteBack<TPPCImage>(b); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const testing::WriteBack back = row.parse_and_write_back(row.bytes);
+    EXPECT_EQ(back.consumed, row.bytes.size()) << "the parse reads exactly the object's bytes";
+    EXPECT_EQ(back.saved, row.bytes);
   }
 }
 

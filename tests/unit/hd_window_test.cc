@@ -4,11 +4,13 @@
 #include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/entry_access_check.h"
+#include "support/sample_blocks.h"
 
 namespace zvxpp {
 namespace {
 
 using testing::ByteBuilder;
+using testing::FullHdWindow;
 using testing::HdWindowFixture;
 using testing::ParseFromBytes;
 using testing::SavedBytes;
@@ -20,48 +22,9 @@ std::vector<uint8_t> Bytes(const HdWindowFixture& fixture) {
   return out.bytes();
 }
 
-std::vector<uint8_t> Utf16(std::u16string_view text) { return ByteBuilder().Utf16(text).bytes(); }
-
 const uint32_t kEn = MakeFlag(0, 255, 255, 0);
 const uint32_t kDe = MakeFlag(1, 255, 255, 0);
 const uint32_t kAny3 = 0xFFFFFF;  // three-byte key of text block entries
-
-// A font block holding fonts by position: one entry per size given.
-TextBlockFixture Fonts(std::vector<uint8_t> sizes, std::u16string_view name) {
-  TextBlockFixture block;
-  for (size_t i = 0; i < sizes.size(); ++i) block.font_size.push_back({static_cast<uint32_t>(i), {sizes[i]}});
-  block.font_name = {{0, Utf16(name)}};
-  block.font_color = {{0, std::vector<uint8_t>(12, 0)}};
-  block.font_bold = {{0, {1}}};
-  return block;
-}
-
-TextBlockFixture Caption(std::u16string_view text, std::vector<uint8_t> pos, bool underline) {
-  TextBlockFixture block;
-  block.pos = {{kAny3, std::move(pos)}};
-  block.text = {{kAny3, Utf16(text)}};
-  if (underline) block.underline = {{kAny3, {1}}};
-  return block;
-}
-
-HdWindowFixture FullWindow() {
-  HdWindowFixture w;
-  w.bg_img = {{kEn, {1, 0, 10, 0, 20, 0}}};
-  w.btn_img = {{kEn, {2, 0, 3, 0, 4, 0}}, {kDe, {5, 0, 6, 0, 7, 0}}};
-  w.title_text = {{kEn, Utf16(u"Title")}};
-  w.desc_text = {{kEn, Utf16(std::u16string(200, u'd'))}};  // needs the 2-byte length
-  w.btn_text = {{kEn, std::vector<uint8_t>(64, 0)}};
-  w.title_fonts = {{kEn, Fonts({14, 16}, u"Arial")}, {kEn, Fonts({99}, u"Shadowed")}, {kDe, Fonts({9}, u"Verdana")}};
-  w.desc_fonts = {{MakeFlag(255, 255, 255, 0), Fonts({10}, u"Segoe")}};
-  w.btn_font = Caption(u"Open", {1, 30, 0, 0, 0, 0, 0}, false);
-  w.enter_font = Caption(u"Code", {0, 0, 40, 0, 0, 0, 1}, true);
-  w.banner_type = {{kEn, {2}}};
-  w.btn_close_img = {{kEn, {8, 0, 9, 0, 10, 0}}};
-  w.btn_close_font = Caption(u"Close", {1, 5, 0, 0, 0, 0, 0}, false);
-  w.desc_close_text = {{kEn, Utf16(u"Never again")}};
-  w.desc_close_font = Caption(u"", {}, true);
-  return w;
-}
 
 TEST(HdWindowTest, EmptyWindowTakes70Bytes) {
   // Five list counts, two font list counts, BtnFont (12), EnterFont (14),
@@ -86,11 +49,9 @@ TEST(HdWindowTest, EmptyWindowTakes70Bytes) {
   EXPECT_EQ(SavedBytes(*w), empty);
 }
 
-TEST(HdWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
-  const auto bytes = Bytes(FullWindow());
-  size_t consumed = 0;
-  auto w = ParseFromBytes<THdWindow>(bytes, &consumed);
-  EXPECT_EQ(consumed, bytes.size());
+// Its write-back: BlockTableTest.EveryKindWritesBackExactlyTheBytesItParsed.
+TEST(HdWindowTest, FullWindowParsesIntoItsFields) {
+  auto w = ParseFromBytes<THdWindow>(Bytes(FullHdWindow()));
 
   EXPECT_EQ(w->GetBgImgData(kEn, false)->GetWord(4), 20);
   EXPECT_EQ(w->GetBtnImgData(kDe, false)->GetWord(2), 6);
@@ -107,12 +68,10 @@ TEST(HdWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
   EXPECT_EQ(w->F_BtnCloseFont.GetTextData(kAny3, false)->GetUnicodeString(), u"Close");
   EXPECT_EQ(w->GetDescCloseTextData(kEn, false)->GetUnicodeString(), u"Never again");
   EXPECT_TRUE(w->F_DescCloseFont.HasUnderline());
-
-  EXPECT_EQ(SavedBytes(*w), bytes);
 }
 
 TEST(HdWindowTest, FontsByFlagAndPosition) {
-  auto w = ParseFromBytes<THdWindow>(Bytes(FullWindow()));
+  auto w = ParseFromBytes<THdWindow>(Bytes(FullHdWindow()));
   TPPCTextInfo info;
   // Two blocks under one key: the first answers.
   EXPECT_TRUE(w->GetTitleFontFromIndex(info, kEn, 0));
@@ -214,14 +173,14 @@ TEST(HdWindowTest, BannerListGathersEveryFlagInStepOrder) {
 }
 
 TEST(HdWindowTest, AssignCopiesEverythingButTheFlag) {
-  auto source = ParseFromBytes<THdWindow>(Bytes(FullWindow()));
+  auto source = ParseFromBytes<THdWindow>(Bytes(FullHdWindow()));
   source->Fn_Flag = 42;
   THdWindow copy;
   copy.Assign(*source);
   EXPECT_EQ(copy.Fn_Flag, 0);
   EXPECT_EQ(SavedBytes(copy), SavedBytes(*source));
   source->F_TitleFontList[0].value.F_FontSizeList[0].data[0] = 1;
-  EXPECT_EQ(SavedBytes(copy), Bytes(FullWindow())) << "deep copies";
+  EXPECT_EQ(SavedBytes(copy), Bytes(FullHdWindow())) << "deep copies";
 
   // Font blocks keep an underline list when the source block has one.
   THdWindow with_underline;
@@ -232,7 +191,7 @@ TEST(HdWindowTest, AssignCopiesEverythingButTheFlag) {
 }
 
 TEST(HdWindowTest, AssignToCopiesBetweenFlagsButNotTheBannerType) {
-  auto w = ParseFromBytes<THdWindow>(Bytes(FullWindow()));
+  auto w = ParseFromBytes<THdWindow>(Bytes(FullHdWindow()));
   const uint32_t kFr = MakeFlag(2, 255, 255, 0);
   w->AssignTo(kEn, kFr);
   for (auto list :

@@ -35,25 +35,37 @@ TEST(NameValueListTest, FirstMatchAnyCaseAndTheResultLineRule) {
 TEST(HostDescriptionTest, NumbersAndTheirDefaults) {
   NameValueList list;
   list.lines = {u"nPt=3", u"nLicense=abc", u"nUsr=-7", u"nTrialDay=+12"};
-  HostDescription d = ReadHostDescription(&list);
-  EXPECT_EQ(d.nPt, 3);
-  EXPECT_EQ(d.nLicense, 1);
-  EXPECT_EQ(d.nTrialDay, 12);
-  EXPECT_EQ(d.nUsr, -7);
-  HostDescription empty = ReadHostDescription(nullptr);
-  EXPECT_EQ(empty.nLicense, 1);
-  EXPECT_EQ(empty.nTrialDay, -1);
-  EXPECT_FALSE(empty.sLan.has_value());
+  for (EngineKind kind : {EngineKind::kPm, EngineKind::kHd}) {
+    HostDescription d = ReadHostDescription(&list, kind);
+    EXPECT_EQ(d.nPt, 3);
+    EXPECT_EQ(d.nLicense, 1);
+    EXPECT_EQ(d.nTrialDay, 12);
+    EXPECT_EQ(d.nUsr, -7);
+    HostDescription empty = ReadHostDescription(nullptr, kind);
+    EXPECT_EQ(empty.nPt, 0);
+    EXPECT_EQ(empty.nLicense, 1);
+    EXPECT_EQ(empty.nTrialDay, -1);
+    EXPECT_EQ(empty.nUsr, 0);
+  }
 }
 
-TEST(HostDescriptionTest, TextsTravelAsAddresses) {
+// A text that is no address: PM takes its default, HD the line's own text.
+TEST(HostDescriptionTest, TextsTravelAsAddressesAndEachFamilyFallsBackItsOwnWay) {
   std::u16string lan = u"DE";
   NameValueList list;
   list.lines = {u"sLan=" + Address(lan), u"sInsur=0", u"sVersion=de"};
-  HostDescription d = ReadHostDescription(&list);
-  EXPECT_EQ(d.sLan, u"DE");
-  EXPECT_FALSE(d.sInsur.has_value());
-  EXPECT_FALSE(d.sVersion.has_value());
+  HostDescription pm = ReadHostDescription(&list, EngineKind::kPm);
+  EXPECT_EQ(pm.sLan, u"DE");
+  EXPECT_EQ(pm.sInsur, u"other");
+  EXPECT_EQ(pm.sVersion, u"1.0.0.0");
+  HostDescription hd = ReadHostDescription(&list, EngineKind::kHd);
+  EXPECT_EQ(hd.sLan, u"DE");
+  EXPECT_EQ(hd.sInsur, u"0");
+  EXPECT_EQ(hd.sVersion, u"de");
+  HostDescription pm_empty = ReadHostDescription(nullptr, EngineKind::kPm);
+  EXPECT_EQ(pm_empty.sLan, u"en");
+  HostDescription hd_empty = ReadHostDescription(nullptr, EngineKind::kHd);
+  EXPECT_EQ(hd_empty.sLan, u"");
 }
 
 TEST(IntegerTextTest, StrictDecimal) {

@@ -7,23 +7,17 @@
 #include "container/uPPCImage.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
+#include "support/sample_blocks.h"
 #include "support/temp_dir.h"
 
 namespace zvxpp {
 namespace {
 
+using testing::AddImage;
 using testing::ByteBuilder;
 using testing::SavedBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
-
-// An image entry of the store, written by hand from the documented layout.
-ByteBuilder& AddImage(ByteBuilder& b, uint32_t flag, const std::vector<uint8_t>& bytes, std::string_view md5,
-                      std::u16string_view name) {
-  b.U32(flag).U32(static_cast<uint32_t>(bytes.size())).U32(static_cast<uint32_t>(md5.size()));
-  b.U32(static_cast<uint32_t>(name.size() * 2)).Raw(bytes).Utf8(md5).Utf16(name);
-  return b;
-}
 
 std::unique_ptr<TPPCImage> ParseStore(const std::vector<uint8_t>& bytes, size_t* consumed = nullptr) {
   return testing::ParseFromBytes<TPPCImage>(bytes, consumed);
@@ -50,15 +44,9 @@ TEST(DigestTextTest, Rfc1321TestSuite) {
 
 constexpr std::string_view kAbcDigest = "900150983cd24fb0d6963f7d28e17f72";
 
-TEST(ImageStoreTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
-  ByteBuilder b;
-  b.U16(3);
-  AddImage(b, 7, Bytes("abc"), kAbcDigest, u"Büro.png");
-  AddImage(b, 0x80000002u, Bytes("abc"), kAbcDigest, u"copy.png");  // same digest
-  AddImage(b, 0, {}, "", u"");                                      // no buffer
-  size_t consumed = 0;
-  auto store = ParseStore(ByteBuilder().Append(b).U8(0xEE).bytes(), &consumed);
-  EXPECT_EQ(consumed, b.size());
+// Its write-back: BlockTableTest.EveryKindWritesBackExactlyTheBytesItParsed.
+TEST(ImageStoreTest, ReadsTheDocumentedLayout) {
+  auto store = ParseStore(testing::SampleImageStore());
 
   ASSERT_EQ(store->GetCount(), 3);
   const TPPCImgData* first = store->GetImage(0);
@@ -71,8 +59,6 @@ TEST(ImageStoreTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
   EXPECT_EQ(store->GetImage(2)->GetMD5(), u"");
   EXPECT_EQ(store->GetImage(2)->GetName(), u"");
   for (int64_t outside : {int64_t{-1}, int64_t{3}, int64_t{65535}}) EXPECT_EQ(store->GetImage(outside), nullptr);
-
-  EXPECT_EQ(SavedBytes(*store), b.bytes());
 }
 
 TEST(ImageStoreTest, EmptyStore) {

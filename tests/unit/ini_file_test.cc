@@ -443,7 +443,7 @@ TEST(IniFileTest, LockedFileIsNeverOverwritten) {
   ASSERT_TRUE(hold->held());
   {
     TSafeIniFile ini(path);
-    EXPECT_NE(ini.LoadSaveFile_LastError, 0u);
+    EXPECT_EQ(ini.LoadSaveFile_LastError, os::kErrorSharingViolation);
     ini.WriteString(u"S", u"k", u"2");
     ini.SaveToFile(path);  // an explicit save while locked fails
     EXPECT_NE(ini.LoadSaveFile_LastError, 0u);
@@ -455,7 +455,7 @@ TEST(IniFileTest, LockedFileIsNeverOverwritten) {
 
 TEST(IniFileTest, ReadOnlyAndHiddenFilesAreSavedAndKeepTheirAttributes) {
   TempDir dir;
-  auto& os = os::Current();
+  auto& os = os::Files();
   std::u16string path = dir.File(".hidden.ini");
   WriteFileBytes(dir.path() / ".hidden.ini", Utf16File(u"[S]\r\nk=1\r\n"));
   constexpr uint32_t kReadOnlyHidden = os::kFileAttributeReadOnly | os::kFileAttributeHidden;
@@ -474,7 +474,7 @@ TEST(IniFileTest, SaveWritesBesideAndReplacesLeavingNothingElse) {
   std::u16string path = dir.File("r.ini");
   testing::ScopedFakeOs fake;
   std::vector<std::u16string> replaced;
-  fake.replace_file_hook = [&](const std::u16string& from, const std::u16string& to) -> std::optional<uint32_t> {
+  fake.replace_file_hook = [&](const std::u16string& from, const std::u16string& to) -> std::optional<os::Status> {
     EXPECT_EQ(ReadFileBytes(fs::path(Utf16ToUtf8(from))), Utf16File(u"[S]\r\nk=1\r\n\r\n"));
     replaced.push_back(to);
     return std::nullopt;
@@ -513,7 +513,7 @@ TEST(IniFileTest, RefusedReplacementFallsBackToWritingInPlace) {
   std::u16string path = dir.File("p.ini");
   WriteFileBytes(dir.path() / "p.ini", Utf16File(u"[S]\r\nk=1\r\n"));
   testing::ScopedFakeOs fake;
-  fake.replace_file_hook = [](const std::u16string&, const std::u16string&) -> std::optional<uint32_t> {
+  fake.replace_file_hook = [](const std::u16string&, const std::u16string&) -> std::optional<os::Status> {
     return os::kErrorAccessDenied;
   };
   TSafeIniFile ini(path);
@@ -533,16 +533,16 @@ TEST(IniFileTest, SaveThatRunsOutOfSpaceLeavesTheFileWhole) {
   // The disk fills half-way through writing the new content.
   bool filled = false;
   fake.write_whole_file_hook = [&](const std::u16string& file, std::span<const uint8_t> bytes,
-                                   os::WriteMode mode) -> std::optional<uint32_t> {
+                                   os::WriteMode mode) -> std::optional<os::Status> {
     if (filled) return std::nullopt;
     filled = true;
-    os::Default().WriteWholeFile(file, bytes.first(bytes.size() / 2), mode);
+    EXPECT_TRUE(os::Default().files->WriteWholeFile(file, bytes.first(bytes.size() / 2), mode).ok());
     return os::kErrorDiskFull;
   };
   TSafeIniFile ini(path);
   ini.WriteString(u"S", u"k", u"2");
   ini.UpdateFile();
-  EXPECT_EQ(ini.LoadSaveFile_LastError, 112u);
+  EXPECT_EQ(ini.LoadSaveFile_LastError, os::kErrorDiskFull);
   EXPECT_TRUE(ini.IniChanged());
   EXPECT_EQ(ReadFileBytes(dir.path() / "full.ini"), original);
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"full.ini"});
@@ -561,16 +561,16 @@ TEST(IniFileTest, FolderThatCannotBeCreatedMakesAnUnusableEntry) {
 
   testing::ScopedFakeOs fake;
   int attempts = 0;
-  fake.create_directory_hook = [&](const std::u16string&) -> std::optional<bool> {
+  fake.create_directory_hook = [&](const std::u16string&) -> std::optional<os::Status> {
     ++attempts;
-    return false;
+    return os::kErrorAccessDenied;
   };
   EXPECT_FALSE(ForceDirectoriesSafe(dir.File("never")));
   EXPECT_EQ(attempts, 101);
   TSafeIniFile ini;
   ini.WriteString(u"S", u"k", u"1");
   ini.SaveToFile(dir.File("never/x.ini"));
-  EXPECT_NE(ini.LoadSaveFile_LastError, 0u);
+  EXPECT_EQ(ini.LoadSaveFile_LastError, os::kErrorAccessDenied);
 }
 
 TEST(IniFileTest, RenameChoosesTheFileOfLaterSaves) {
@@ -594,7 +594,7 @@ TEST(IniHashedStringListTest, IndexesAgreeWithAScanThroughEveryEdit) {
     if (random() % 4 != 0) line += u"=" + keys[random() % std::size(keys)];
     return line;
   };
-  auto fold = [](std::u16string_view text) { return os::Current().UpperCase(text); };
+  auto fold = [](std::u16string_view text) { return os::System().UpperCase(text); };
   auto scan = [&](const TIniHashedStringList& list, std::u16string_view wanted, bool by_name) {
     for (int32_t i = 0; i < list.Count(); ++i) {
       std::u16string_view line = list.Strings(i);

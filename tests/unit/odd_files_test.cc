@@ -19,13 +19,13 @@ TEST(OddFilesTest, AFifoAtAFilePathFailsAtOnce) {
   TempDir dir;
   const std::u16string fifo = dir.File("marks.ini");
   if (!testing::MakeFifo(fifo)) GTEST_SKIP() << "no FIFOs on this system";
-  os::Os& sys = os::Current();
+  os::FileService& sys = os::Files();
   const std::vector<uint8_t> bytes = {'a'};
   EXPECT_FALSE(sys.FileExists(fifo));
-  EXPECT_FALSE(sys.ReadWholeFile(fifo).has_value());
+  EXPECT_EQ(sys.ReadWholeFile(fifo).error(), os::kErrorAccessDenied);
   EXPECT_FALSE(sys.CreateEmptyFile(fifo));
   EXPECT_EQ(sys.OpenForAppend(fifo), nullptr);
-  EXPECT_NE(sys.WriteWholeFile(fifo, bytes, os::WriteMode::kReplaceContent), 0u);
+  EXPECT_FALSE(sys.WriteWholeFile(fifo, bytes, os::WriteMode::kReplaceContent).ok());
   EXPECT_FALSE(sys.CopyWholeFile(fifo, dir.File("copy.ini")));
   EXPECT_FALSE(sys.CopyWholeFile(dir.File("missing.ini"), fifo));
   EXPECT_EQ(sys.AcquireFileLock(fifo, 100), nullptr);

@@ -7,6 +7,7 @@
 #include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/entry_access_check.h"
+#include "support/sample_blocks.h"
 
 namespace zvxpp {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using testing::BlockListFixture;
 using testing::ByteBuilder;
 using testing::ParseFromBytes;
+using testing::FullPmWindow;
 using testing::PmWindowFixture;
 using testing::SavedBytes;
 using testing::TextBlockFixture;
@@ -25,62 +27,8 @@ std::vector<uint8_t> Bytes(const PmWindowFixture& fixture, bool with_timers = tr
   return out.bytes();
 }
 
-std::vector<uint8_t> Utf16(std::u16string_view text) { return ByteBuilder().Utf16(text).bytes(); }
-
-TextBlockFixture Text(std::u16string_view text, uint32_t flag = 0xFFFFFF) {
-  TextBlockFixture block;
-  block.pos = {{flag, {1, 0, 2, 0, 3, 0, 0}}};
-  block.text = {{flag, Utf16(text)}};
-  block.font_size = {{flag, {12}}};
-  block.font_name = {{flag, Utf16(u"Arial")}};
-  block.font_color = {{flag, std::vector<uint8_t>(12, 0x10)}};
-  block.font_bold = {{flag, {1}}};
-  block.underline = {{flag, {2}}};
-  return block;
-}
-
 const uint32_t kEn = MakeFlag(0, 255, 255, 0);
 const uint32_t kDe = MakeFlag(1, 255, 255, 0);
-
-// A window with every section present and something in every list.
-PmWindowFixture FullWindow() {
-  PmWindowFixture w;
-  w.bg_img = {{kEn, {3, 0}}, {kDe, {4, 0}}};
-  w.is_btn = 1;
-  w.btn_img = {{kEn, {5, 0, 6, 0, 7, 0}}};
-  w.btn_text = Text(u"Buy now");
-  w.down_nums = {{kEn, std::vector<uint8_t>(32, 9)}};
-  w.is_buy = 1;
-  w.buy_text = Text(u"Purchase");
-  w.is_cls = 1;
-  w.cls_img = {{kEn, {8, 0, 9, 0, 10, 0}}};
-  w.cls_pos = {{kEn, {100, 0, 4, 0, 0, 0, 0}}};
-  w.cls_hint = {{kEn, Utf16(std::u16string(150, u'h'))}};  // needs the 2-byte length
-  w.is_cls_char = 1;
-  w.cls_text = Text(u"Close");
-  w.is_title = 1;
-  w.title_text = Text(u"Title");
-  w.custom_texts = {{kEn, {Text(u"first", 0), Text(u"second", 1)}}, {kDe, {Text(u"erste", 0)}}};
-  w.icons = {{kEn, {std::vector<uint8_t>(20, 0xFF), {11, 0, 12, 0, 13, 0, 14, 0, 15, 0}}}, {kDe, {}}};
-  w.extra_data = Text(u"extra");
-  TimerFixture timer;
-  timer.type = 2;
-  timer.on_close = 1;
-  timer.time = 600;
-  timer.extra[0] = 30;
-  timer.font = Text(u"", kEn);
-  timer.font.underline.clear();
-  timer.flag = kEn;
-  TimerFixture second = timer;
-  second.time = 60;
-  w.timers = {{kEn, {timer, second}}};
-  w.is_turntable = 1;
-  w.turn_orseque = {{kEn, std::vector<uint8_t>(7, 1)}};
-  w.turntable = {{kEn, std::vector<uint8_t>(12, 2)}};
-  w.turntable_pos = {{kEn, std::vector<uint8_t>(24, 3)}};
-  w.bg_animation = {{kEn, {4, 4, 4, 4}}};
-  return w;
-}
 
 std::u16string TextOf(const TPPCText& block) {
   TPPCTextInfo info;
@@ -108,11 +56,9 @@ TEST(PmWindowTest, EmptyWindowTakes26BytesAnd24InTheEarlierRevision) {
   }
 }
 
-TEST(PmWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
-  const auto bytes = Bytes(FullWindow());
-  size_t consumed = 0;
-  auto w = ParseFromBytes<TPPCWindow>(bytes, &consumed);
-  EXPECT_EQ(consumed, bytes.size());
+// Its write-back: BlockTableTest.EveryKindWritesBackExactlyTheBytesItParsed.
+TEST(PmWindowTest, FullWindowParsesIntoItsFields) {
+  auto w = ParseFromBytes<TPPCWindow>(Bytes(FullPmWindow()));
 
   EXPECT_EQ(w->GetBgImgData(kDe, false)->GetWord(0), 4);
   EXPECT_EQ(w->GetBtnImgData(kEn, false)->GetWord(4), 7);
@@ -144,12 +90,10 @@ TEST(PmWindowTest, FullWindowParsesIntoItsFieldsAndWritesBackByteForByte) {
   EXPECT_EQ(w->F_IsTurntable, 1);
   EXPECT_EQ(w->GetBgAnimationListData(kEn, false)->data, (std::vector<uint8_t>{4, 4, 4, 4}));
   EXPECT_EQ(w->GetTurntablePosData(kEn, false)->len(), 24u);
-
-  EXPECT_EQ(SavedBytes(*w), bytes);
 }
 
 TEST(PmWindowTest, EarlierRevisionHasNoTimerSection) {
-  PmWindowFixture fixture = FullWindow();
+  PmWindowFixture fixture = FullPmWindow();
   const auto input = Bytes(fixture, /*with_timers=*/false);
   size_t consumed = 0;
   auto w = ParseFromBytes<TPPCWindow>(input, &consumed, FormatRevision::kEarlier);
@@ -164,7 +108,7 @@ TEST(PmWindowTest, EarlierRevisionHasNoTimerSection) {
 TEST(PmWindowTest, TheRevisionComesFromTheStreamNotFromTheProcessWideFlag) {
   const bool saved = IsEarlierRevision();
   SetEarlierRevision(true);
-  const auto bytes = Bytes(FullWindow());
+  const auto bytes = Bytes(FullPmWindow());
   size_t consumed = 0;
   auto w = ParseFromBytes<TPPCWindow>(bytes, &consumed);
   SetEarlierRevision(saved);
@@ -196,7 +140,7 @@ TEST(PmWindowTest, PresenceBytesAnnounceTheirSectionOnlyWhenExactlyOne) {
   for (const auto& c : cases) {
     for (uint8_t value : {uint8_t{0}, uint8_t{2}, uint8_t{255}}) {
       SCOPED_TRACE(std::string(c.name) + " = " + std::to_string(value));
-      PmWindowFixture fixture = FullWindow();
+      PmWindowFixture fixture = FullPmWindow();
       fixture.*c.presence = value;
       const auto bytes = Bytes(fixture);
       size_t consumed = 0;
@@ -210,7 +154,7 @@ TEST(PmWindowTest, PresenceBytesAnnounceTheirSectionOnlyWhenExactlyOne) {
 }
 
 TEST(PmWindowTest, KeysWithoutItemsAreNotKept) {
-  PmWindowFixture fixture = FullWindow();
+  PmWindowFixture fixture = FullPmWindow();
   fixture.custom_texts.insert(fixture.custom_texts.begin(), {kDe, {}});  // shadows the later kDe key
   fixture.timers.insert(fixture.timers.begin(), {kDe, {}});
   const auto input = Bytes(fixture);
@@ -220,7 +164,7 @@ TEST(PmWindowTest, KeysWithoutItemsAreNotKept) {
   ASSERT_NE(w->GetCustomTextData(kDe, false), nullptr);
   EXPECT_EQ(w->GetCustomTextData(kDe, false)->size(), 1u);
   EXPECT_EQ(w->GetTimerData(kDe, false), nullptr);
-  EXPECT_EQ(SavedBytes(*w), Bytes(FullWindow()));
+  EXPECT_EQ(SavedBytes(*w), Bytes(FullPmWindow()));
 }
 
 // Truncations of a full window: BlockTableTest.EveryTruncationReadsCleanly.
@@ -290,7 +234,7 @@ TEST(PmWindowTest, NameLists) {
 }
 
 TEST(PmWindowTest, AssignCopiesEverythingButTheFlag) {
-  auto source = ParseFromBytes<TPPCWindow>(Bytes(FullWindow()));
+  auto source = ParseFromBytes<TPPCWindow>(Bytes(FullPmWindow()));
   source->Fn_Flag = 42;
   TPPCWindow copy;
   copy.Assign(*source);
@@ -299,7 +243,7 @@ TEST(PmWindowTest, AssignCopiesEverythingButTheFlag) {
   // Deep copies: the source can change without touching the copy.
   (*source->GetTimerData(kEn, false))[0]->F_Font.GetFontSizeData(kEn, false)->data[0] = 99;
   (*source->GetCustomTextData(kEn, false))[0]->GetTextData(0, false)->data.clear();
-  EXPECT_EQ(SavedBytes(copy), Bytes(FullWindow()));
+  EXPECT_EQ(SavedBytes(copy), Bytes(FullPmWindow()));
 
   // Assigning twice appends: items land in the lists under the same key.
   copy.Assign(copy);
@@ -309,7 +253,7 @@ TEST(PmWindowTest, AssignCopiesEverythingButTheFlag) {
 }
 
 TEST(PmWindowTest, AssignBetweenFlags) {
-  auto w = ParseFromBytes<TPPCWindow>(Bytes(FullWindow()));
+  auto w = ParseFromBytes<TPPCWindow>(Bytes(FullPmWindow()));
   const uint32_t kFr = MakeFlag(2, 255, 255, 0);
   struct Case {
     void (TPPCWindow::*assign)(uint32_t, uint32_t);

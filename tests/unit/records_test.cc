@@ -97,7 +97,7 @@ TEST_F(RecordsTest, PmShowAndClickMarksTakeTheIconOrTipWordAndReadBack) {
   EXPECT_EQ(Read("m.ini", u"Promo", u"iconShown"), u"1");
   EXPECT_FALSE(Has("m.ini", u"Promo", u"tipShown"));
   // The process-id mark is written first, without a wildcard word.
-  EXPECT_EQ(Read("pid.ini", u"P*", u"Pid"), AsciiToUtf16(std::to_string(os::Current().CurrentProcessId())));
+  EXPECT_EQ(Read("pid.ini", u"P*", u"Pid"), AsciiToUtf16(std::to_string(os::Process().CurrentProcessId())));
   EXPECT_TRUE(ReadShowR(pm_ctx_, &need, 1));
   EXPECT_FALSE(ReadShowR(pm_ctx_, &need, 2));
 
@@ -297,7 +297,7 @@ TEST_F(RecordsTest, WriteThatDoesNotReachTheFileIsNotCounted) {
   // A disk that fills up: the save fails and the old file stays.
   AddEntry(need.ClickWList(), Entry("held.ini", u"S;k2"));
   log_.os().write_whole_file_hook = [](const std::u16string&, std::span<const uint8_t>,
-                                       os::WriteMode) -> std::optional<uint32_t> { return os::kErrorDiskFull; };
+                                       os::WriteMode) -> std::optional<os::Status> { return os::kErrorDiskFull; };
   EXPECT_FALSE(WriteClickedW(pm_ctx_, &need, 1));
   log_.os().write_whole_file_hook = nullptr;
   EXPECT_EQ(ReadFileBytes(dir_.path() / "held.ini"), original);

@@ -182,20 +182,25 @@ TEST_F(FakeRegistryTest, KeyPathsNamesAndViews) {
   }
 }
 
-// Grants only query rights, as a key with a restrictive ACL does.
-class QueryRightsOnlyOs : public ScopedFakeOs {
+// Grants only query rights, as a key with a restrictive ACL does; in force
+// for its lifetime.
+class QueryRightsOnlyRegistry : public os::EmulatedRegistry {
  public:
+  explicit QueryRightsOnlyRegistry(std::string_view reg_text)
+      : os::EmulatedRegistry(testing::RegistryFromText(reg_text)), installed_(os::Services{.registry = this}) {}
   uint32_t OpenRegKey(os::RegKey key, const std::u16string& sub_key, uint32_t access, os::RegKey* result) override {
     masks.push_back(access);
     if ((access & ~os::kKeyWow64Views) != os::kKeyQueryValue) return os::kErrorAccessDenied;
-    return FakeOs::OpenRegKey(key, sub_key, access, result);
+    return EmulatedRegistry::OpenRegKey(key, sub_key, access, result);
   }
   std::vector<uint32_t> masks;
+
+ private:
+  os::ScopedOverride installed_;
 };
 
 TEST(RegistryTest, OpenKeyReadOnlyFallsBackToQueryRights) {
-  QueryRightsOnlyOs os;
-  os.SetRegistry(kRegistry);
+  QueryRightsOnlyRegistry os(kRegistry);
   TRegistry registry(os::kKeyRead | os::kKeyWow64_64Key);
   ASSERT_TRUE(registry.OpenKeyReadOnly(u"Software\\Tool"));
   EXPECT_EQ(os.masks, (std::vector<uint32_t>{0x20119, 0x20109, 0x101}));

@@ -30,12 +30,10 @@ struct HostFields {
 class RuleEngine {
  public:
   explicit RuleEngine(EngineKind kind, const HostFields& host = {}, int32_t days = 45292) {
+    const HostDescription info{host.product, host.license, host.trial_day, host.usr, u"", host.lan, host.version};
     if (kind == EngineKind::kPm) {
-      TPMProductInfo info{host.product, host.license, host.trial_day, host.usr, u"", host.lan, host.version};
       pm_.SetProductInfo(info);
     } else {
-      THdProductInfo info{
-          static_cast<uint8_t>(host.product), host.license, host.trial_day, host.usr, u"", host.lan, host.version};
       hd_.SetProductInfo(info);
     }
     ctx_.engine = kind == EngineKind::kPm ? static_cast<const PromParseBase*>(&pm_) : &hd_;

@@ -2,6 +2,7 @@
 
 #include "container/uPPCText.h"
 #include "support/config_builder.h"
+#include "support/sample_blocks.h"
 
 namespace zvxpp {
 namespace {
@@ -10,35 +11,15 @@ using testing::ByteBuilder;
 
 constexpr uint32_t kAny = 0xFFFFFF;  // (255, 255, 255)
 
-std::vector<uint8_t> Saved(const TPPCText& block) {
-  WriteStream out;
-  block.SaveToStream(out);
-  return out.Release();
-}
-
 std::vector<uint8_t> Utf16(std::u16string_view text) { return ByteBuilder().Utf16(text).bytes(); }
 
-// A text block with one entry per list, written by hand from the layout:
-// counts 2 bytes, flags 3 bytes, lengths 1 byte except the text's 2 bytes.
-ByteBuilder HandWrittenBlock(bool underline, const std::vector<uint8_t>& text) {
-  ByteBuilder b;
-  b.U16(1).U24(0x020100).U8(7).Raw({10, 0, 20, 0, 5, 0, 1});         // position
-  b.U16(2).U24(0x020100).U16(static_cast<uint32_t>(text.size())).Raw(text);  // texts
-  b.U24(kAny).U16(2).Raw({'x', 0});
-  b.U16(1).U24(0x020100).U8(1).U8(14);                               // size
-  b.U16(1).U24(kAny).U8(10).Utf16(u"Arial");                         // name
-  b.U16(1).U24(0x020100).U8(12).U32(0x112233).U32(0x445566).U32(0x778899);
-  b.U16(1).U24(0x020100).U8(1).U8(1);                                // bold
-  if (underline) b.U16(1).U24(0x020100).U8(1).U8(2);
-  return b;
-}
-
-TEST(TextBlockTest, ParsesTheDocumentedLayoutAndWritesItBackByteForByte) {
+// Its write-back: BlockTableTest.EveryKindWritesBackExactlyTheBytesItParsed.
+TEST(TextBlockTest, ParsesTheDocumentedLayout) {
   // A text longer than 255 bytes shows the 2-byte length of the text list.
   const std::vector<uint8_t> long_text = Utf16(std::u16string(200, u'\u00e9'));
   for (bool underline : {false, true}) {
     SCOPED_TRACE(underline ? "with underline list" : "without underline list");
-    auto bytes = HandWrittenBlock(underline, long_text).U8(0xEE).bytes();  // one byte after the block
+    auto bytes = testing::HandWrittenTextBlock(underline, long_text).U8(0xEE).bytes();  // one byte after the block
     ReadStream stream(bytes);
     TPPCText block(underline);
     block.Parse(stream);
@@ -58,9 +39,6 @@ TEST(TextBlockTest, ParsesTheDocumentedLayoutAndWritesItBackByteForByte) {
     EXPECT_TRUE(info.bBold);
     EXPECT_EQ(info.nUnderline, underline ? 2 : 0);
     EXPECT_EQ(block.F_TextList.size(), 2u);
-
-    bytes.pop_back();
-    EXPECT_EQ(Saved(block), bytes);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "container/uPPCUrl.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
+#include "support/sample_blocks.h"
 
 namespace zvxpp {
 namespace {
@@ -15,24 +16,10 @@ using testing::ByteBuilder;
 using testing::ParseFromBytes;
 using testing::SavedBytes;
 
-std::vector<uint8_t> Utf8Bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
-TEST(UrlBlockTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
-  const std::string long_url = "https://example.com/p?x=" + std::string(276, 'a');  // 300 bytes
-  ASSERT_EQ(long_url.size(), 300u);
-  auto bytes = ByteBuilder()
-                   .U16(3)  // URL list: count 2, flag 3, len 2
-                   .Block(MakeFlag(2, 1, 0), 3, Utf8Bytes("https://e.com/?usr=&ver=*"), 2)
-                   .Block(MakeFlag(255, 255, 255), 3, Utf8Bytes(long_url), 2)
-                   .Block(MakeFlag(2, 1, 0), 3, Utf8Bytes("duplicate"), 2)
-                   .U8(2)  // type list: count 1, no flag, len 1
-                   .Block(0, 0, Utf8Bytes("trial;buy"), 1)
-                   .Block(0, 0, {}, 1)
-                   .bytes();
-  auto trailing = ByteBuilder().Raw(bytes).U8(0xEE).bytes();
-  size_t consumed = 0;
-  auto url = ParseFromBytes<TPPCUrl>(trailing, &consumed);
-  EXPECT_EQ(consumed, bytes.size());
+// The write-backs of both blocks:
+// BlockTableTest.EveryKindWritesBackExactlyTheBytesItParsed.
+TEST(UrlBlockTest, ReadsTheDocumentedLayout) {
+  auto url = ParseFromBytes<TPPCUrl>(testing::SampleUrlBlock());
 
   ASSERT_EQ(url->UrlList().size(), 3u);
   EXPECT_EQ(url->UrlList()[0].GetString(), u"https://e.com/?usr=&ver=*");
@@ -42,8 +29,6 @@ TEST(UrlBlockTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
   EXPECT_EQ(url->GetType(0, false)->GetString(), u"trial;buy");
   EXPECT_EQ(url->GetType(1, false)->flag, 0u);
   EXPECT_EQ(url->GetType(1, false)->GetString(), u"");
-
-  EXPECT_EQ(SavedBytes(*url), bytes);
 }
 
 TEST(UrlBlockTest, EmptyListsRoundTrip) {
@@ -56,19 +41,11 @@ TEST(UrlBlockTest, EmptyListsRoundTrip) {
   EXPECT_EQ(SavedBytes(*url), bytes);
 }
 
-TEST(StatBlockTest, ReadsAndWritesTheDocumentedLayoutByteForByte) {
-  auto bytes = ByteBuilder()
-                   .U16(2)  // count 2, flag 3, len 1
-                   .Block(MakeFlag(0, 3, 1), 3, Utf8Bytes("stat=*&p=1"), 1)
-                   .Block(MakeFlag(255, 3, 255), 3, Utf8Bytes("Grüße"), 1)
-                   .bytes();
-  size_t consumed = 0;
-  auto stat = ParseFromBytes<TPPCStat>(ByteBuilder().Raw(bytes).U8(0xEE).bytes(), &consumed);
-  EXPECT_EQ(consumed, bytes.size());
+TEST(StatBlockTest, ReadsTheDocumentedLayout) {
+  auto stat = ParseFromBytes<TPPCStat>(testing::SampleStatBlock());
   ASSERT_EQ(stat->StatList().size(), 2u);
   EXPECT_EQ(stat->GetStat(MakeFlag(0, 3, 1), false)->GetString(), u"stat=*&p=1");
   EXPECT_EQ(TPPCBase::GetDataBase(stat->StatList(), 7, 3, 9)->GetString(), u"Grüße");
-  EXPECT_EQ(SavedBytes(*stat), bytes);
 }
 
 TEST(StatBlockTest, TextLongerThanItsLengthFieldIsCutAndTheStreamStaysReadable) {

@@ -98,7 +98,7 @@ std::optional<int64_t> IsoToDay(std::string_view text) {
 }
 
 int64_t Today() {
-  zvxpp::os::LocalDateTime now = zvxpp::os::Current().LocalNow();
+  zvxpp::os::LocalDateTime now = zvxpp::os::Process().LocalNow();
   return static_cast<int64_t>(zvxpp::TryEncodeDate(now.year, now.month, now.day).value_or(0));
 }
 

@@ -266,7 +266,7 @@ int Explain(const ExplainArgs& args) {
   int code = kExitOk;
   {
     HostOs os(zvxpp::os::Current(), marks, today);
-    zvxpp::os::ScopedOverride installed(os);
+    zvxpp::os::ScopedOverride installed(os.services());
     try {
       HostRun run(args.input, *host);
       ExplainRecorder recorder;

@@ -105,8 +105,8 @@ bool IsVariableName(std::u16string_view name) {
 
 }  // namespace
 
-HostOs::HostOs(zvxpp::os::Os& target, fs::path marks_dir, int64_t day)
-    : OsWrapper(target), marks_dir_(WindowsForm(marks_dir)), day_(day) {}
+HostOs::HostOs(const zvxpp::os::Services& target, fs::path marks_dir, int64_t day)
+    : SystemWrapper(*target.system), ProcessWrapper(*target.process), marks_dir_(WindowsForm(marks_dir)), day_(day) {}
 
 zvxpp::os::LocalDateTime HostOs::LocalNow() {
   zvxpp::os::LocalDateTime now;

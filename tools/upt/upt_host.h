@@ -47,9 +47,12 @@ HostJson ParseHostJson(const std::string& text);
 // noon of `day`, every %NAME% and every shell folder resolves to a folder
 // inside `marks_dir`, and the process id is `pid`. Everything else is the
 // real system. Absolute paths in mark entries are not redirected.
-class HostOs final : public zvxpp::os::OsWrapper {
+class HostOs final : public zvxpp::os::SystemWrapper, public zvxpp::os::ProcessWrapper {
  public:
-  HostOs(zvxpp::os::Os& target, std::filesystem::path marks_dir, int64_t day);
+  HostOs(const zvxpp::os::Services& target, std::filesystem::path marks_dir, int64_t day);
+
+  // What to install in force: the system and the process of this run.
+  zvxpp::os::Services services() { return {.system = this, .process = this}; }
 
   void set_day(int64_t day) { day_ = day; }
   void set_pid(uint32_t pid) { pid_ = pid; }

@@ -410,7 +410,7 @@ std::map<std::string, std::string> PreviewPages(const std::string& config, const
     }
   } cleanup{marks};
   HostOs os(zvxpp::os::Current(), marks, today);
-  zvxpp::os::ScopedOverride installed(os);
+  zvxpp::os::ScopedOverride installed(os.services());
   HostRun run(config, host);
   zvxpp::TPMPromParse& pm = run.pm();
   zvxpp::THdPromParse& hd = run.hd();

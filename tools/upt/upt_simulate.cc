@@ -271,7 +271,7 @@ int Simulate(const SimulateArgs& args) {
   int code = kExitOk;
   {
     HostOs os(zvxpp::os::Current(), marks, start);
-    zvxpp::os::ScopedOverride installed(os);
+    zvxpp::os::ScopedOverride installed(os.services());
     ordered_json days = ordered_json::array();
     try {
       for (int day = 1; day <= args.days; ++day) {

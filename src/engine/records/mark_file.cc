@@ -20,7 +20,7 @@ bool HeldByOther(uint32_t error) { return error == os::kErrorSharingViolation ||
 MarkFileLock::MarkFileLock(const std::u16string& path) {
   std::u16string dir = ExtractFileDir(path);
   if (!dir.empty() && !ForceDirectoriesSafe(dir)) return;
-  lock_ = os::Current().AcquireFileLock(path + u".lock", kTimeoutMs);
+  lock_ = os::Files().AcquireFileLock(path + u".lock", kTimeoutMs);
 }
 
 MarkFileEdit::MarkFileEdit(const std::u16string& path) : ini_(path), loaded_(ini_.LoadSaveFile_LastError == 0) {}

@@ -161,7 +161,7 @@ std::u16string FormatNormalDateTime(double value) {
 // The value a value word in a key field stands for.
 std::u16string ValueOfWord(const RuleContext& ctx, std::u16string_view word) {
   if (EqualsIgnoreCase(word, u"systimefloat")) {
-    std::u16string separator = os::Current().DecimalSeparator();
+    std::u16string separator = os::System().DecimalSeparator();
     return FormatFloatGeneral(GetSafeNow(*ctx.engine), separator.empty() ? u'.' : separator[0]);
   }
   if (EqualsIgnoreCase(word, u"systimenormal")) return FormatNormalDateTime(GetSafeNow(*ctx.engine));
@@ -192,7 +192,7 @@ void LogIfUnlocked(const RuleContext& ctx, MarkFileLock& lock, const std::u16str
 // Deletes the key; true when it is gone from the file afterwards.
 bool DeleteMark(const RuleContext& ctx, const std::u16string& path, std::u16string_view section,
                 std::u16string_view key) {
-  auto& os = os::Current();
+  auto& os = os::Files();
   if (!os.FileExists(path)) return true;  // nothing to delete, nothing created
   MarkFileLock lock(path);
   if (!os.FileExists(path)) return true;
@@ -267,7 +267,7 @@ bool MarkExists(const RuleContext& ctx, std::u16string_view file_path, std::u16s
 
 bool ShowPID(const RuleContext& ctx, TPPCNeed* need, int32_t /*nType*/) {
   if (need == nullptr) return false;
-  std::u16string pid = Decimal(os::Current().CurrentProcessId());
+  std::u16string pid = Decimal(os::Process().CurrentProcessId());
   return WriteEntries(ctx, need->PIDWList(), kPidWords, std::nullopt, u"", pid);
 }
 

@@ -88,7 +88,7 @@ bool CheckNeeds(const RuleContext& ctx, const NeedList& needs, const IndexedBloc
 }
 
 std::optional<double> LocalDateTimeNow() {
-  const os::LocalDateTime now = os::Current().LocalNow();
+  const os::LocalDateTime now = os::Process().LocalNow();
   const std::optional<double> date = TryEncodeDate(now.year, now.month, now.day);
   const std::optional<double> time = TryEncodeTime(now.hour, now.minute, now.second, now.millisecond);
   if (!date || !time) return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<double> LocalDateTimeNow() {
 }
 
 int32_t GetToday(const PromParseBase& engine) {
-  const os::LocalDateTime now = os::Current().LocalNow();
+  const os::LocalDateTime now = os::Process().LocalNow();
   const std::optional<double> date = TryEncodeDate(now.year, now.month, now.day);
   if (!date) {
     engine.WriteLog(u"GetToday Error");

@@ -397,7 +397,7 @@ bool CheckPID(const RuleContext& ctx, const IndexedBlockList& list, int32_t need
       return false;
     }
     const auto stored_pid = static_cast<uint32_t>(static_cast<uint64_t>(stored) & 0xFFFFFFFFu);
-    const uint32_t current_pid = os::Current().CurrentProcessId();
+    const uint32_t current_pid = os::Process().CurrentProcessId();
     report.EngineLog(u"Current Product PID: " + DecimalText(current_pid));
     const uint32_t code = entry.flag & 0xFF;
     const bool pass = (code == 0 && stored_pid != current_pid) || (code == 1 && stored_pid == current_pid);

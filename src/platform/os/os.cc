@@ -2,19 +2,56 @@
 
 #include <atomic>
 
+#include "platform/os/backend.h"
+
 namespace zvxpp::os {
 namespace {
-std::atomic<Os*> g_override{nullptr};
-}  // namespace
 
-Os& Current() {
-  Os* replacement = g_override.load(std::memory_order_acquire);
-  return replacement != nullptr ? *replacement : Default();
+// What a test or tool installed in place of the backend, per concern.
+std::atomic<FileService*> g_files{nullptr};
+std::atomic<RegistryService*> g_registry{nullptr};
+std::atomic<SystemService*> g_system{nullptr};
+std::atomic<ProcessService*> g_process{nullptr};
+
+template <class Service>
+Service& InForce(const std::atomic<Service*>& installed, Service& backend) {
+  Service* replacement = installed.load(std::memory_order_acquire);
+  return replacement != nullptr ? *replacement : backend;
 }
 
-ScopedOverride::ScopedOverride(Os& replacement)
-    : previous_(g_override.exchange(&replacement, std::memory_order_acq_rel)) {}
+// Installs `replacement` when set; returns what it replaced.
+template <class Service>
+Service* Install(std::atomic<Service*>& installed, Service* replacement) {
+  if (replacement == nullptr) return nullptr;
+  return installed.exchange(replacement, std::memory_order_acq_rel);
+}
 
-ScopedOverride::~ScopedOverride() { g_override.store(previous_, std::memory_order_release); }
+template <class Service>
+void Restore(std::atomic<Service*>& installed, Service* replacement, Service* previous) {
+  if (replacement != nullptr) installed.store(previous, std::memory_order_release);
+}
+
+}  // namespace
+
+Services Default() { return Services{&BackendFiles(), &BackendRegistry(), &BackendSystem(), &BackendProcess()}; }
+
+Services Current() { return Services{&Files(), &Registry(), &System(), &Process()}; }
+
+FileService& Files() { return InForce(g_files, BackendFiles()); }
+RegistryService& Registry() { return InForce(g_registry, BackendRegistry()); }
+SystemService& System() { return InForce(g_system, BackendSystem()); }
+ProcessService& Process() { return InForce(g_process, BackendProcess()); }
+
+ScopedOverride::ScopedOverride(const Services& replacement)
+    : replaced_{Install(g_files, replacement.files), Install(g_registry, replacement.registry),
+                Install(g_system, replacement.system), Install(g_process, replacement.process)},
+      installed_(replacement) {}
+
+ScopedOverride::~ScopedOverride() {
+  Restore(g_files, installed_.files, replaced_.files);
+  Restore(g_registry, installed_.registry, replaced_.registry);
+  Restore(g_system, installed_.system, replaced_.system);
+  Restore(g_process, installed_.process, replaced_.process);
+}
 
 }  // namespace zvxpp::os

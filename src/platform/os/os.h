@@ -1,17 +1,20 @@
 // The operating-system seam. Everything the library needs from the system goes
-// through `Os`; nothing outside src/platform/os/ includes system headers.
+// through the four services below (files, registry, system, process); nothing
+// outside src/platform/os/ includes system headers.
 //
 // Paths are UTF-16 texts in Windows form. The posix backend reads every '\' as
 // '/'. All methods are safe to call from any thread; none throws.
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zvxpp::os {
@@ -78,6 +81,55 @@ inline constexpr uint32_t kErrorCantResolveFilename = 1921;
 constexpr bool IsOutOfSpace(uint32_t error) {
   return error == kErrorDiskFull || error == kErrorHandleDiskFull || error == kErrorDiskQuotaExceeded;
 }
+
+// The outcome of a call that can fail: success, or the system error code of
+// the failure. A code converts to it (kErrorSuccess is success); a bool does
+// not, so that `true` is never read as error 1.
+class Status {
+ public:
+  Status() = default;
+  Status(uint32_t error) : error_(error) {}  // NOLINT: codes are statuses
+  template <class B>
+    requires std::same_as<B, bool>
+  Status(B) = delete;
+
+  bool ok() const { return error_ == kErrorSuccess; }
+  explicit operator bool() const { return ok(); }
+  // kErrorSuccess when ok.
+  uint32_t error() const { return error_; }
+  friend bool operator==(Status, Status) = default;
+
+ private:
+  uint32_t error_ = kErrorSuccess;
+};
+
+// A value, or the system error code of the failure that kept the call from
+// producing it.
+template <class T>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a result
+  // A failure; a failure without a code reads as kErrorGenFailure.
+  Result(Status failure) : error_(failure.ok() ? kErrorGenFailure : failure.error()) {}  // NOLINT
+
+  bool ok() const { return value_.has_value(); }
+  bool has_value() const { return ok(); }
+  explicit operator bool() const { return ok(); }
+  // The error code of a failure; kErrorSuccess when ok.
+  uint32_t error() const { return error_; }
+  Status status() const { return Status(error_); }
+
+  // The value; only when ok.
+  T& operator*() & { return *value_; }
+  const T& operator*() const& { return *value_; }
+  T&& operator*() && { return *std::move(value_); }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+
+ private:
+  std::optional<T> value_;
+  uint32_t error_ = kErrorSuccess;
+};
 
 // File attributes; `kInvalidFileAttributes` answers for a missing file.
 inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
@@ -166,18 +218,21 @@ inline constexpr uint16_t kProcessorArchitectureIntel = 0;
 inline constexpr uint16_t kProcessorArchitectureAmd64 = 9;
 inline constexpr uint16_t kProcessorArchitectureArm64 = 12;
 
-class Os {
- public:
-  virtual ~Os() = default;
+// ---- The four concerns of the seam. A backend implements each in its own
+// source file; a test double replaces the one it fakes.
 
-  // ---- Files -----------------------------------------------------------
+// Files, locks between processes and file attributes.
+class FileService {
+ public:
+  virtual ~FileService() = default;
+
   virtual bool FileExists(const std::u16string& path) = 0;
   virtual bool DirectoryExists(const std::u16string& path) = 0;
-  // Creates one folder level. True when it exists afterwards.
-  virtual bool MakeDirectory(const std::u16string& path) = 0;
-  // Reads a whole file while denying other writers. None when the file
+  // Creates one folder level. Ok when it exists afterwards.
+  virtual Status MakeDirectory(const std::u16string& path) = 0;
+  // Reads a whole file while denying other writers. The error when the file
   // cannot be opened or read completely.
-  virtual std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) = 0;
+  virtual Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) = 0;
   // Creates an empty file when none exists. True when a file exists afterwards.
   virtual bool CreateEmptyFile(const std::u16string& path) = 0;
   // Opens an existing file for appending with other writers denied.
@@ -188,86 +243,31 @@ class Os {
   virtual bool RenameFile(const std::u16string& from, const std::u16string& to) = 0;
   // Copies `from` over `to`, replacing it.
   virtual bool CopyWholeFile(const std::u16string& from, const std::u16string& to) = 0;
+  // Writes `bytes` as the whole content of `path`, denying other readers and
+  // writers while it writes, and flushes it to the disk.
+  virtual Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) = 0;
+  // Moves `from` over `to` in one step, replacing `to`. On an error both
+  // files are as they were.
+  virtual Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) = 0;
 
-  // ---- Process ---------------------------------------------------------
-  // Full path of the library's own module file.
-  virtual std::u16string ModulePath() = 0;
-  // Full path of the host process's executable.
-  virtual std::u16string HostExecutablePath() = 0;
-  // The host process's command-line parameters without the program name.
-  virtual std::vector<std::u16string> CommandLineArguments() = 0;
-  virtual uint32_t CurrentProcessId() = 0;
-
-  // ---- Clock and locale ------------------------------------------------
-  virtual LocalDateTime LocalNow() = 0;
-  // The time separator of the user's locale settings (":" on most).
-  virtual std::u16string TimeSeparator() = 0;
-
-  // ---- Crypto ----------------------------------------------------------
-  // MD5 digest (RFC 1321) computed by the platform's crypto provider.
-  virtual std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) = 0;
-
-  // ---- Files: attributes, whole-file writes, replacement ----------------
-  // The system error code of the calling thread's last failed call here
-  // (after `ReadWholeFile` in particular); 0 when none is known.
-  virtual uint32_t LastError() = 0;
   // Attributes of a file or folder; kInvalidFileAttributes when missing.
   virtual uint32_t FileAttributes(const std::u16string& path) = 0;
   virtual bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) = 0;
-  // Writes `bytes` as the whole content of `path`, denying other readers and
-  // writers while it writes, and flushes it to the disk. 0 or an error code.
-  virtual uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) = 0;
-  // Moves `from` over `to` in one step, replacing `to`. 0 or an error code;
-  // on an error both files are as they were.
-  virtual uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) = 0;
-  // Decodes bytes in the system's ANSI code page (bytes without a byte-order
-  // mark).
-  virtual std::u16string DecodeAnsi(std::span<const uint8_t> bytes) = 0;
-  // Upper-case folding of the whole character set, independent of locale.
-  virtual std::u16string UpperCase(std::u16string_view text) = 0;
 
-  // ---- Locks between processes --------------------------------------------
   // Takes the exclusive lock of the lock file `path` (created when missing
   // and kept), trying for at most `timeout_ms`. None when the file cannot be
   // opened or another process held the lock all that time.
   virtual std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) = 0;
+};
 
-  // ---- Environment, shell and paths -------------------------------------
-  // `text` with %NAME% replaced from the environment (unknown names stay as
-  // written); empty on failure.
-  virtual std::u16string ExpandEnvironment(const std::u16string& text) = 0;
-  // The variable's value; none when it is not set.
-  virtual std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) = 0;
-  // The shell's path of known folder `csidl` (not created); empty on failure.
-  virtual std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) = 0;
-  // The long form of an existing path; empty on failure (missing path).
-  virtual std::u16string LongPathName(const std::u16string& path) = 0;
-  // `file` combined with `dir` and canonicalised ("." and ".." removed);
-  // empty on failure or when the result does not fit 260 characters.
-  virtual std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) = 0;
+// The registry. Each call returns 0 or a system error code, as the registry
+// API does. `key` is a predefined root or a handle from an earlier open or
+// create; access masks may carry the view bits kKeyWow64_64Key or
+// kKeyWow64_32Key.
+class RegistryService {
+ public:
+  virtual ~RegistryService() = default;
 
-  // ---- System information -----------------------------------------------
-  // None when the system cannot tell.
-  virtual std::optional<OsVersion> GetVersion() = 0;
-  // The native processor architecture (kProcessorArchitecture...).
-  virtual uint16_t NativeProcessorArchitecture() = 0;
-  // Whether this process runs under WOW64; none when the system has no such
-  // query or it failed.
-  virtual std::optional<bool> IsWow64Process() = 0;
-  // The account name of the current user; none on failure.
-  virtual std::optional<std::u16string> UserName() = 0;
-  // Full path of the system module kernel32.dll (its drive names the system
-  // drive); empty where there is none.
-  virtual std::u16string SystemModulePath() = 0;
-  // The decimal separator of the user's locale settings.
-  virtual std::u16string DecimalSeparator() = 0;
-  // True on a system with a double-byte (far-east) character set enabled.
-  virtual bool FarEastLocale() = 0;
-
-  // ---- Registry ---------------------------------------------------------
-  // Each returns 0 or a system error code, as the registry API does. `key`
-  // is a predefined root or a handle from an earlier open or create; access
-  // masks may carry the view bits kKeyWow64_64Key or kKeyWow64_32Key.
   virtual uint32_t OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) = 0;
   // Opens or creates a non-volatile key.
   virtual uint32_t CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) = 0;
@@ -298,16 +298,117 @@ class Os {
   virtual uint32_t SaveRegKey(RegKey key, const std::u16string& file) = 0;
 };
 
-// Forwards every call to another `Os`; a test double derives from it and
-// overrides only what it fakes.
-class OsWrapper : public Os {
+// The system around the process: command line, environment, known folders,
+// paths, locale and text, and the facts the system tells about itself.
+class SystemService {
  public:
-  explicit OsWrapper(Os& target) : target_(target) {}
+  virtual ~SystemService() = default;
+
+  // The host process's command-line parameters without the program name.
+  virtual std::vector<std::u16string> CommandLineArguments() = 0;
+  // `text` with %NAME% replaced from the environment (unknown names stay as
+  // written); empty on failure.
+  virtual std::u16string ExpandEnvironment(const std::u16string& text) = 0;
+  // The variable's value; none when it is not set.
+  virtual std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) = 0;
+  // The shell's path of known folder `csidl` (not created); empty on failure.
+  virtual std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) = 0;
+  // The long form of an existing path; empty on failure (missing path).
+  virtual std::u16string LongPathName(const std::u16string& path) = 0;
+  // `file` combined with `dir` and canonicalised ("." and ".." removed);
+  // empty on failure or when the result does not fit 260 characters.
+  virtual std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) = 0;
+
+  // The time separator of the user's locale settings (":" on most).
+  virtual std::u16string TimeSeparator() = 0;
+  // The decimal separator of the user's locale settings.
+  virtual std::u16string DecimalSeparator() = 0;
+  // True on a system with a double-byte (far-east) character set enabled.
+  virtual bool FarEastLocale() = 0;
+  // Decodes bytes in the system's ANSI code page (bytes without a byte-order
+  // mark).
+  virtual std::u16string DecodeAnsi(std::span<const uint8_t> bytes) = 0;
+  // Upper-case folding of the whole character set, independent of locale.
+  virtual std::u16string UpperCase(std::u16string_view text) = 0;
+  // MD5 digest (RFC 1321) computed by the platform's crypto provider.
+  virtual std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) = 0;
+
+  // None when the system cannot tell.
+  virtual std::optional<OsVersion> GetVersion() = 0;
+  // The native processor architecture (kProcessorArchitecture...).
+  virtual uint16_t NativeProcessorArchitecture() = 0;
+  // Whether this process runs under WOW64; none when the system has no such
+  // query or it failed.
+  virtual std::optional<bool> IsWow64Process() = 0;
+  // The account name of the current user; none on failure.
+  virtual std::optional<std::u16string> UserName() = 0;
+  // Full path of the system module kernel32.dll (its drive names the system
+  // drive); empty where there is none.
+  virtual std::u16string SystemModulePath() = 0;
+};
+
+// The process and its clock.
+class ProcessService {
+ public:
+  virtual ~ProcessService() = default;
+
+  // Full path of the library's own module file.
+  virtual std::u16string ModulePath() = 0;
+  // Full path of the host process's executable.
+  virtual std::u16string HostExecutablePath() = 0;
+  virtual uint32_t CurrentProcessId() = 0;
+  virtual LocalDateTime LocalNow() = 0;
+};
+
+// ---- Access
+
+// One implementation of each concern. A member left null in an override
+// keeps the one in force.
+struct Services {
+  FileService* files = nullptr;
+  RegistryService* registry = nullptr;
+  SystemService* system = nullptr;
+  ProcessService* process = nullptr;
+};
+
+// The backend of this build (win32 or posix); every part lives for the whole
+// process.
+Services Default();
+
+// The concerns in force: the backend's unless a test installed others. Every
+// member is set.
+Services Current();
+FileService& Files();
+RegistryService& Registry();
+SystemService& System();
+ProcessService& Process();
+
+// Installs the non-null members of `replacement` in force for its lifetime
+// (tests and tools only). Overrides nest; each ends in reverse order.
+class ScopedOverride {
+ public:
+  explicit ScopedOverride(const Services& replacement);
+  ~ScopedOverride();
+  ScopedOverride(const ScopedOverride&) = delete;
+  ScopedOverride& operator=(const ScopedOverride&) = delete;
+
+ private:
+  Services replaced_;  // what was in force before, for the members replaced
+  Services installed_;
+};
+
+// ---- Forwarding bases of test doubles: each forwards every call of its
+// concern to another implementation, so that a double overrides only what it
+// fakes.
+
+class FilesWrapper : public FileService {
+ public:
+  explicit FilesWrapper(FileService& target) : target_(target) {}
 
   bool FileExists(const std::u16string& path) override { return target_.FileExists(path); }
   bool DirectoryExists(const std::u16string& path) override { return target_.DirectoryExists(path); }
-  bool MakeDirectory(const std::u16string& path) override { return target_.MakeDirectory(path); }
-  std::optional<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
+  Status MakeDirectory(const std::u16string& path) override { return target_.MakeDirectory(path); }
+  Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     return target_.ReadWholeFile(path);
   }
   bool CreateEmptyFile(const std::u16string& path) override { return target_.CreateEmptyFile(path); }
@@ -321,30 +422,32 @@ class OsWrapper : public Os {
   bool CopyWholeFile(const std::u16string& from, const std::u16string& to) override {
     return target_.CopyWholeFile(from, to);
   }
-  std::u16string ModulePath() override { return target_.ModulePath(); }
-  std::u16string HostExecutablePath() override { return target_.HostExecutablePath(); }
-  std::vector<std::u16string> CommandLineArguments() override { return target_.CommandLineArguments(); }
-  uint32_t CurrentProcessId() override { return target_.CurrentProcessId(); }
-  LocalDateTime LocalNow() override { return target_.LocalNow(); }
-  std::u16string TimeSeparator() override { return target_.TimeSeparator(); }
-  std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) override { return target_.Md5(bytes); }
-
-  uint32_t LastError() override { return target_.LastError(); }
+  Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override {
+    return target_.WriteWholeFile(path, bytes, mode);
+  }
+  Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override {
+    return target_.ReplaceExistingFile(from, to);
+  }
   uint32_t FileAttributes(const std::u16string& path) override { return target_.FileAttributes(path); }
   bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) override {
     return target_.ChangeFileAttributes(path, attributes);
   }
-  uint32_t WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override {
-    return target_.WriteWholeFile(path, bytes, mode);
-  }
-  uint32_t ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override {
-    return target_.ReplaceExistingFile(from, to);
-  }
-  std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override { return target_.DecodeAnsi(bytes); }
   std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override {
     return target_.AcquireFileLock(path, timeout_ms);
   }
-  std::u16string UpperCase(std::u16string_view text) override { return target_.UpperCase(text); }
+
+ protected:
+  FileService& target() { return target_; }
+
+ private:
+  FileService& target_;
+};
+
+class SystemWrapper : public SystemService {
+ public:
+  explicit SystemWrapper(SystemService& target) : target_(target) {}
+
+  std::vector<std::u16string> CommandLineArguments() override { return target_.CommandLineArguments(); }
   std::u16string ExpandEnvironment(const std::u16string& text) override {
     return target_.ExpandEnvironment(text);
   }
@@ -358,83 +461,39 @@ class OsWrapper : public Os {
   std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) override {
     return target_.CombinePath(dir, file);
   }
+  std::u16string TimeSeparator() override { return target_.TimeSeparator(); }
+  std::u16string DecimalSeparator() override { return target_.DecimalSeparator(); }
+  bool FarEastLocale() override { return target_.FarEastLocale(); }
+  std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override { return target_.DecodeAnsi(bytes); }
+  std::u16string UpperCase(std::u16string_view text) override { return target_.UpperCase(text); }
+  std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) override { return target_.Md5(bytes); }
   std::optional<OsVersion> GetVersion() override { return target_.GetVersion(); }
   uint16_t NativeProcessorArchitecture() override { return target_.NativeProcessorArchitecture(); }
   std::optional<bool> IsWow64Process() override { return target_.IsWow64Process(); }
   std::optional<std::u16string> UserName() override { return target_.UserName(); }
   std::u16string SystemModulePath() override { return target_.SystemModulePath(); }
-  std::u16string DecimalSeparator() override { return target_.DecimalSeparator(); }
-  bool FarEastLocale() override { return target_.FarEastLocale(); }
-  uint32_t OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override {
-    return target_.OpenRegKey(key, sub_key, access, result);
-  }
-  uint32_t CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override {
-    return target_.CreateRegKey(key, sub_key, access, result);
-  }
-  uint32_t CloseRegKey(RegKey key) override { return target_.CloseRegKey(key); }
-  uint32_t FlushRegKey(RegKey key) override { return target_.FlushRegKey(key); }
-  uint32_t QueryRegValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override {
-    return target_.QueryRegValueInfo(key, name, type, size);
-  }
-  uint32_t QueryRegValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) override {
-    return target_.QueryRegValue(key, name, capacity, value);
-  }
-  uint32_t SetRegValue(RegKey key, const std::u16string& name, uint32_t type,
-                       std::span<const uint8_t> data) override {
-    return target_.SetRegValue(key, name, type, data);
-  }
-  uint32_t DeleteRegValue(RegKey key, const std::u16string& name) override { return target_.DeleteRegValue(key, name); }
-  uint32_t DeleteRegKey(RegKey key, const std::u16string& sub_key, uint32_t view_bits, bool view_aware) override {
-    return target_.DeleteRegKey(key, sub_key, view_bits, view_aware);
-  }
-  uint32_t EnumRegKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override {
-    return target_.EnumRegKey(key, index, capacity, name);
-  }
-  uint32_t EnumRegValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override {
-    return target_.EnumRegValue(key, index, capacity, name);
-  }
-  uint32_t QueryRegKeyInfo(RegKey key, RegKeyInfo* info) override { return target_.QueryRegKeyInfo(key, info); }
-  uint32_t ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) override {
-    return target_.ConnectRegistry(machine, root, result);
-  }
-  uint32_t LoadRegHive(RegKey key, const std::u16string& sub_key, const std::u16string& file) override {
-    return target_.LoadRegHive(key, sub_key, file);
-  }
-  uint32_t UnloadRegHive(RegKey key, const std::u16string& sub_key) override {
-    return target_.UnloadRegHive(key, sub_key);
-  }
-  uint32_t RestoreRegKey(RegKey key, const std::u16string& file, uint32_t flags) override {
-    return target_.RestoreRegKey(key, file, flags);
-  }
-  uint32_t ReplaceRegKey(RegKey key, const std::u16string& sub_key, const std::u16string& new_file,
-                         const std::u16string& old_file) override {
-    return target_.ReplaceRegKey(key, sub_key, new_file, old_file);
-  }
-  uint32_t SaveRegKey(RegKey key, const std::u16string& file) override { return target_.SaveRegKey(key, file); }
 
  protected:
-  Os& target() { return target_; }
+  SystemService& target() { return target_; }
 
  private:
-  Os& target_;
+  SystemService& target_;
 };
 
-// The backend of this build (win32 or posix); lives for the whole process.
-Os& Default();
-
-// The Os in force: the default backend unless a test installed another.
-Os& Current();
-
-// Installs `replacement` as Current() for its lifetime (tests only).
-class ScopedOverride {
+class ProcessWrapper : public ProcessService {
  public:
-  explicit ScopedOverride(Os& replacement);
-  ~ScopedOverride();
-  ScopedOverride(const ScopedOverride&) = delete;
-  ScopedOverride& operator=(const ScopedOverride&) = delete;
+  explicit ProcessWrapper(ProcessService& target) : target_(target) {}
+
+  std::u16string ModulePath() override { return target_.ModulePath(); }
+  std::u16string HostExecutablePath() override { return target_.HostExecutablePath(); }
+  uint32_t CurrentProcessId() override { return target_.CurrentProcessId(); }
+  LocalDateTime LocalNow() override { return target_.LocalNow(); }
+
+ protected:
+  ProcessService& target() { return target_; }
 
  private:
-  Os* previous_;
+  ProcessService& target_;
 };
 
 }  // namespace zvxpp::os

@@ -351,7 +351,7 @@ RegKey EmulatedRegistry::AddHandle(OpenKeyState state) {
   return handle;
 }
 
-uint32_t EmulatedRegistry::OpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
+uint32_t EmulatedRegistry::OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
   OpenKeyState state;
   if (!StateOf(key, &state)) return kErrorInvalidHandle;
   for (auto& part : SplitKeyPath(sub_key)) state.path.push_back(std::move(part));
@@ -364,12 +364,12 @@ uint32_t EmulatedRegistry::OpenKey(RegKey key, const std::u16string& sub_key, ui
   return kErrorSuccess;
 }
 
-uint32_t EmulatedRegistry::CreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
-  uint32_t error = OpenKey(key, sub_key, access, result);
-  return error == kErrorFileNotFound ? RefuseWrite() : error;
+uint32_t EmulatedRegistry::CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
+  uint32_t error = EmulatedRegistry::OpenRegKey(key, sub_key, access, result);
+  return error == kErrorFileNotFound ? kErrorAccessDenied : error;
 }
 
-uint32_t EmulatedRegistry::CloseKey(RegKey key) {
+uint32_t EmulatedRegistry::CloseRegKey(RegKey key) {
   for (const auto& root : kRootNames) {
     if (key == root.key) return kErrorSuccess;
   }
@@ -377,12 +377,12 @@ uint32_t EmulatedRegistry::CloseKey(RegKey key) {
   return handles_.erase(key) != 0 ? kErrorSuccess : kErrorInvalidHandle;
 }
 
-uint32_t EmulatedRegistry::FlushKey(RegKey key) {
+uint32_t EmulatedRegistry::FlushRegKey(RegKey key) {
   OpenKeyState state;
   return StateOf(key, &state) ? kErrorSuccess : kErrorInvalidHandle;
 }
 
-uint32_t EmulatedRegistry::QueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type,
+uint32_t EmulatedRegistry::QueryRegValueInfo(RegKey key, const std::u16string& name, uint32_t* type,
                                           uint32_t* size) {
   std::shared_ptr<const RegistryTree> tree;
   const RegistryTree::Key* found = nullptr;
@@ -394,7 +394,7 @@ uint32_t EmulatedRegistry::QueryValueInfo(RegKey key, const std::u16string& name
   return kErrorSuccess;
 }
 
-uint32_t EmulatedRegistry::QueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) {
+uint32_t EmulatedRegistry::QueryRegValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) {
   std::shared_ptr<const RegistryTree> tree;
   const RegistryTree::Key* found = nullptr;
   if (uint32_t error = ResolveHandle(key, &tree, &found); error != kErrorSuccess) return error;
@@ -409,7 +409,7 @@ uint32_t EmulatedRegistry::QueryValue(RegKey key, const std::u16string& name, ui
   return kErrorSuccess;
 }
 
-uint32_t EmulatedRegistry::EnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+uint32_t EmulatedRegistry::EnumRegKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
   std::shared_ptr<const RegistryTree> tree;
   const RegistryTree::Key* found = nullptr;
   if (uint32_t error = ResolveHandle(key, &tree, &found); error != kErrorSuccess) return error;
@@ -420,7 +420,7 @@ uint32_t EmulatedRegistry::EnumKey(RegKey key, uint32_t index, uint32_t capacity
   return kErrorSuccess;
 }
 
-uint32_t EmulatedRegistry::EnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
+uint32_t EmulatedRegistry::EnumRegValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
   std::shared_ptr<const RegistryTree> tree;
   const RegistryTree::Key* found = nullptr;
   if (uint32_t error = ResolveHandle(key, &tree, &found); error != kErrorSuccess) return error;
@@ -431,7 +431,7 @@ uint32_t EmulatedRegistry::EnumValue(RegKey key, uint32_t index, uint32_t capaci
   return kErrorSuccess;
 }
 
-uint32_t EmulatedRegistry::QueryInfoKey(RegKey key, RegKeyInfo* info) {
+uint32_t EmulatedRegistry::QueryRegKeyInfo(RegKey key, RegKeyInfo* info) {
   std::shared_ptr<const RegistryTree> tree;
   const RegistryTree::Key* found = nullptr;
   if (uint32_t error = ResolveHandle(key, &tree, &found); error != kErrorSuccess) return error;
@@ -451,7 +451,7 @@ uint32_t EmulatedRegistry::QueryInfoKey(RegKey key, RegKeyInfo* info) {
 uint32_t EmulatedRegistry::ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) {
   // Only this computer's registry is reachable.
   if (!machine.empty()) return kErrorBadNetPath;
-  return OpenKey(root, u"", 0, result);
+  return EmulatedRegistry::OpenRegKey(root, u"", 0, result);
 }
 
 }  // namespace zvxpp::os

@@ -43,27 +43,40 @@ class RegistryTree {
   Key classes_root_, current_user_, local_machine_, users_, current_config_;
 };
 
-// The registry functions of the OS seam over a `RegistryTree`. Writes fail
-// with kErrorAccessDenied, as a write the system refuses. Thread-safe.
-class EmulatedRegistry {
+// The registry service over a `RegistryTree`. Writes fail with
+// kErrorAccessDenied, as a write the system refuses; hive operations with
+// kErrorPrivilegeNotHeld, as without the privileges they need. Thread-safe.
+class EmulatedRegistry : public RegistryService {
  public:
   // `source` gives the content in force at each call; null means "no
   // registry": every key below the roots is missing.
   using Source = std::function<std::shared_ptr<const RegistryTree>()>;
   explicit EmulatedRegistry(Source source);
 
-  uint32_t OpenKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result);
-  uint32_t CreateKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result);
-  uint32_t CloseKey(RegKey key);
-  uint32_t FlushKey(RegKey key);
-  uint32_t QueryValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size);
-  uint32_t QueryValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value);
-  uint32_t EnumKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name);
-  uint32_t EnumValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name);
-  uint32_t QueryInfoKey(RegKey key, RegKeyInfo* info);
-  uint32_t ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result);
-  // Every write and every hive operation is refused.
-  static uint32_t RefuseWrite() { return kErrorAccessDenied; }
+  uint32_t OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
+  uint32_t CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) override;
+  uint32_t CloseRegKey(RegKey key) override;
+  uint32_t FlushRegKey(RegKey key) override;
+  uint32_t QueryRegValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) override;
+  uint32_t QueryRegValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) override;
+  uint32_t SetRegValue(RegKey, const std::u16string&, uint32_t, std::span<const uint8_t>) override {
+    return kErrorAccessDenied;
+  }
+  uint32_t DeleteRegValue(RegKey, const std::u16string&) override { return kErrorAccessDenied; }
+  uint32_t DeleteRegKey(RegKey, const std::u16string&, uint32_t, bool) override { return kErrorAccessDenied; }
+  uint32_t EnumRegKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
+  uint32_t EnumRegValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) override;
+  uint32_t QueryRegKeyInfo(RegKey key, RegKeyInfo* info) override;
+  uint32_t ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) override;
+  uint32_t LoadRegHive(RegKey, const std::u16string&, const std::u16string&) override {
+    return kErrorPrivilegeNotHeld;
+  }
+  uint32_t UnloadRegHive(RegKey, const std::u16string&) override { return kErrorPrivilegeNotHeld; }
+  uint32_t RestoreRegKey(RegKey, const std::u16string&, uint32_t) override { return kErrorPrivilegeNotHeld; }
+  uint32_t ReplaceRegKey(RegKey, const std::u16string&, const std::u16string&, const std::u16string&) override {
+    return kErrorPrivilegeNotHeld;
+  }
+  uint32_t SaveRegKey(RegKey, const std::u16string&) override { return kErrorPrivilegeNotHeld; }
 
  private:
   // Where an open handle points: a root, the path below it, the view.

@@ -1,25 +1,18 @@
-// posix emulation: file attributes, whole-file writes, replacement, text
-// decoding and case folding.
+// posix emulation of files: reads, writes, replacement, attributes (locks
+// between processes live in posix_lock.cc).
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wctype.h>
 
 #include <cerrno>
 
-#include "base/utf.h"
+#include "base/no_destructor.h"
 #include "platform/os/posix/posix_path.h"
 #include "platform/os/posix/posix_services.h"
 
 namespace zvxpp::os {
 namespace {
-
-uint32_t LastErrnoCode() {
-  uint32_t code = ErrnoToErrorCode(errno);
-  return code != kErrorSuccess ? code : kErrorAccessDenied;
-}
 
 bool HiddenName(const std::string& native) {
   size_t slash = native.find_last_of('/');
@@ -27,19 +20,31 @@ bool HiddenName(const std::string& native) {
   return name.size() > 1 && name[0] == '.' && name != "..";
 }
 
-// A locale with the full Unicode case tables, when the system has one.
-locale_t UnicodeLocale() {
-  static locale_t locale = [] {
-    locale_t found = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (found == static_cast<locale_t>(nullptr)) {
-      found = ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
-    }
-    return found;
-  }();
-  return locale;
-}
+// Holds an exclusive advisory lock for its lifetime: the posix form of
+// "open for writing with other writers denied".
+class PosixWritableFile final : public WritableFile {
+ public:
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  bool Append(std::span<const uint8_t> bytes) override {
+    if (::lseek(fd_.get(), 0, SEEK_END) < 0) return false;
+    return WriteAll(fd_.get(), bytes.data(), bytes.size());
+  }
+  bool Truncate() override { return ::ftruncate(fd_.get(), 0) == 0; }
+  int64_t Size() override {
+    struct stat st {};
+    return ::fstat(fd_.get(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  }
+
+ private:
+  ScopedFd fd_;
+};
 
 }  // namespace
+
+uint32_t LastErrnoCode() {
+  uint32_t code = ErrnoToErrorCode(errno);
+  return code != kErrorSuccess ? code : kErrorAccessDenied;
+}
 
 ScopedFd::~ScopedFd() {
   if (fd_ >= 0) {
@@ -106,93 +111,170 @@ uint32_t ErrnoToErrorCode(int error) {
   }
 }
 
-uint32_t SystemServices::LastError() { return ErrnoToErrorCode(errno); }
+namespace {
 
-uint32_t SystemServices::FileAttributes(const std::u16string& path) {
-  std::string native = NativePath(path);
-  struct stat st {};
-  if (::lstat(native.c_str(), &st) != 0) return kInvalidFileAttributes;
-  uint32_t attributes = 0;
-  if (S_ISLNK(st.st_mode)) {
-    attributes |= kFileAttributeReparsePoint;
-    struct stat target {};
-    if (::stat(native.c_str(), &target) == 0) st.st_mode = target.st_mode;
+class PosixFiles final : public FileService {
+ public:
+  bool FileExists(const std::u16string& path) override {
+    struct stat st {};
+    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
-  attributes |= S_ISDIR(st.st_mode) ? kFileAttributeDirectory : kFileAttributeArchive;
-  if ((st.st_mode & S_IWUSR) == 0) attributes |= kFileAttributeReadOnly;
-  if (HiddenName(native)) attributes |= kFileAttributeHidden;
-  return attributes;
-}
 
-bool SystemServices::ChangeFileAttributes(const std::u16string& path, uint32_t attributes) {
-  std::string native = NativePath(path);
-  struct stat st {};
-  if (::stat(native.c_str(), &st) != 0) return false;
-  mode_t mode = st.st_mode & 07777;
-  if ((attributes & kFileAttributeReadOnly) != 0) {
-    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-  } else {
-    mode |= S_IWUSR;
+  bool DirectoryExists(const std::u16string& path) override {
+    struct stat st {};
+    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
-  return mode == (st.st_mode & 07777) || ::chmod(native.c_str(), mode) == 0;
-}
 
-uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
-                                       WriteMode mode) {
-  int flags = O_WRONLY | O_CREAT | (mode == WriteMode::kCreateNew ? O_EXCL : 0);
-  ScopedFd fd(OpenRegularFile(NativePath(path), flags, 0666));
-  if (!fd.valid()) return LastErrnoCode();
-  // Readers and writers of this library hold advisory locks: wait for none.
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return LastErrnoCode();
-  if (::ftruncate(fd.get(), 0) != 0 || !WriteAll(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0) {
-    return LastErrnoCode();
+  Status MakeDirectory(const std::u16string& path) override {
+    std::string native = NativePath(path);
+    if (::mkdir(native.c_str(), 0777) == 0) return kErrorSuccess;
+    const uint32_t error = LastErrnoCode();
+    if (error == kErrorFileExists && DirectoryExists(path)) return kErrorSuccess;
+    return error == kErrorFileExists ? kErrorAccessDenied : error;
   }
-  return kErrorSuccess;
-}
 
-uint32_t SystemServices::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
-  std::string source = NativePath(from);
-  std::string target = NativePath(to);
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0) {
-    // Renaming over a link would cut it from the file it names.
-    if (S_ISLNK(st.st_mode) || st.st_nlink > 1 || !S_ISREG(st.st_mode)) return kErrorAccessDenied;
-    // A file another user of this library holds is not replaced.
-    ScopedFd held(OpenRegularFile(target, O_RDONLY));
-    if (held.valid() && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) return kErrorSharingViolation;
-    // The new file takes the old one's owner, group and mode (the owner
-    // first: a change of owner clears the set-id bits). Where that is not
-    // permitted the replacement is refused, and the caller writes in place.
-    struct stat fresh {};
-    if (::lstat(source.c_str(), &fresh) != 0) return LastErrnoCode();
-    if ((fresh.st_uid != st.st_uid || fresh.st_gid != st.st_gid) &&
-        ::lchown(source.c_str(), st.st_uid, st.st_gid) != 0) {
+  Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
+    ScopedFd fd(OpenRegularFile(NativePath(path), O_RDONLY));
+    if (!fd.valid()) return Status(LastErrnoCode());
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Status(LastErrnoCode());
+    // Other writers of this library hold an exclusive lock; a shared one denies them.
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return Status(LastErrnoCode());
+    // Read straight into the result; a file that grew meanwhile is read on.
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size) + 1);
+    size_t filled = 0;
+    for (;;) {
+      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+      ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status(LastErrnoCode());
+      }
+      if (n == 0) break;
+      filled += static_cast<size_t>(n);
+    }
+    bytes.resize(filled);
+    return bytes;
+  }
+
+  bool CreateEmptyFile(const std::u16string& path) override {
+    ScopedFd fd(OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT, 0666));
+    return fd.valid();
+  }
+
+  std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
+    int fd = OpenRegularFile(NativePath(path), O_WRONLY);
+    if (fd < 0) return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixWritableFile>(fd);
+  }
+
+  bool RemoveFile(const std::u16string& path) override { return ::unlink(NativePath(path).c_str()) == 0; }
+
+  bool RenameFile(const std::u16string& from, const std::u16string& to) override {
+    std::string target = NativePath(to);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) return false;
+    return ::rename(NativePath(from).c_str(), target.c_str()) == 0;
+  }
+
+  bool CopyWholeFile(const std::u16string& from, const std::u16string& to) override {
+    ScopedFd in(OpenRegularFile(NativePath(from), O_RDONLY));
+    if (!in.valid()) return false;
+    ScopedFd out(OpenRegularFile(NativePath(to), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (!out.valid()) return false;
+    uint8_t chunk[64 * 1024];
+    for (;;) {
+      ssize_t n = ::read(in.get(), chunk, sizeof chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) return true;
+      if (!WriteAll(out.get(), chunk, static_cast<size_t>(n))) return false;
+    }
+  }
+
+  uint32_t FileAttributes(const std::u16string& path) override {
+    std::string native = NativePath(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0) return kInvalidFileAttributes;
+    uint32_t attributes = 0;
+    if (S_ISLNK(st.st_mode)) {
+      attributes |= kFileAttributeReparsePoint;
+      struct stat target {};
+      if (::stat(native.c_str(), &target) == 0) st.st_mode = target.st_mode;
+    }
+    attributes |= S_ISDIR(st.st_mode) ? kFileAttributeDirectory : kFileAttributeArchive;
+    if ((st.st_mode & S_IWUSR) == 0) attributes |= kFileAttributeReadOnly;
+    if (HiddenName(native)) attributes |= kFileAttributeHidden;
+    return attributes;
+  }
+
+  bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) override {
+    std::string native = NativePath(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) return false;
+    mode_t mode = st.st_mode & 07777;
+    if ((attributes & kFileAttributeReadOnly) != 0) {
+      mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    } else {
+      mode |= S_IWUSR;
+    }
+    return mode == (st.st_mode & 07777) || ::chmod(native.c_str(), mode) == 0;
+  }
+
+  Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override {
+    int flags = O_WRONLY | O_CREAT | (mode == WriteMode::kCreateNew ? O_EXCL : 0);
+    ScopedFd fd(OpenRegularFile(NativePath(path), flags, 0666));
+    if (!fd.valid()) return LastErrnoCode();
+    // Readers and writers of this library hold advisory locks: wait for none.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return LastErrnoCode();
+    if (::ftruncate(fd.get(), 0) != 0 || !WriteAll(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0) {
       return LastErrnoCode();
     }
-    if (::chmod(source.c_str(), st.st_mode & 07777) != 0) return LastErrnoCode();
-    if (::rename(source.c_str(), target.c_str()) != 0) return LastErrnoCode();
     return kErrorSuccess;
   }
-  return ::rename(source.c_str(), target.c_str()) == 0 ? kErrorSuccess : LastErrnoCode();
-}
 
-// Well-formed UTF-8 as such; every other byte as its Latin-1 character.
-std::u16string SystemServices::DecodeAnsi(std::span<const uint8_t> bytes) { return Utf8OrLatin1ToUtf16(bytes); }
-
-std::u16string SystemServices::UpperCase(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  locale_t locale = UnicodeLocale();
-  for (size_t i = 0; i < text.size();) {
-    uint32_t cp = NextCodePoint(text, i);
-    if (cp >= u'a' && cp <= u'z') {
-      cp -= 32;
-    } else if (cp >= 0x80 && !(cp >= 0xD800 && cp <= 0xDFFF) && locale != static_cast<locale_t>(nullptr)) {
-      cp = static_cast<uint32_t>(::towupper_l(static_cast<wint_t>(cp), locale));
+  Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override {
+    std::string source = NativePath(from);
+    std::string target = NativePath(to);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+      // Renaming over a link would cut it from the file it names.
+      if (S_ISLNK(st.st_mode) || st.st_nlink > 1 || !S_ISREG(st.st_mode)) return kErrorAccessDenied;
+      // A file another user of this library holds is not replaced.
+      ScopedFd held(OpenRegularFile(target, O_RDONLY));
+      if (held.valid() && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) return kErrorSharingViolation;
+      // The new file takes the old one's owner, group and mode (the owner
+      // first: a change of owner clears the set-id bits). Where that is not
+      // permitted the replacement is refused, and the caller writes in place.
+      struct stat fresh {};
+      if (::lstat(source.c_str(), &fresh) != 0) return LastErrnoCode();
+      if ((fresh.st_uid != st.st_uid || fresh.st_gid != st.st_gid) &&
+          ::lchown(source.c_str(), st.st_uid, st.st_gid) != 0) {
+        return LastErrnoCode();
+      }
+      if (::chmod(source.c_str(), st.st_mode & 07777) != 0) return LastErrnoCode();
+      if (::rename(source.c_str(), target.c_str()) != 0) return LastErrnoCode();
+      return kErrorSuccess;
     }
-    AppendCodePoint(out, cp);
+    return ::rename(source.c_str(), target.c_str()) == 0 ? kErrorSuccess : LastErrnoCode();
   }
-  return out;
+
+  std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override {
+    return AcquirePosixFileLock(path, timeout_ms);
+  }
+};
+
+}  // namespace
+
+FileService& BackendFiles() {
+  static NoDestructor<PosixFiles> instance;  // usable until the module is gone
+  return *instance;
 }
 
 }  // namespace zvxpp::os

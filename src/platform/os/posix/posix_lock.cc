@@ -34,7 +34,7 @@ std::chrono::milliseconds BackOff(int attempt) { return std::chrono::millisecond
 
 }  // namespace
 
-std::unique_ptr<FileLock> SystemServices::AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) {
+std::unique_ptr<FileLock> AcquirePosixFileLock(const std::u16string& path, uint32_t timeout_ms) {
   std::string native = NativePath(path);
   // Only a regular file serves: a FIFO or device at the path fails at once.
   int fd = OpenRegularFile(native, O_RDWR | O_CREAT, 0666);

@@ -1,6 +1,6 @@
 // posix emulation of the registry: the ".reg" file named by the environment
 // variable ZVXPP_REGISTRY_FILE, read again whenever it changes. Without the
-// variable every key is missing; writes are refused.
+// variable every key is missing; writes and hive operations are refused.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,54 +67,12 @@ class RegistryFileSource {
   std::shared_ptr<const RegistryTree> tree_;
 };
 
-EmulatedRegistry& Registry() {
+}  // namespace
+
+RegistryService& BackendRegistry() {
   static NoDestructor<RegistryFileSource> source;
   static NoDestructor<EmulatedRegistry> registry([] { return source->Current(); });
   return *registry;
 }
-
-}  // namespace
-
-uint32_t SystemServices::OpenRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
-  return Registry().OpenKey(key, sub_key, access, result);
-}
-uint32_t SystemServices::CreateRegKey(RegKey key, const std::u16string& sub_key, uint32_t access, RegKey* result) {
-  return Registry().CreateKey(key, sub_key, access, result);
-}
-uint32_t SystemServices::CloseRegKey(RegKey key) { return Registry().CloseKey(key); }
-uint32_t SystemServices::FlushRegKey(RegKey key) { return Registry().FlushKey(key); }
-uint32_t SystemServices::QueryRegValueInfo(RegKey key, const std::u16string& name, uint32_t* type, uint32_t* size) {
-  return Registry().QueryValueInfo(key, name, type, size);
-}
-uint32_t SystemServices::QueryRegValue(RegKey key, const std::u16string& name, uint32_t capacity, RegValue* value) {
-  return Registry().QueryValue(key, name, capacity, value);
-}
-uint32_t SystemServices::SetRegValue(RegKey, const std::u16string&, uint32_t, std::span<const uint8_t>) {
-  return EmulatedRegistry::RefuseWrite();
-}
-uint32_t SystemServices::DeleteRegValue(RegKey, const std::u16string&) { return EmulatedRegistry::RefuseWrite(); }
-uint32_t SystemServices::DeleteRegKey(RegKey, const std::u16string&, uint32_t, bool) {
-  return EmulatedRegistry::RefuseWrite();
-}
-uint32_t SystemServices::EnumRegKey(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
-  return Registry().EnumKey(key, index, capacity, name);
-}
-uint32_t SystemServices::EnumRegValue(RegKey key, uint32_t index, uint32_t capacity, std::u16string* name) {
-  return Registry().EnumValue(key, index, capacity, name);
-}
-uint32_t SystemServices::QueryRegKeyInfo(RegKey key, RegKeyInfo* info) { return Registry().QueryInfoKey(key, info); }
-uint32_t SystemServices::ConnectRegistry(const std::u16string& machine, RegKey root, RegKey* result) {
-  return Registry().ConnectRegistry(machine, root, result);
-}
-// Hive operations need privileges this emulation never grants.
-uint32_t SystemServices::LoadRegHive(RegKey, const std::u16string&, const std::u16string&) {
-  return kErrorPrivilegeNotHeld;
-}
-uint32_t SystemServices::UnloadRegHive(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
-uint32_t SystemServices::RestoreRegKey(RegKey, const std::u16string&, uint32_t) { return kErrorPrivilegeNotHeld; }
-uint32_t SystemServices::ReplaceRegKey(RegKey, const std::u16string&, const std::u16string&, const std::u16string&) {
-  return kErrorPrivilegeNotHeld;
-}
-uint32_t SystemServices::SaveRegKey(RegKey, const std::u16string&) { return kErrorPrivilegeNotHeld; }
 
 }  // namespace zvxpp::os

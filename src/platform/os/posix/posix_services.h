@@ -1,6 +1,6 @@
-// What the posix backend's sources share. The system services of
-// system_services.h live in posix_files.cc, posix_system.cc and
-// posix_registry.cc.
+// What the posix backend's sources share. Each concern of the seam lives in
+// its own file: posix_files.cc (with posix_lock.cc), posix_registry.cc,
+// posix_system.cc and posix_process.cc.
 //
 // Conventions: the registry is the ".reg" file named by ZVXPP_REGISTRY_FILE
 // (read only); known folders come from the environment, else from XDG-style
@@ -11,9 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/os/system_services.h"
+#include "platform/os/backend.h"
 
 namespace zvxpp::os {
 
@@ -42,6 +43,11 @@ int OpenRegularFile(const std::string& native, int flags, unsigned mode = 0);
 
 // errno as a system error code of the Windows numbering.
 uint32_t ErrnoToErrorCode(int error);
+// The code of the current errno; kErrorAccessDenied when errno tells none.
+uint32_t LastErrnoCode();
+
+// The exclusive lock of the lock file `path`, as FileService::AcquireFileLock.
+std::unique_ptr<FileLock> AcquirePosixFileLock(const std::u16string& path, uint32_t timeout_ms);
 
 // The canonical form of a Windows-form path ("." and ".." segments removed),
 // as the system's path canonicalisation gives it.

@@ -1,13 +1,20 @@
-// posix emulation: environment, known folders, paths and system facts.
+// posix emulation of the system: command line, environment, known folders,
+// paths, locale and text, and system facts.
+#include <locale.h>
+#include <openssl/evp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "base/no_destructor.h"
 #include "base/utf.h"
 #include "platform/os/env_expand.h"
 #include "platform/os/posix/posix_path.h"
@@ -67,17 +74,73 @@ std::u16string FolderFrom(std::initializer_list<std::u16string_view> names, std:
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
+// The process's arguments after the program name, from /proc/self/cmdline.
+std::vector<std::u16string> ReadCommandLine() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::u16string> args;
+  size_t start = 0;
+  bool first = true;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    if (!first) args.push_back(Utf8ToUtf16(std::string_view(all).substr(start, end - start)));
+    first = false;
+    start = end + 1;
+  }
+  return args;
+}
+
+// A locale with the full Unicode case tables, when the system has one.
+locale_t UnicodeLocale() {
+  static locale_t locale = [] {
+    locale_t found = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (found == static_cast<locale_t>(nullptr)) {
+      found = ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
+    }
+    return found;
+  }();
+  return locale;
+}
+
+class PosixSystem final : public SystemService {
+ public:
+  std::vector<std::u16string> CommandLineArguments() override;
+  std::u16string ExpandEnvironment(const std::u16string& text) override;
+  std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override;
+  std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
+  std::u16string LongPathName(const std::u16string& path) override;
+  std::u16string CombinePath(const std::u16string& dir, const std::u16string& file) override;
+  std::u16string TimeSeparator() override { return u":"; }
+  std::u16string DecimalSeparator() override { return u"."; }
+  bool FarEastLocale() override { return false; }
+  std::u16string DecodeAnsi(std::span<const uint8_t> bytes) override;
+  std::u16string UpperCase(std::u16string_view text) override;
+  std::array<uint8_t, 16> Md5(std::span<const uint8_t> bytes) override;
+  std::optional<OsVersion> GetVersion() override;
+  uint16_t NativeProcessorArchitecture() override { return kProcessorArchitectureAmd64; }
+  std::optional<bool> IsWow64Process() override { return false; }
+  std::optional<std::u16string> UserName() override;
+  std::u16string SystemModulePath() override { return {}; }
+};
+
 }  // namespace
 
-std::u16string SystemServices::ExpandEnvironment(const std::u16string& text) {
+// The command line never changes: it is read once.
+std::vector<std::u16string> PosixSystem::CommandLineArguments() {
+  static const std::vector<std::u16string> args = ReadCommandLine();
+  return args;
+}
+
+std::u16string PosixSystem::ExpandEnvironment(const std::u16string& text) {
   return ExpandEnvironmentText(text, LookupEnvironment);
 }
 
-std::optional<std::u16string> SystemServices::EnvironmentVariable(const std::u16string& name) {
+std::optional<std::u16string> PosixSystem::EnvironmentVariable(const std::u16string& name) {
   return LookupEnvironment(name);
 }
 
-std::u16string SystemServices::ShellFolderPath(uintptr_t /*owner_window*/, int32_t csidl) {
+std::u16string PosixSystem::ShellFolderPath(uintptr_t /*owner_window*/, int32_t csidl) {
   switch (csidl & 0xFF) {
     case 5: return FolderFrom({u"XDG_DOCUMENTS_DIR"}, u"Documents");                // personal
     case 13: return FolderFrom({u"XDG_MUSIC_DIR"}, u"Music");                       // my music
@@ -91,14 +154,14 @@ std::u16string SystemServices::ShellFolderPath(uintptr_t /*owner_window*/, int32
   }
 }
 
-std::u16string SystemServices::LongPathName(const std::u16string& path) {
+std::u16string PosixSystem::LongPathName(const std::u16string& path) {
   // There are no short names: an existing path is its own long form.
   struct stat st {};
   if (path.empty() || ::lstat(NativePath(path).c_str(), &st) != 0) return {};
   return path;
 }
 
-std::u16string SystemServices::CombinePath(const std::u16string& dir, const std::u16string& file) {
+std::u16string PosixSystem::CombinePath(const std::u16string& dir, const std::u16string& file) {
   // As the system's buffer of MAX_PATH characters: what might not fit is refused.
   if (dir.size() + file.size() + 2 >= kMaxPath) return {};
   std::u16string joined;
@@ -150,17 +213,13 @@ std::u16string CanonicalizeWindowsPath(std::u16string_view path) {
   return out;
 }
 
-std::optional<OsVersion> SystemServices::GetVersion() {
+std::optional<OsVersion> PosixSystem::GetVersion() {
   // A current Windows 10 workstation, so configurations take their modern
   // folder choices.
   return OsVersion{10, 0, 19045, kPlatformWin32Nt, kProductWorkstation};
 }
 
-uint16_t SystemServices::NativeProcessorArchitecture() { return kProcessorArchitectureAmd64; }
-
-std::optional<bool> SystemServices::IsWow64Process() { return false; }
-
-std::optional<std::u16string> SystemServices::UserName() {
+std::optional<std::u16string> PosixSystem::UserName() {
   std::vector<char> buffer(16384);
   struct passwd entry {};
   struct passwd* found = nullptr;
@@ -173,10 +232,35 @@ std::optional<std::u16string> SystemServices::UserName() {
   return std::nullopt;
 }
 
-std::u16string SystemServices::SystemModulePath() { return {}; }
+// Well-formed UTF-8 as such; every other byte as its Latin-1 character.
+std::u16string PosixSystem::DecodeAnsi(std::span<const uint8_t> bytes) { return Utf8OrLatin1ToUtf16(bytes); }
 
-std::u16string SystemServices::DecimalSeparator() { return u"."; }
+std::u16string PosixSystem::UpperCase(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  locale_t locale = UnicodeLocale();
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = NextCodePoint(text, i);
+    if (cp >= u'a' && cp <= u'z') {
+      cp -= 32;
+    } else if (cp >= 0x80 && !(cp >= 0xD800 && cp <= 0xDFFF) && locale != static_cast<locale_t>(nullptr)) {
+      cp = static_cast<uint32_t>(::towupper_l(static_cast<wint_t>(cp), locale));
+    }
+    AppendCodePoint(out, cp);
+  }
+  return out;
+}
 
-bool SystemServices::FarEastLocale() { return false; }
+std::array<uint8_t, 16> PosixSystem::Md5(std::span<const uint8_t> bytes) {
+  std::array<uint8_t, 16> digest{};
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr);
+  return digest;
+}
+
+SystemService& BackendSystem() {
+  static NoDestructor<PosixSystem> instance;  // usable until the module is gone
+  return *instance;
+}
 
 }  // namespace zvxpp::os

@@ -1,18 +1,15 @@
-// File attributes, whole-file writes, replacement, text decoding and case
-// folding through the Windows API.
+// Files through the Windows API: reads, writes, replacement, attributes
+// (locks between processes live in win32_lock.cc).
 #include "platform/os/win32/win32_services.h"
 
 #include <aclapi.h>
 
 #include <climits>
 
+#include "base/no_destructor.h"
+
 namespace zvxpp::os {
 namespace {
-
-uint32_t LastErrorOr(uint32_t fallback) {
-  DWORD error = ::GetLastError();
-  return error != ERROR_SUCCESS ? error : fallback;
-}
 
 // Gives `to` the access list of `from`, inherited entries still inherited
 // from the folder. Nothing changes when either cannot be had.
@@ -36,7 +33,115 @@ void CopyAccessList(const std::u16string& from, const std::u16string& to) {
   ::LocalFree(descriptor);
 }
 
+class Win32WritableFile final : public WritableFile {
+ public:
+  explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
+  bool Append(std::span<const uint8_t> bytes) override {
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(handle_.get(), zero, /*lpNewFilePointer=*/nullptr, FILE_END)) return false;
+    return WriteAll(handle_.get(), bytes.data(), bytes.size());
+  }
+  bool Truncate() override {
+    LARGE_INTEGER zero{};
+    return ::SetFilePointerEx(handle_.get(), zero, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle_.get());
+  }
+  int64_t Size() override {
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(handle_.get(), &size) ? size.QuadPart : -1;
+  }
+
+ private:
+  ScopedHandle handle_;
+};
+
+DWORD Attributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
+
+class Win32Files final : public FileService {
+ public:
+  bool FileExists(const std::u16string& path) override {
+    DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  bool DirectoryExists(const std::u16string& path) override {
+    DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  Status MakeDirectory(const std::u16string& path) override {
+    if (::CreateDirectoryW(Wide(path), /*lpSecurityAttributes=*/nullptr)) return kErrorSuccess;
+    const uint32_t error = LastErrorOr(ERROR_ACCESS_DENIED);
+    if (error == ERROR_ALREADY_EXISTS && DirectoryExists(path)) return kErrorSuccess;
+    return error == ERROR_ALREADY_EXISTS ? ERROR_ACCESS_DENIED : error;
+  }
+
+  Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
+    ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
+    if (!file.valid()) return Status(LastErrorOr(ERROR_ACCESS_DENIED));
+    if (!IsDiskFile(file.get())) return Status(ERROR_ACCESS_DENIED);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return Status(LastErrorOr(ERROR_READ_FAULT));
+    // Read straight into the result; a file that grew meanwhile is read on.
+    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart) + 1);
+    size_t filled = 0;
+    for (;;) {
+      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+      size_t want = bytes.size() - filled;
+      DWORD chunk = want > 0x40000000 ? 0x40000000 : static_cast<DWORD>(want);
+      DWORD read = 0;
+      if (!::ReadFile(file.get(), bytes.data() + filled, chunk, &read, /*lpOverlapped=*/nullptr)) {
+        return Status(LastErrorOr(ERROR_READ_FAULT));
+      }
+      if (read == 0) break;
+      filled += read;
+    }
+    bytes.resize(filled);
+    return bytes;
+  }
+
+  bool CreateEmptyFile(const std::u16string& path) override {
+    ScopedHandle file(::CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid() && IsDiskFile(file.get());
+  }
+
+  std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
+    HANDLE handle = ::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (!IsDiskFile(handle)) {
+      ::CloseHandle(handle);
+      return nullptr;
+    }
+    return std::make_unique<Win32WritableFile>(handle);
+  }
+
+  bool RemoveFile(const std::u16string& path) override { return ::DeleteFileW(Wide(path)) != 0; }
+
+  bool RenameFile(const std::u16string& from, const std::u16string& to) override {
+    return ::MoveFileW(Wide(from), Wide(to)) != 0;
+  }
+
+  bool CopyWholeFile(const std::u16string& from, const std::u16string& to) override {
+    return ::CopyFileW(Wide(from), Wide(to), /*bFailIfExists=*/FALSE) != 0;
+  }
+
+  uint32_t FileAttributes(const std::u16string& path) override;
+  bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) override;
+  Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, WriteMode mode) override;
+  Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
+  std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override {
+    return AcquireWin32FileLock(path, timeout_ms);
+  }
+};
+
 }  // namespace
+
+uint32_t LastErrorOr(uint32_t fallback) {
+  DWORD error = ::GetLastError();
+  return error != ERROR_SUCCESS ? error : fallback;
+}
 
 bool WriteAll(HANDLE handle, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -53,15 +158,13 @@ bool WriteAll(HANDLE handle, const uint8_t* data, size_t size) {
   return true;
 }
 
-uint32_t SystemServices::LastError() { return ::GetLastError(); }
+uint32_t Win32Files::FileAttributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
 
-uint32_t SystemServices::FileAttributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
-
-bool SystemServices::ChangeFileAttributes(const std::u16string& path, uint32_t attributes) {
+bool Win32Files::ChangeFileAttributes(const std::u16string& path, uint32_t attributes) {
   return ::SetFileAttributesW(Wide(path), attributes) != 0;
 }
 
-uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
+Status Win32Files::WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes,
                                        WriteMode mode) {
   ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, /*dwShareMode=*/0,
                                 /*lpSecurityAttributes=*/nullptr,
@@ -74,7 +177,7 @@ uint32_t SystemServices::WriteWholeFile(const std::u16string& path, std::span<co
   return ERROR_SUCCESS;
 }
 
-uint32_t SystemServices::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
+Status Win32Files::ReplaceExistingFile(const std::u16string& from, const std::u16string& to) {
   // An existing file keeps its security descriptor, attributes, creation
   // time and streams; without a backup name a failure leaves both files as
   // they were. Its access list is given to the new content first as well,
@@ -90,33 +193,9 @@ uint32_t SystemServices::ReplaceExistingFile(const std::u16string& from, const s
   return LastErrorOr(ERROR_ACCESS_DENIED);
 }
 
-std::u16string SystemServices::DecodeAnsi(std::span<const uint8_t> bytes) {
-  std::u16string out;
-  size_t offset = 0;
-  // Whole chunks at a time; a multi-byte character may be cut only at the
-  // 256 MB boundaries of files far larger than any INI file.
-  while (offset < bytes.size()) {
-    int chunk = bytes.size() - offset > (1u << 28) ? (1 << 28) : static_cast<int>(bytes.size() - offset);
-    auto source = reinterpret_cast<const char*>(bytes.data() + offset);
-    int needed = ::MultiByteToWideChar(CP_ACP, 0, source, chunk, nullptr, 0);
-    if (needed <= 0) break;
-    size_t start = out.size();
-    out.resize(start + static_cast<size_t>(needed));
-    ::MultiByteToWideChar(CP_ACP, 0, source, chunk, reinterpret_cast<wchar_t*>(out.data() + start), needed);
-    offset += static_cast<size_t>(chunk);
-  }
-  return out;
-}
-
-std::u16string SystemServices::UpperCase(std::u16string_view text) {
-  std::u16string out(text);
-  size_t offset = 0;
-  while (offset < out.size()) {
-    DWORD chunk = out.size() - offset > 0x40000000 ? 0x40000000 : static_cast<DWORD>(out.size() - offset);
-    ::CharUpperBuffW(reinterpret_cast<wchar_t*>(out.data() + offset), chunk);
-    offset += chunk;
-  }
-  return out;
+FileService& BackendFiles() {
+  static NoDestructor<Win32Files> instance;  // usable until the module is gone
+  return *instance;
 }
 
 }  // namespace zvxpp::os

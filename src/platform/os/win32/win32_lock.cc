@@ -27,7 +27,7 @@ HANDLE OpenLockFile(const std::u16string& path, DWORD access) {
 
 }  // namespace
 
-std::unique_ptr<FileLock> SystemServices::AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) {
+std::unique_ptr<FileLock> AcquireWin32FileLock(const std::u16string& path, uint32_t timeout_ms) {
   HANDLE handle = OpenLockFile(path, GENERIC_READ | GENERIC_WRITE);
   // A lock file another user created may be readable only; a handle with
   // read access takes the lock as well.

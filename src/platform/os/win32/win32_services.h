@@ -1,14 +1,14 @@
-// What the win32 backend's sources share. The system services of
-// system_services.h live in win32_files.cc, win32_system.cc and
-// win32_registry.cc.
-//
-// Every TU of this backend includes <windows.h> before os.h, so the API's
-// A/W macros rename the seam's methods alike everywhere here.
+// What the win32 backend's sources share. Each concern of the seam lives in
+// its own file: win32_files.cc (with win32_lock.cc), win32_registry.cc,
+// win32_system.cc and win32_process.cc. No name of the seam is one of the
+// API's A/W macros, so <windows.h> may come before or after os.h.
 #pragma once
 
 #include <windows.h>
 
-#include "platform/os/system_services.h"
+#include <memory>
+
+#include "platform/os/backend.h"
 
 namespace zvxpp::os {
 
@@ -31,6 +31,12 @@ class ScopedHandle {
  private:
   HANDLE handle_;
 };
+
+// The calling thread's last error; `fallback` when it tells none.
+uint32_t LastErrorOr(uint32_t fallback);
+
+// The exclusive lock of the lock file `path`, as FileService::AcquireFileLock.
+std::unique_ptr<FileLock> AcquireWin32FileLock(const std::u16string& path, uint32_t timeout_ms);
 
 // Writes all `size` bytes. False on an error (GetLastError tells which).
 bool WriteAll(HANDLE handle, const uint8_t* data, size_t size);
