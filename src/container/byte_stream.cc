@@ -21,6 +21,16 @@ std::span<const uint8_t> ReadStream::ReadSpan(size_t count) {
   return span;
 }
 
+BlockBytes ReadStream::ReadBlockBytes(size_t count) {
+  std::span<const uint8_t> available = ReadSpan(count);
+  if (available.size() == count) return BlockBytes::Refer(buffer_, available);
+  std::vector<uint8_t> padded;
+  padded.reserve(count);
+  padded.assign(available.begin(), available.end());
+  padded.resize(count, 0xFF);
+  return BlockBytes(std::move(padded));
+}
+
 uint32_t ReadStream::ReadNumber(size_t width) {
   uint8_t raw[4] = {0, 0, 0, 0};
   Read(raw, std::min<size_t>(width, 4));

@@ -6,19 +6,26 @@
 #include <span>
 #include <vector>
 
+#include "container/block_bytes.h"
+
 namespace zvxpp {
 
 // Which revision of the configuration format a stream's bytes follow. Window
 // blocks of the earlier revision carry no timer section.
 enum class FormatRevision { kCurrent, kEarlier };
 
-// A read cursor over bytes it does not own, with the format revision those
-// bytes follow. Reads past the end supply nothing; the position never passes
-// the end. Parsers receive it as an argument and never keep it.
+// A read cursor with the format revision its bytes follow. Reads past the
+// end supply nothing; the position never passes the end. Parsers receive it
+// as an argument and never keep it.
 class ReadStream {
  public:
+  // Over bytes the stream does not own; blocks read from it copy their bytes.
   explicit ReadStream(std::span<const uint8_t> bytes, FormatRevision revision = FormatRevision::kCurrent)
       : bytes_(bytes), revision_(revision) {}
+  // Over a shared buffer; blocks read from it refer into the buffer.
+  explicit ReadStream(FileBuffer buffer, FormatRevision revision = FormatRevision::kCurrent)
+      : buffer_(std::move(buffer)), bytes_(buffer_ ? std::span<const uint8_t>(*buffer_) : std::span<const uint8_t>()),
+        revision_(revision) {}
 
   FormatRevision Revision() const { return revision_; }
   // The container frame sets this once it has read the format marker.
@@ -36,11 +43,15 @@ class ReadStream {
   size_t Read(uint8_t* out, size_t count);
   // The next `count` bytes (fewer at the end) without copying; advances.
   std::span<const uint8_t> ReadSpan(size_t count);
+  // The next `count` bytes as block bytes, advancing; bytes the data cannot
+  // supply are 0xFF. Complete bytes of a shared buffer are not copied.
+  BlockBytes ReadBlockBytes(size_t count);
   // An unsigned little-endian number of `width` bytes (1 to 4); bytes the
   // data cannot supply count as 0.
   uint32_t ReadNumber(size_t width);
 
  private:
+  FileBuffer buffer_;  // null over bytes not owned
   std::span<const uint8_t> bytes_;
   size_t position_ = 0;
   FormatRevision revision_;

@@ -10,9 +10,9 @@ namespace zvxpp {
 
 // ---- TPPCDataBase ------------------------------------------------------------
 
-std::u16string TPPCDataBase::GetString() const { return Utf8ToUtf16(std::span<const uint8_t>(data)); }
+std::u16string TPPCDataBase::GetString() const { return Utf8ToUtf16(data.span()); }
 
-std::u16string TPPCDataBase::GetUnicodeString() const { return Utf16LeToString(data); }
+std::u16string TPPCDataBase::GetUnicodeString() const { return Utf16LeToString(data.span()); }
 
 void TPPCDataBase::ToBytes(std::u16string_view _text, uint32_t _flag) {
   std::string utf8 = Utf16ToUtf8(_text);
@@ -29,7 +29,7 @@ void TPPCDataBase::ToUnicodeBytes(std::u16string_view _text, uint32_t _flag) {
 void TPPCDataBase::WriteBytes(const uint8_t* pBytes, uint32_t _len, uint32_t sPos) {
   if (sPos >= data.size() || pBytes == nullptr) return;
   size_t count = std::min<size_t>(_len, data.size() - sPos);
-  std::memcpy(data.data() + sPos, pBytes, count);
+  std::memcpy(data.mutable_data() + sPos, pBytes, count);
 }
 
 namespace {
@@ -59,10 +59,7 @@ std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(ReadStream& stream, int nFl
   }
   auto block = std::make_unique<TPPCDataBase>();
   block->flag = flag;
-  std::span<const uint8_t> available = stream.ReadSpan(len);
-  block->data.reserve(len);
-  block->data.assign(available.begin(), available.end());
-  block->data.resize(len, 0xFF);  // bytes the data cannot supply stay unset
+  block->data = stream.ReadBlockBytes(len);  // bytes the data cannot supply stay unset
   return block;
 }
 

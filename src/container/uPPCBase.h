@@ -58,7 +58,8 @@ T* FindFourPart(const KeyedList<T, KeyOf>& list, uint32_t flag1, uint32_t flag2,
 }
 
 // One block in memory. Bytes allocated without content are 0xFF, so an
-// unset byte reads 255 and an unset 16-bit field 65,535.
+// unset byte reads 255 and an unset 16-bit field 65,535. A parsed block
+// refers into the buffer it was parsed from until it is changed.
 class TPPCDataBase {
  public:
   TPPCDataBase() = default;
@@ -88,7 +89,7 @@ class TPPCDataBase {
   void ReGetMemory(uint32_t _len) { data.assign(_len, 0xFF); }
 
   KeyField<uint32_t> flag = 0;  // the block's key in a keyed list
-  std::vector<uint8_t> data;    // exactly len() bytes
+  BlockBytes data;              // exactly len() bytes
 };
 
 struct BlockFlag {
@@ -110,8 +111,9 @@ struct ListShape {
 };
 
 // Base of every container object read from a configuration stream. Objects
-// receive the stream in their Parse and keep no reference to it, so nothing
-// refers to the parse input once parsing is over.
+// receive the stream in their Parse and keep no reference to it; their
+// blocks keep the stream's shared buffer alive (a stream over bytes it does
+// not own makes them copy).
 class TPPCBase {
  public:
   // Most blocks a list reads once the data has run out: the rest of a stated

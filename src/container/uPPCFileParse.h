@@ -90,13 +90,19 @@ class TPPCFileParse : public TPPCBase {
   bool checked_ = false;
 };
 
-// Parses a configuration held in memory. Never fails; the result is empty
-// when the bytes do not pass the integrity check.
+// Parses a configuration held in a shared buffer without copying it: the
+// container's blocks and images refer into the buffer and keep it alive
+// until they are changed or freed. Never fails; the result is empty when the
+// bytes do not pass the integrity check.
+std::unique_ptr<TPPCFileParse> ParseConfigInPlace(FileBuffer buffer);
+// As above for bytes the caller keeps: they are copied once into a buffer
+// of the container's own.
 std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes);
 
-// Reads `fileName` completely (other writers denied), parses it and returns
-// the container: empty when the file is missing, unreadable or fails the
-// check. A file that exists but cannot be read logs "[File Error] Read <path>".
+// Reads `fileName` completely (other writers denied) into one buffer,
+// parses it in place and returns the container: empty when the file is
+// missing, unreadable or fails the check. A file that exists but cannot be
+// read logs "[File Error] Read <path>".
 std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName);
 
 }  // namespace zvxpp

@@ -57,7 +57,7 @@ class TPPCImgData : public TPPCBase {
   uint32_t ldata = 0;
   uint32_t lmd5 = 0;
   uint32_t lname = 0;
-  std::vector<uint8_t> data;
+  BlockBytes data;  // refers into the parsed buffer until changed
 
  private:
   // The bytes of `data` from `offset` on, at most `count` of them.
