@@ -11,76 +11,81 @@
 
 namespace zvxpp {
 
-// An immutable buffer shared by everything parsed from it.
+// An immutable buffer that a configuration is parsed from in place.
 using FileBuffer = std::shared_ptr<const std::vector<uint8_t>>;
 
-// A byte sequence with copy on write. Parsing makes it refer into the file
-// buffer, which it keeps alive; copies share the bytes; the first change
-// gives the changed object bytes of its own. Reads never copy. The read
-// interface follows std::vector<uint8_t>; every non-const member changes
-// the bytes (the non-const operator[] too, so read through a const object).
+// A byte sequence that is either a view of bytes kept alive elsewhere (a
+// parsed block refers into its container's file buffer) or bytes of its own.
+// A copy always owns its bytes, so it stays valid wherever it goes; the
+// first change of a view gives it bytes of its own (copy on write); reads
+// never copy. The read interface follows std::vector<uint8_t>; every
+// non-const member changes the bytes (the non-const operator[] too, so read
+// through a const object). Sizes are 32-bit, as in the file format.
 class BlockBytes {
  public:
   BlockBytes() = default;
-  BlockBytes(size_t count, uint8_t value) { Own(std::vector<uint8_t>(count, value)); }
-  BlockBytes(std::initializer_list<uint8_t> bytes) { Own(std::vector<uint8_t>(bytes)); }
-  BlockBytes(std::vector<uint8_t> bytes) { Own(std::move(bytes)); }  // NOLINT: converts like a vector
-  BlockBytes(std::span<const uint8_t> bytes) { Own(std::vector<uint8_t>(bytes.begin(), bytes.end())); }  // NOLINT
+  BlockBytes(size_t count, uint8_t value);
+  BlockBytes(std::initializer_list<uint8_t> bytes) : BlockBytes(std::span<const uint8_t>(bytes.begin(), bytes.size())) {}
+  BlockBytes(const std::vector<uint8_t>& bytes) : BlockBytes(std::span<const uint8_t>(bytes)) {}  // NOLINT: as a vector
+  BlockBytes(std::span<const uint8_t> bytes);  // NOLINT: copies, like a vector
+  BlockBytes(const BlockBytes& other) : BlockBytes(other.span()) {}
+  BlockBytes(BlockBytes&& other) noexcept { Swap(other); }
+  BlockBytes& operator=(const BlockBytes& other);
+  BlockBytes& operator=(BlockBytes&& other) noexcept;
+  ~BlockBytes() { Release(); }
 
-  // Refers to `bytes`, which lie inside `*buffer`, keeping the buffer alive.
-  // Without a buffer the bytes are copied.
-  static BlockBytes Refer(const FileBuffer& buffer, std::span<const uint8_t> bytes);
+  // A view of `bytes`; the caller keeps them alive and unchanged as long as
+  // this object and every view it is moved into.
+  static BlockBytes View(std::span<const uint8_t> bytes);
 
   // ---- reading ------------------------------------------------------------
-  size_t size() const { return view_.size(); }
-  bool empty() const { return view_.empty(); }
-  const uint8_t* data() const { return view_.data(); }
-  const uint8_t* begin() const { return view_.data(); }
-  const uint8_t* end() const { return view_.data() + view_.size(); }
-  const uint8_t& operator[](size_t i) const { return view_[i]; }
-  std::span<const uint8_t> span() const { return view_; }
-  operator std::span<const uint8_t>() const { return view_; }  // NOLINT: reads like a vector
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const uint8_t* data() const { return data_; }
+  const uint8_t* begin() const { return data_; }
+  const uint8_t* end() const { return data_ + size_; }
+  const uint8_t& operator[](size_t i) const { return data_[i]; }
+  std::span<const uint8_t> span() const { return {data_, size_}; }
+  operator std::span<const uint8_t>() const { return span(); }  // NOLINT: reads like a vector
   std::vector<uint8_t> ToVector() const { return {begin(), end()}; }
-  // True while the bytes are a view into a buffer shared with others
-  // (a file buffer, or a copy not yet changed).
-  bool IsShared() const { return keeper_ != nullptr && !Exclusive(); }
+  // True while the bytes are a view of bytes kept elsewhere.
+  bool IsView() const { return capacity_ == 0 && size_ > 0; }
 
-  friend bool operator==(const BlockBytes& a, const BlockBytes& b) { return Equal(a.view_, b.view_); }
-  friend bool operator==(const BlockBytes& a, const std::vector<uint8_t>& b) { return Equal(a.view_, b); }
+  friend bool operator==(const BlockBytes& a, const BlockBytes& b) { return Equal(a.span(), b.span()); }
+  friend bool operator==(const BlockBytes& a, const std::vector<uint8_t>& b) { return Equal(a.span(), b); }
 
-  // ---- changing (each gives the object bytes of its own first) ------------
-  uint8_t& operator[](size_t i) { return Mutable()[i]; }
-  uint8_t* mutable_data() { return Mutable().data(); }
-  void assign(size_t count, uint8_t value) { Own(std::vector<uint8_t>(count, value)); }
+  // ---- changing (a view gets bytes of its own first) ----------------------
+  uint8_t& operator[](size_t i) { return mutable_data()[i]; }
+  uint8_t* mutable_data();
+  void assign(size_t count, uint8_t value) { *this = BlockBytes(count, value); }
   template <class It>
   void assign(It first, It last) {
-    Own(std::vector<uint8_t>(first, last));
+    *this = BlockBytes(std::vector<uint8_t>(first, last));
   }
   void resize(size_t count, uint8_t value = 0);
   void clear() { *this = BlockBytes(); }
-  void push_back(uint8_t value);
+  void push_back(uint8_t value) { resize(size_ + 1, value); }
   // Inserts [first, last) before `position`, an address inside the bytes or end().
   template <class It>
   void insert(const uint8_t* position, It first, It last) {
-    const auto offset = static_cast<std::ptrdiff_t>(position - begin());
-    std::vector<uint8_t>& bytes = Mutable();
-    bytes.insert(bytes.begin() + offset, first, last);
-    Refresh();
+    std::vector<uint8_t> bytes = ToVector();
+    bytes.insert(bytes.begin() + (position - begin()), first, last);
+    *this = BlockBytes(bytes);
   }
 
  private:
-  // True when the bytes are this object's own vector and nothing else refers to it.
-  bool Exclusive() const { return owned_ && keeper_.use_count() == 1; }
   static bool Equal(std::span<const uint8_t> a, std::span<const uint8_t> b);
-  void Own(std::vector<uint8_t> bytes);
-  // The bytes as this object's own vector, copying them first when shared.
-  std::vector<uint8_t>& Mutable();
-  // Points the view at the whole owned vector.
-  void Refresh() { view_ = std::span<const uint8_t>(*keeper_); }
+  void Swap(BlockBytes& other) noexcept;
+  // Frees owned bytes and leaves the object empty.
+  void Release() noexcept;
+  // Makes the bytes owned with room for at least `capacity` of them.
+  void Own(size_t capacity);
 
-  FileBuffer keeper_;              // what `view_` points into; null when empty
-  std::span<const uint8_t> view_;  // the bytes
-  bool owned_ = false;             // `keeper_` was made for this object (or a copy of it)
+  uint8_t* owned() const { return const_cast<uint8_t*>(data_); }
+
+  const uint8_t* data_ = nullptr;  // the bytes; owned (from new[]) when capacity_ > 0
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;  // 0 for a view or no bytes
 };
 
 }  // namespace zvxpp

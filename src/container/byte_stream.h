@@ -22,11 +22,14 @@ class ReadStream {
   // Over bytes the stream does not own; blocks read from it copy their bytes.
   explicit ReadStream(std::span<const uint8_t> bytes, FormatRevision revision = FormatRevision::kCurrent)
       : bytes_(bytes), revision_(revision) {}
-  // Over a shared buffer; blocks read from it refer into the buffer.
+  // Over a shared buffer; blocks read from it refer into the buffer, which
+  // the parsing object keeps as long as them (the container does).
   explicit ReadStream(FileBuffer buffer, FormatRevision revision = FormatRevision::kCurrent)
       : buffer_(std::move(buffer)), bytes_(buffer_ ? std::span<const uint8_t>(*buffer_) : std::span<const uint8_t>()),
         revision_(revision) {}
 
+  // The shared buffer read; null over bytes the stream does not own.
+  const FileBuffer& Buffer() const { return buffer_; }
   FormatRevision Revision() const { return revision_; }
   // The container frame sets this once it has read the format marker.
   void SetRevision(FormatRevision revision) { revision_ = revision; }
@@ -44,7 +47,7 @@ class ReadStream {
   // The next `count` bytes (fewer at the end) without copying; advances.
   std::span<const uint8_t> ReadSpan(size_t count);
   // The next `count` bytes as block bytes, advancing; bytes the data cannot
-  // supply are 0xFF. Complete bytes of a shared buffer are not copied.
+  // supply are 0xFF. Complete bytes of a shared buffer are a view of it.
   BlockBytes ReadBlockBytes(size_t count);
   // An unsigned little-endian number of `width` bytes (1 to 4); bytes the
   // data cannot supply count as 0.

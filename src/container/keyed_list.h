@@ -5,8 +5,9 @@
 // kIndexThreshold items.
 //
 // Keys may change while an item is listed: an item's key is made of
-// KeyField members, and a listed item's KeyField tells its list when it is
-// assigned a new value, so the next lookup rebuilds the index first.
+// KeyField members, and the KeyField of an item in an indexed list tells
+// the list when it is assigned a new value, so the next lookup rebuilds the
+// index first.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +66,6 @@ class KeyedList {
     if (this == &other) return *this;
     items_ = std::move(other.items_);
     first_ = std::move(other.first_);
-    indexed_ = other.indexed_;
     watch_ = std::move(other.watch_);
     other.clear();
     return *this;
@@ -82,26 +82,29 @@ class KeyedList {
 
   static constexpr size_t kIndexThreshold = 16;
 
+  // Makes room for `count` items without changing the list.
+  void reserve(size_t count) { items_.reserve(count); }
+
   // The first item with `key`, or nullptr. May rebuild the index after a key
   // changed, so it must not run concurrently with other calls on this list.
   T* Find(uint32_t key) const {
-    if (!indexed_) {
+    if (first_ == nullptr) {
       size_t index = FirstIndexOf(key, 0);
       return index == items_.size() ? nullptr : items_[index].get();
     }
-    if (watch_ != nullptr && watch_->stale) Reindex();
-    auto it = first_.find(key);
-    return it == first_.end() ? nullptr : it->second;
+    if (watch_->stale) Reindex();
+    if (first_ == nullptr) return Find(key);
+    auto it = first_->find(key);
+    return it == first_->end() ? nullptr : it->second;
   }
 
   // Appends `item` (not null) and returns it.
   T& Append(std::unique_ptr<T> item) {
     T& ref = *item;
-    if (!watch_) watch_ = std::make_unique<KeyWatch>();
-    KeyOf().Watch(ref, watch_.get());
     items_.push_back(std::move(item));
-    if (indexed_ && !watch_->stale) {
-      first_.try_emplace(KeyOf()(ref), &ref);
+    if (first_ != nullptr) {
+      KeyOf().Watch(ref, watch_.get());
+      if (!watch_->stale) first_->try_emplace(KeyOf()(ref), &ref);
     } else if (items_.size() >= kIndexThreshold) {
       Reindex();
     }
@@ -114,10 +117,10 @@ class KeyedList {
     if (first == nullptr) return false;
     size_t index = IndexOf(first);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (indexed_) {
-      first_.erase(key);
+    if (first_ != nullptr) {
+      first_->erase(key);
       size_t next = FirstIndexOf(key, index);
-      if (next < items_.size()) first_.emplace(key, items_[next].get());
+      if (next < items_.size()) first_->emplace(key, items_[next].get());
     }
     return true;
   }
@@ -134,20 +137,26 @@ class KeyedList {
 
   void clear() {
     items_.clear();
-    first_.clear();
-    indexed_ = false;
+    first_.reset();
     if (watch_) watch_->stale = false;
   }
 
  private:
   // Rebuilds the key index from the items' current keys.
   void Reindex() const {
-    first_.clear();
     if (watch_) watch_->stale = false;
-    indexed_ = items_.size() >= kIndexThreshold;
-    if (!indexed_) return;
-    first_.reserve(items_.size());
-    for (const auto& item : items_) first_.try_emplace(KeyOf()(*item), item.get());
+    if (items_.size() < kIndexThreshold) {
+      first_.reset();  // short lists are scanned: their items' keys need no watch
+      return;
+    }
+    if (!watch_) watch_ = std::make_unique<KeyWatch>();
+    if (first_ == nullptr) first_ = std::make_unique<std::unordered_map<uint32_t, T*>>();
+    first_->clear();
+    first_->reserve(items_.size());
+    for (const auto& item : items_) {
+      KeyOf().Watch(*item, watch_.get());
+      first_->try_emplace(KeyOf()(*item), item.get());
+    }
   }
 
   size_t FirstIndexOf(uint32_t key, size_t from) const {
@@ -165,9 +174,10 @@ class KeyedList {
   }
 
   std::vector<std::unique_ptr<T>> items_;
-  mutable std::unordered_map<uint32_t, T*> first_;
-  mutable bool indexed_ = false;
-  std::unique_ptr<KeyWatch> watch_;
+  // Key -> first item with it; null while the list is short enough to scan.
+  mutable std::unique_ptr<std::unordered_map<uint32_t, T*>> first_;
+  // Told by the items' key fields when a key changes; made with the index.
+  mutable std::unique_ptr<KeyWatch> watch_;
 };
 
 }  // namespace zvxpp

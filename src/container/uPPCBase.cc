@@ -68,8 +68,14 @@ uint32_t TPPCBase::MaxBlocksPastEnd(const ReadStream& stream) {
   return static_cast<uint32_t>(bound);
 }
 
+// How many of `count` blocks of `shape` the rest of the data can hold.
+static size_t SuppliedBlocks(const ReadStream& stream, uint32_t count, ListShape shape) {
+  return std::min<size_t>(count, stream.Remaining() / static_cast<size_t>(std::max(shape.flag + shape.len, 1)));
+}
+
 void TPPCBase::ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShape shape) {
   uint32_t count = ReadNumber(stream, shape.count);
+  list.reserve(list.size() + SuppliedBlocks(stream, count, shape));
   const uint32_t max_past_end = MaxBlocksPastEnd(stream);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -80,6 +86,7 @@ void TPPCBase::ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShap
 
 void TPPCBase::ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, ListShape shape) {
   uint32_t count = ReadNumber(stream, shape.count);
+  sList.reserve(sList.size() + SuppliedBlocks(stream, count, shape));
   const uint32_t max_past_end = MaxBlocksPastEnd(stream);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {

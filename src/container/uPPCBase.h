@@ -59,7 +59,8 @@ T* FindFourPart(const KeyedList<T, KeyOf>& list, uint32_t flag1, uint32_t flag2,
 
 // One block in memory. Bytes allocated without content are 0xFF, so an
 // unset byte reads 255 and an unset 16-bit field 65,535. A parsed block
-// refers into the buffer it was parsed from until it is changed.
+// refers into the buffer it was parsed from until it is changed; a copy
+// owns its bytes.
 class TPPCDataBase {
  public:
   TPPCDataBase() = default;
@@ -111,9 +112,10 @@ struct ListShape {
 };
 
 // Base of every container object read from a configuration stream. Objects
-// receive the stream in their Parse and keep no reference to it; their
-// blocks keep the stream's shared buffer alive (a stream over bytes it does
-// not own makes them copy).
+// receive the stream in their Parse and keep no reference to it. Blocks
+// read from a stream over a shared buffer refer into it, so whoever parses
+// keeps the buffer as long as them (TPPCFileParse does); a stream over
+// bytes it does not own makes them copy.
 class TPPCBase {
  public:
   // Most blocks a list reads once the data has run out: the rest of a stated

@@ -24,6 +24,7 @@ TPPCFileParse::~TPPCFileParse() = default;
 std::u16string TPPCFileParse::FormatMarker() const { return GetUTF8Text(FGuid.data(), FGuid.size()); }
 
 void TPPCFileParse::Parse(ReadStream& stream) {
+  if (stream.Buffer() != nullptr) buffers_.push_back(stream.Buffer());
   stream.Seek(0);
   FEncode.Parse(stream);
   if (!FEncode.CheckFile(stream.Size())) return;

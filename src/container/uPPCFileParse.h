@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "container/uHdPromData.h"
 #include "container/uPPCBase.h"
@@ -47,7 +48,8 @@ class TPPCFileParse : public TPPCBase {
   // Reads the frame from the start of `stream` and, when it passes the
   // integrity check, the sections, which follow the revision the marker
   // names (the stream's revision is set to it). Leaves the container empty
-  // when the check fails. Never fails otherwise: data that ends early reads
+  // when the check fails. Keeps the stream's shared buffer, if any, as long
+  // as the container, since parsed blocks and images refer into it. Never fails otherwise: data that ends early reads
   // as 0 (numbers) and 0xFF (block bytes).
   void Parse(ReadStream& stream);
   // Writes the whole file into `stream`, which starts empty: a header with
@@ -88,11 +90,12 @@ class TPPCFileParse : public TPPCBase {
 
  private:
   bool checked_ = false;
+  std::vector<FileBuffer> buffers_;  // what parsed blocks and images refer into
 };
 
 // Parses a configuration held in a shared buffer without copying it: the
-// container's blocks and images refer into the buffer and keep it alive
-// until they are changed or freed. Never fails; the result is empty when the
+// container's blocks and images refer into the buffer, and the container
+// keeps it alive; a block copies its bytes only when changed or copied. Never fails; the result is empty when the
 // bytes do not pass the integrity check.
 std::unique_ptr<TPPCFileParse> ParseConfigInPlace(FileBuffer buffer);
 // As above for bytes the caller keeps: they are copied once into a buffer
