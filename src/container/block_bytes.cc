@@ -6,14 +6,7 @@
 #include <stdexcept>
 
 namespace zvxpp {
-namespace {
-
-uint32_t CheckedSize(size_t count) {
-  if (count > std::numeric_limits<uint32_t>::max()) throw std::length_error("block of 4 GiB or more");
-  return static_cast<uint32_t>(count);
-}
-
-}  // namespace
+void BlockBytes::TooLarge() { throw std::length_error("block of 4 GiB or more"); }
 
 BlockBytes::BlockBytes(size_t count, uint8_t value) {
   resize(count, value);
@@ -31,37 +24,11 @@ BlockBytes& BlockBytes::operator=(const BlockBytes& other) {
   return *this;
 }
 
-BlockBytes& BlockBytes::operator=(BlockBytes&& other) noexcept {
-  if (this != &other) {
-    Release();
-    Swap(other);
-  }
-  return *this;
-}
-
-BlockBytes BlockBytes::View(std::span<const uint8_t> bytes) {
-  BlockBytes result;
-  result.size_ = CheckedSize(bytes.size());
-  result.data_ = bytes.empty() ? nullptr : bytes.data();
-  return result;
-}
 
 bool BlockBytes::Equal(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-void BlockBytes::Swap(BlockBytes& other) noexcept {
-  std::swap(data_, other.data_);
-  std::swap(size_, other.size_);
-  std::swap(capacity_, other.capacity_);
-}
-
-void BlockBytes::Release() noexcept {
-  if (capacity_ > 0) delete[] owned();
-  data_ = nullptr;
-  size_ = 0;
-  capacity_ = 0;
-}
 
 void BlockBytes::Own(size_t capacity) {
   const uint32_t wanted = CheckedSize(std::max<size_t>(capacity, 1));

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace zvxpp {
@@ -18,7 +19,8 @@ using FileBuffer = std::shared_ptr<const std::vector<uint8_t>>;
 // parsed block refers into its container's file buffer) or bytes of its own.
 // A copy always owns its bytes, so it stays valid wherever it goes; the
 // first change of a view gives it bytes of its own (copy on write); reads
-// never copy. The read interface follows std::vector<uint8_t>; every
+// never copy. The read interface follows std::vector<uint8_t> (so a span
+// can be made of it); every
 // non-const member changes the bytes (the non-const operator[] too, so read
 // through a const object). Sizes are 32-bit, as in the file format.
 class BlockBytes {
@@ -31,12 +33,23 @@ class BlockBytes {
   BlockBytes(const BlockBytes& other) : BlockBytes(other.span()) {}
   BlockBytes(BlockBytes&& other) noexcept { Swap(other); }
   BlockBytes& operator=(const BlockBytes& other);
-  BlockBytes& operator=(BlockBytes&& other) noexcept;
+  BlockBytes& operator=(BlockBytes&& other) noexcept {
+    if (this != &other) {
+      Release();
+      Swap(other);
+    }
+    return *this;
+  }
   ~BlockBytes() { Release(); }
 
   // A view of `bytes`; the caller keeps them alive and unchanged as long as
   // this object and every view it is moved into.
-  static BlockBytes View(std::span<const uint8_t> bytes);
+  static BlockBytes View(std::span<const uint8_t> bytes) {
+    BlockBytes result;
+    result.size_ = CheckedSize(bytes.size());
+    result.data_ = bytes.empty() ? nullptr : bytes.data();
+    return result;
+  }
 
   // ---- reading ------------------------------------------------------------
   size_t size() const { return size_; }
@@ -46,7 +59,6 @@ class BlockBytes {
   const uint8_t* end() const { return data_ + size_; }
   const uint8_t& operator[](size_t i) const { return data_[i]; }
   std::span<const uint8_t> span() const { return {data_, size_}; }
-  operator std::span<const uint8_t>() const { return span(); }  // NOLINT: reads like a vector
   std::vector<uint8_t> ToVector() const { return {begin(), end()}; }
   // True while the bytes are a view of bytes kept elsewhere.
   bool IsView() const { return capacity_ == 0 && size_ > 0; }
@@ -75,9 +87,23 @@ class BlockBytes {
 
  private:
   static bool Equal(std::span<const uint8_t> a, std::span<const uint8_t> b);
-  void Swap(BlockBytes& other) noexcept;
+  static uint32_t CheckedSize(size_t count) {
+    if (count > UINT32_MAX) TooLarge();
+    return static_cast<uint32_t>(count);
+  }
+  [[noreturn]] static void TooLarge();
+  void Swap(BlockBytes& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
   // Frees owned bytes and leaves the object empty.
-  void Release() noexcept;
+  void Release() noexcept {
+    if (capacity_ > 0) delete[] owned();
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+  }
   // Makes the bytes owned with room for at least `capacity` of them.
   void Own(size_t capacity);
 

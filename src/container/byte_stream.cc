@@ -21,20 +21,14 @@ std::span<const uint8_t> ReadStream::ReadSpan(size_t count) {
   return span;
 }
 
-BlockBytes ReadStream::ReadBlockBytes(size_t count) {
+BlockBytes ReadStream::ReadBlockBytesCopied(size_t count) {
   std::span<const uint8_t> available = ReadSpan(count);
-  if (available.size() == count && buffer_ != nullptr) return BlockBytes::View(available);
   BlockBytes bytes(available);
   bytes.resize(count, 0xFF);
   return bytes;
 }
 
-uint32_t ReadStream::ReadNumber(size_t width) {
-  if (width <= 4 && width <= Remaining()) {
-    const uint32_t value = LoadLittleEndian(bytes_.data() + position_, width);
-    position_ += width;
-    return value;
-  }
+uint32_t ReadStream::ReadNumberPastEnd(size_t width) {
   uint8_t raw[4] = {0, 0, 0, 0};
   Read(raw, std::min<size_t>(width, 4));
   return LoadLittleEndian(raw, std::min<size_t>(width, 4));

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/coding.h"
 #include "container/block_bytes.h"
 
 namespace zvxpp {
@@ -48,12 +49,25 @@ class ReadStream {
   std::span<const uint8_t> ReadSpan(size_t count);
   // The next `count` bytes as block bytes, advancing; bytes the data cannot
   // supply are 0xFF. Complete bytes of a shared buffer are a view of it.
-  BlockBytes ReadBlockBytes(size_t count);
+  BlockBytes ReadBlockBytes(size_t count) {
+    if (buffer_ == nullptr || count > Remaining()) return ReadBlockBytesCopied(count);
+    BlockBytes view = BlockBytes::View(bytes_.subspan(position_, count));
+    position_ += count;
+    return view;
+  }
   // An unsigned little-endian number of `width` bytes (1 to 4); bytes the
   // data cannot supply count as 0.
-  uint32_t ReadNumber(size_t width);
+  uint32_t ReadNumber(size_t width) {
+    if (width > 4 || width > Remaining()) return ReadNumberPastEnd(width);
+    const uint32_t value = LoadLittleEndian(bytes_.data() + position_, width);
+    position_ += width;
+    return value;
+  }
 
  private:
+  uint32_t ReadNumberPastEnd(size_t width);
+  BlockBytes ReadBlockBytesCopied(size_t count);
+
   FileBuffer buffer_;  // null over bytes not owned
   std::span<const uint8_t> bytes_;
   size_t position_ = 0;

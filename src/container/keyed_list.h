@@ -65,8 +65,7 @@ class KeyedList {
   KeyedList& operator=(KeyedList&& other) noexcept {
     if (this == &other) return *this;
     items_ = std::move(other.items_);
-    first_ = std::move(other.first_);
-    watch_ = std::move(other.watch_);
+    index_ = std::move(other.index_);
     other.clear();
     return *this;
   }
@@ -88,23 +87,22 @@ class KeyedList {
   // The first item with `key`, or nullptr. May rebuild the index after a key
   // changed, so it must not run concurrently with other calls on this list.
   T* Find(uint32_t key) const {
-    if (first_ == nullptr) {
+    if (index_ != nullptr && index_->watch.stale) Reindex();
+    if (!Indexed()) {
       size_t index = FirstIndexOf(key, 0);
       return index == items_.size() ? nullptr : items_[index].get();
     }
-    if (watch_->stale) Reindex();
-    if (first_ == nullptr) return Find(key);
-    auto it = first_->find(key);
-    return it == first_->end() ? nullptr : it->second;
+    auto it = index_->first.find(key);
+    return it == index_->first.end() ? nullptr : it->second;
   }
 
   // Appends `item` (not null) and returns it.
   T& Append(std::unique_ptr<T> item) {
     T& ref = *item;
     items_.push_back(std::move(item));
-    if (first_ != nullptr) {
-      KeyOf().Watch(ref, watch_.get());
-      if (!watch_->stale) first_->try_emplace(KeyOf()(ref), &ref);
+    if (Indexed()) {
+      KeyOf().Watch(ref, &index_->watch);
+      if (!index_->watch.stale) index_->first.try_emplace(KeyOf()(ref), &ref);
     } else if (items_.size() >= kIndexThreshold) {
       Reindex();
     }
@@ -117,10 +115,10 @@ class KeyedList {
     if (first == nullptr) return false;
     size_t index = IndexOf(first);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (first_ != nullptr) {
-      first_->erase(key);
+    if (Indexed()) {
+      index_->first.erase(key);
       size_t next = FirstIndexOf(key, index);
-      if (next < items_.size()) first_->emplace(key, items_[next].get());
+      if (next < items_.size()) index_->first.emplace(key, items_[next].get());
     }
     return true;
   }
@@ -137,25 +135,25 @@ class KeyedList {
 
   void clear() {
     items_.clear();
-    first_.reset();
-    if (watch_) watch_->stale = false;
+    index_.reset();  // no item is left to report to it
   }
 
  private:
   // Rebuilds the key index from the items' current keys.
   void Reindex() const {
-    if (watch_) watch_->stale = false;
-    if (items_.size() < kIndexThreshold) {
-      first_.reset();  // short lists are scanned: their items' keys need no watch
-      return;
+    if (index_ != nullptr) {
+      // Kept even when unused: items may still report to its watch.
+      index_->watch.stale = false;
+      index_->first.clear();
+      index_->used = false;
     }
-    if (!watch_) watch_ = std::make_unique<KeyWatch>();
-    if (first_ == nullptr) first_ = std::make_unique<std::unordered_map<uint32_t, T*>>();
-    first_->clear();
-    first_->reserve(items_.size());
+    if (items_.size() < kIndexThreshold) return;  // short lists are scanned: their keys need no watch
+    if (index_ == nullptr) index_ = std::make_unique<Index>();
+    index_->used = true;
+    index_->first.reserve(items_.size());
     for (const auto& item : items_) {
-      KeyOf().Watch(*item, watch_.get());
-      first_->try_emplace(KeyOf()(*item), item.get());
+      KeyOf().Watch(*item, &index_->watch);
+      index_->first.try_emplace(KeyOf()(*item), item.get());
     }
   }
 
@@ -173,11 +171,16 @@ class KeyedList {
     return items_.size();
   }
 
+  struct Index {
+    KeyWatch watch;  // told by the items' key fields when a key changes
+    std::unordered_map<uint32_t, T*> first;  // key -> first item with it
+    bool used = false;  // false while the list is short enough to scan
+  };
+  bool Indexed() const { return index_ != nullptr && index_->used; }
+
   std::vector<std::unique_ptr<T>> items_;
-  // Key -> first item with it; null while the list is short enough to scan.
-  mutable std::unique_ptr<std::unordered_map<uint32_t, T*>> first_;
-  // Told by the items' key fields when a key changes; made with the index.
-  mutable std::unique_ptr<KeyWatch> watch_;
+  // Made when the list first reaches kIndexThreshold items.
+  mutable std::unique_ptr<Index> index_;
 };
 
 }  // namespace zvxpp

@@ -139,6 +139,12 @@ int32_t TPPCImage::ReadDataFromImageFile(const std::u16string& filename) {
   return GetCount() - 1;
 }
 
+int32_t TPPCImage::Add(std::unique_ptr<TPPCImgData> image) {
+  if (F_ImgList.size() >= kMaxImages) return -1;
+  Append(std::move(image));
+  return GetCount() - 1;
+}
+
 int32_t TPPCImage::GetImageFileIndex(const std::u16string& filename) const {
   auto bytes = ReadImageFile(filename);
   if (!bytes) return -1;
