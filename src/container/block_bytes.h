@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <utility>
@@ -20,9 +21,9 @@ using FileBuffer = std::shared_ptr<const std::vector<uint8_t>>;
 // A copy always owns its bytes, so it stays valid wherever it goes; the
 // first change of a view gives it bytes of its own (copy on write); reads
 // never copy. The read interface follows std::vector<uint8_t> (so a span
-// can be made of it); every
-// non-const member changes the bytes (the non-const operator[] too, so read
-// through a const object). Sizes are 32-bit, as in the file format.
+// can be made of it); every non-const member changes the bytes (the
+// non-const operator[] too, so read through a const object). Sizes are
+// 32-bit, as in the file format.
 class BlockBytes {
  public:
   BlockBytes() = default;
@@ -70,15 +71,17 @@ class BlockBytes {
   uint8_t& operator[](size_t i) { return mutable_data()[i]; }
   uint8_t* mutable_data();
   void assign(size_t count, uint8_t value) { *this = BlockBytes(count, value); }
-  template <class It>
+  template <std::input_iterator It>
   void assign(It first, It last) {
-    *this = BlockBytes(std::vector<uint8_t>(first, last));
+    std::vector<uint8_t> bytes;
+    for (; first != last; ++first) bytes.push_back(static_cast<uint8_t>(*first));  // narrows as a vector would
+    *this = BlockBytes(bytes);
   }
   void resize(size_t count, uint8_t value = 0);
   void clear() { *this = BlockBytes(); }
   void push_back(uint8_t value) { resize(size_ + 1, value); }
   // Inserts [first, last) before `position`, an address inside the bytes or end().
-  template <class It>
+  template <std::input_iterator It>
   void insert(const uint8_t* position, It first, It last) {
     std::vector<uint8_t> bytes = ToVector();
     bytes.insert(bytes.begin() + (position - begin()), first, last);

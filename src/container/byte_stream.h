@@ -11,6 +11,8 @@
 
 namespace zvxpp {
 
+class BlockArena;
+
 // Which revision of the configuration format a stream's bytes follow. Window
 // blocks of the earlier revision carry no timer section.
 enum class FormatRevision { kCurrent, kEarlier };
@@ -31,6 +33,10 @@ class ReadStream {
 
   // The shared buffer read; null over bytes the stream does not own.
   const FileBuffer& Buffer() const { return buffer_; }
+  // Where blocks read from the stream are made; null: on the heap. The
+  // owner of the arena sets it and outlives the blocks.
+  BlockArena* Arena() const { return arena_; }
+  void SetArena(BlockArena* arena) { arena_ = arena; }
   FormatRevision Revision() const { return revision_; }
   // The container frame sets this once it has read the format marker.
   void SetRevision(FormatRevision revision) { revision_ = revision; }
@@ -69,6 +75,7 @@ class ReadStream {
   BlockBytes ReadBlockBytesCopied(size_t count);
 
   FileBuffer buffer_;  // null over bytes not owned
+  BlockArena* arena_ = nullptr;
   std::span<const uint8_t> bytes_;
   size_t position_ = 0;
   FormatRevision revision_;

@@ -32,6 +32,8 @@ class KeyField {
  public:
   constexpr KeyField(T value = T{}) : value_(value) {}  // NOLINT: implicit by design
   KeyField(const KeyField& other) : value_(other.value_) {}
+  KeyField(KeyField&& other) noexcept : value_(other.value_) {}
+  KeyField& operator=(KeyField&& other) noexcept { return *this = other.value_; }
   KeyField& operator=(const KeyField& other) { return *this = other.value_; }
   KeyField& operator=(T value) {
     if (value != value_) {
@@ -48,8 +50,8 @@ class KeyField {
   void Watch(KeyWatch* watch) { watch_ = watch; }
 
  private:
-  T value_;
   KeyWatch* watch_ = nullptr;
+  T value_;
 };
 
 // `KeyOf` is a functor with

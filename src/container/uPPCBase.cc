@@ -47,6 +47,24 @@ uint16_t TPPCDataBase::GetWord(uint32_t sPos) const { return static_cast<uint16_
 
 uint32_t TPPCDataBase::GetDWORD(uint32_t sPos) const { return LoadUnset(*this, sPos, 4); }
 
+void* TPPCDataBase::operator new(size_t size) { return ::operator new(size); }
+
+void TPPCDataBase::operator delete(TPPCDataBase* block, std::destroying_delete_t) {
+  const bool in_arena = block->in_arena_;
+  block->~TPPCDataBase();
+  if (!in_arena) ::operator delete(block);
+}
+
+std::unique_ptr<TPPCDataBase> BlockArena::New() {
+  if (used_ == kBlocksPerChunk) {
+    chunks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlocksPerChunk));
+    used_ = 0;
+  }
+  auto* block = ::new (chunks_.back()[used_++].bytes) TPPCDataBase();
+  block->in_arena_ = true;
+  return std::unique_ptr<TPPCDataBase>(block);
+}
+
 // ---- reading -------------------------------------------------------------------
 
 std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(ReadStream& stream, int nFlagSize, int nLenSize) {
@@ -57,7 +75,7 @@ std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(ReadStream& stream, int nFl
     // The data cannot supply this length: cap what is allocated for it.
     len = static_cast<uint32_t>(remaining + kMaxUnsuppliedBlockBytes);
   }
-  auto block = std::make_unique<TPPCDataBase>();
+  auto block = stream.Arena() != nullptr ? stream.Arena()->New() : std::make_unique<TPPCDataBase>();
   block->flag = flag;
   block->data = stream.ReadBlockBytes(len);  // bytes the data cannot supply stay unset
   return block;

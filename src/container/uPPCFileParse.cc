@@ -25,6 +25,7 @@ std::u16string TPPCFileParse::FormatMarker() const { return GetUTF8Text(FGuid.da
 
 void TPPCFileParse::Parse(ReadStream& stream) {
   if (stream.Buffer() != nullptr) buffers_.push_back(stream.Buffer());
+  stream.SetArena(&arena_);
   stream.Seek(0);
   FEncode.Parse(stream);
   if (!FEncode.CheckFile(stream.Size())) return;

@@ -37,6 +37,10 @@ bool IsEarlierRevision();
 void SetEarlierRevision(bool value);
 
 class TPPCFileParse : public TPPCBase {
+ private:
+  // Declared first so that it outlives every block made in it.
+  BlockArena arena_;
+
  public:
   static constexpr ListShape kRunList{1, 1, 2};
   // Where the header keeps the HD section's position.

@@ -110,6 +110,24 @@ TEST(InPlaceParseTest, AChangedOrCopiedBlockOwnsItsBytes) {
   EXPECT_EQ(copy.GetString(), original) << "a copy outlives the container it came from";
 }
 
+TEST(InPlaceParseTest, ParsedBlocksCanBeRemovedReplacedAndMovedOutAsCopies) {
+  auto config = ParseConfig(BuildWholeConfig(SampleConfigFixture()));
+  KeyedBlockList& urls = config->DataNode()[0].DataUrl().UrlList();
+  ASSERT_FALSE(urls.empty());
+  const uint32_t flag = urls[0].flag;
+  auto kept = std::make_unique<TPPCDataBase>(urls[0]);  // a heap copy of a parsed block
+  const size_t count = urls.size();
+  TPPCBase::DelFlagData(urls, flag);
+  EXPECT_EQ(urls.size(), count - 1);
+  TPPCBase::GetFlagData(urls, flag, true, 0)->ToBytes(u"https://example.com/new", flag);
+
+  auto reparsed = ParseConfig(Save(*config));
+  config.reset();
+  EXPECT_EQ(TPPCBase::GetDataBase(reparsed->DataNode()[0].DataUrl().UrlList(), flag)->GetString(),
+            u"https://example.com/new");
+  EXPECT_FALSE(kept->GetString().empty());
+}
+
 TEST(InPlaceParseTest, BlocksCutShortByTheEndOfTheBufferAreCopiedAndPadded) {
   auto buffer = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{3, 0, 'a', 'b'});
   ReadStream stream(buffer);
