@@ -160,9 +160,10 @@ struct ListShape {
 
 // Base of every container object read from a configuration stream. Objects
 // receive the stream in their Parse and keep no reference to it. Blocks
-// read from a stream over a shared buffer refer into it, so whoever parses
-// keeps the buffer as long as them (TPPCFileParse does); a stream over
-// bytes it does not own makes them copy.
+// read from a stream over a shared buffer refer into it, and blocks read
+// from a stream with an arena live in it, so whoever parses keeps both as
+// long as the blocks (TPPCFileParse does); a stream over bytes it does not
+// own makes them copy, and one without an arena puts them on the heap.
 class TPPCBase {
  public:
   // Most blocks a list reads once the data has run out: the rest of a stated
