@@ -1,7 +1,7 @@
 // Loading a realistic large configuration (200 PM and 200 HD nodes with
 // needs, windows, texts, URLs and statistics texts, and 20 MiB of images)
 // against a plain whole-file read of the same bytes, and the heap the loaded
-// configuration holds against the file size.
+// configuration holds and the peak heap of its load against the file size.
 //
 // The configuration is written once through the library's own classes and
 // SaveToStream. Heap is counted by replacing the global operator new and
@@ -25,6 +25,10 @@
 namespace {
 
 std::atomic<int64_t> g_heap_bytes{0};
+// The most g_heap_bytes reached since the last ResetHeapPeak.
+std::atomic<int64_t> g_heap_peak{0};
+
+void ResetHeapPeak() { g_heap_peak.store(g_heap_bytes.load()); }
 
 // Every block carries its size in a header so that unsized deletes count too.
 constexpr size_t kHeader = alignof(std::max_align_t);
@@ -33,7 +37,11 @@ void* CountedAlloc(size_t size) {
   void* raw = std::malloc(size + kHeader);
   if (raw == nullptr) return nullptr;
   *static_cast<size_t*>(raw) = size;
-  g_heap_bytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+  const int64_t now = g_heap_bytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) +
+                      static_cast<int64_t>(size);
+  int64_t peak = g_heap_peak.load(std::memory_order_relaxed);
+  while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
   return static_cast<char*>(raw) + kHeader;
 }
 
@@ -178,6 +186,7 @@ void AddHdNode(TPPCFileParse& config, int i) {
 struct LargeConfig {
   fs::path path;
   std::vector<uint8_t> bytes;
+  FileBuffer buffer;  // the same bytes, shared
 };
 
 const LargeConfig& Large() {
@@ -192,6 +201,7 @@ const LargeConfig& Large() {
     WriteStream out;
     config.SaveToStream(out);
     result.bytes = out.Release();
+    result.buffer = std::make_shared<const std::vector<uint8_t>>(result.bytes);
     result.path = folder / "popconfig.upt";
     std::ofstream(result.path, std::ios::binary)
         .write(reinterpret_cast<const char*>(result.bytes.data()), static_cast<std::streamsize>(result.bytes.size()));
@@ -207,10 +217,13 @@ void SetCounters(benchmark::State& state) {
 void BM_OpenConfigFile(benchmark::State& state) {
   const std::u16string path = Large().path.generic_u16string();
   int64_t held = 0;
+  int64_t peak = 0;
   for (auto _ : state) {
     const int64_t before = g_heap_bytes.load();
+    ResetHeapPeak();
     auto config = OpenConfigFile(path);
     held = g_heap_bytes.load() - before;
+    peak = g_heap_peak.load() - before;
     benchmark::DoNotOptimize(config.get());
     if (!config->IsChecked() || config->DataNode().size() != kPmNodes) state.SkipWithError("bad configuration");
     // A loaded configuration lives until its engine unloads: not timed.
@@ -221,12 +234,29 @@ void BM_OpenConfigFile(benchmark::State& state) {
   const double file_size = static_cast<double>(Large().bytes.size());
   state.counters["file_MiB"] = file_size / (1 << 20);
   state.counters["heap_MiB"] = static_cast<double>(held) / (1 << 20);
-  state.counters["heap_per_file_byte"] = static_cast<double>(held) / file_size;
+  state.counters["held_per_file_byte"] = static_cast<double>(held) / file_size;
+  state.counters["peak_per_file_byte"] = static_cast<double>(peak) / file_size;
   SetCounters(state);
 }
 BENCHMARK(BM_OpenConfigFile)->Unit(benchmark::kMillisecond);
 
+// Parsing a buffer already in memory, in place (what OpenConfigFile does
+// after its read).
 void BM_ParseConfigFromMemory(benchmark::State& state) {
+  const FileBuffer& buffer = Large().buffer;
+  for (auto _ : state) {
+    auto config = ParseConfigInPlace(buffer);
+    benchmark::DoNotOptimize(config.get());
+    state.PauseTiming();
+    config.reset();
+    state.ResumeTiming();
+  }
+  SetCounters(state);
+}
+BENCHMARK(BM_ParseConfigFromMemory)->Unit(benchmark::kMillisecond);
+
+// Parsing bytes the caller keeps, which costs one copy of them.
+void BM_ParseConfigFromCallerBytes(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = Large().bytes;
   for (auto _ : state) {
     auto config = ParseConfig(bytes);
@@ -237,7 +267,7 @@ void BM_ParseConfigFromMemory(benchmark::State& state) {
   }
   SetCounters(state);
 }
-BENCHMARK(BM_ParseConfigFromMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseConfigFromCallerBytes)->Unit(benchmark::kMillisecond);
 
 void BM_PlainWholeFileRead(benchmark::State& state) {
   const fs::path& path = Large().path;
@@ -256,5 +286,6 @@ BENCHMARK(BM_PlainWholeFileRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return zvxpp::bench::RunWithRatios(argc, argv,
                                      {{"BM_OpenConfigFile", "BM_PlainWholeFileRead"},
-                                      {"BM_ParseConfigFromMemory", "BM_PlainWholeFileRead"}});
+                                      {"BM_ParseConfigFromMemory", "BM_PlainWholeFileRead"},
+                                      {"BM_ParseConfigFromCallerBytes", "BM_PlainWholeFileRead"}});
 }

@@ -21,7 +21,14 @@ std::span<const uint8_t> ReadStream::ReadSpan(size_t count) {
   return span;
 }
 
-uint32_t ReadStream::ReadNumber(size_t width) {
+BlockBytes ReadStream::ReadBlockBytesCopied(size_t count) {
+  std::span<const uint8_t> available = ReadSpan(count);
+  BlockBytes bytes(available);
+  bytes.resize(count, 0xFF);
+  return bytes;
+}
+
+uint32_t ReadStream::ReadNumberPastEnd(size_t width) {
   uint8_t raw[4] = {0, 0, 0, 0};
   Read(raw, std::min<size_t>(width, 4));
   return LoadLittleEndian(raw, std::min<size_t>(width, 4));

@@ -6,20 +6,37 @@
 #include <span>
 #include <vector>
 
+#include "base/coding.h"
+#include "container/block_bytes.h"
+
 namespace zvxpp {
+
+class BlockArena;
 
 // Which revision of the configuration format a stream's bytes follow. Window
 // blocks of the earlier revision carry no timer section.
 enum class FormatRevision { kCurrent, kEarlier };
 
-// A read cursor over bytes it does not own, with the format revision those
-// bytes follow. Reads past the end supply nothing; the position never passes
-// the end. Parsers receive it as an argument and never keep it.
+// A read cursor with the format revision its bytes follow. Reads past the
+// end supply nothing; the position never passes the end. Parsers receive it
+// as an argument and never keep it.
 class ReadStream {
  public:
+  // Over bytes the stream does not own; blocks read from it copy their bytes.
   explicit ReadStream(std::span<const uint8_t> bytes, FormatRevision revision = FormatRevision::kCurrent)
       : bytes_(bytes), revision_(revision) {}
+  // Over a shared buffer; blocks read from it refer into the buffer, which
+  // the parsing object keeps as long as them (the container does).
+  explicit ReadStream(FileBuffer buffer, FormatRevision revision = FormatRevision::kCurrent)
+      : buffer_(std::move(buffer)), bytes_(buffer_ ? std::span<const uint8_t>(*buffer_) : std::span<const uint8_t>()),
+        revision_(revision) {}
 
+  // The shared buffer read; null over bytes the stream does not own.
+  const FileBuffer& Buffer() const { return buffer_; }
+  // Where blocks read from the stream are made; null: on the heap. The
+  // owner of the arena sets it and outlives the blocks.
+  BlockArena* Arena() const { return arena_; }
+  void SetArena(BlockArena* arena) { arena_ = arena; }
   FormatRevision Revision() const { return revision_; }
   // The container frame sets this once it has read the format marker.
   void SetRevision(FormatRevision revision) { revision_ = revision; }
@@ -36,11 +53,29 @@ class ReadStream {
   size_t Read(uint8_t* out, size_t count);
   // The next `count` bytes (fewer at the end) without copying; advances.
   std::span<const uint8_t> ReadSpan(size_t count);
+  // The next `count` bytes as block bytes, advancing; bytes the data cannot
+  // supply are 0xFF. Complete bytes of a shared buffer are a view of it.
+  BlockBytes ReadBlockBytes(size_t count) {
+    if (buffer_ == nullptr || count > Remaining()) return ReadBlockBytesCopied(count);
+    BlockBytes view = BlockBytes::View(bytes_.subspan(position_, count));
+    position_ += count;
+    return view;
+  }
   // An unsigned little-endian number of `width` bytes (1 to 4); bytes the
   // data cannot supply count as 0.
-  uint32_t ReadNumber(size_t width);
+  uint32_t ReadNumber(size_t width) {
+    if (width > 4 || width > Remaining()) return ReadNumberPastEnd(width);
+    const uint32_t value = LoadLittleEndian(bytes_.data() + position_, width);
+    position_ += width;
+    return value;
+  }
 
  private:
+  uint32_t ReadNumberPastEnd(size_t width);
+  BlockBytes ReadBlockBytesCopied(size_t count);
+
+  FileBuffer buffer_;  // null over bytes not owned
+  BlockArena* arena_ = nullptr;
   std::span<const uint8_t> bytes_;
   size_t position_ = 0;
   FormatRevision revision_;

@@ -5,8 +5,9 @@
 // kIndexThreshold items.
 //
 // Keys may change while an item is listed: an item's key is made of
-// KeyField members, and a listed item's KeyField tells its list when it is
-// assigned a new value, so the next lookup rebuilds the index first.
+// KeyField members, and the KeyField of an item in an indexed list tells
+// the list when it is assigned a new value, so the next lookup rebuilds the
+// index first.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ class KeyField {
  public:
   constexpr KeyField(T value = T{}) : value_(value) {}  // NOLINT: implicit by design
   KeyField(const KeyField& other) : value_(other.value_) {}
+  KeyField(KeyField&& other) noexcept : value_(other.value_) {}
+  KeyField& operator=(KeyField&& other) noexcept { return *this = other.value_; }
   KeyField& operator=(const KeyField& other) { return *this = other.value_; }
   KeyField& operator=(T value) {
     if (value != value_) {
@@ -47,8 +50,8 @@ class KeyField {
   void Watch(KeyWatch* watch) { watch_ = watch; }
 
  private:
-  T value_;
   KeyWatch* watch_ = nullptr;
+  T value_;
 };
 
 // `KeyOf` is a functor with
@@ -64,9 +67,7 @@ class KeyedList {
   KeyedList& operator=(KeyedList&& other) noexcept {
     if (this == &other) return *this;
     items_ = std::move(other.items_);
-    first_ = std::move(other.first_);
-    indexed_ = other.indexed_;
-    watch_ = std::move(other.watch_);
+    index_ = std::move(other.index_);
     other.clear();
     return *this;
   }
@@ -82,26 +83,28 @@ class KeyedList {
 
   static constexpr size_t kIndexThreshold = 16;
 
+  // Makes room for `count` items without changing the list.
+  void reserve(size_t count) { items_.reserve(count); }
+
   // The first item with `key`, or nullptr. May rebuild the index after a key
   // changed, so it must not run concurrently with other calls on this list.
   T* Find(uint32_t key) const {
-    if (!indexed_) {
+    if (index_ != nullptr && index_->watch.stale) Reindex();
+    if (!Indexed()) {
       size_t index = FirstIndexOf(key, 0);
       return index == items_.size() ? nullptr : items_[index].get();
     }
-    if (watch_ != nullptr && watch_->stale) Reindex();
-    auto it = first_.find(key);
-    return it == first_.end() ? nullptr : it->second;
+    auto it = index_->first.find(key);
+    return it == index_->first.end() ? nullptr : it->second;
   }
 
   // Appends `item` (not null) and returns it.
   T& Append(std::unique_ptr<T> item) {
     T& ref = *item;
-    if (!watch_) watch_ = std::make_unique<KeyWatch>();
-    KeyOf().Watch(ref, watch_.get());
     items_.push_back(std::move(item));
-    if (indexed_ && !watch_->stale) {
-      first_.try_emplace(KeyOf()(ref), &ref);
+    if (Indexed()) {
+      KeyOf().Watch(ref, &index_->watch);
+      if (!index_->watch.stale) index_->first.try_emplace(KeyOf()(ref), &ref);
     } else if (items_.size() >= kIndexThreshold) {
       Reindex();
     }
@@ -114,10 +117,10 @@ class KeyedList {
     if (first == nullptr) return false;
     size_t index = IndexOf(first);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (indexed_) {
-      first_.erase(key);
+    if (Indexed()) {
+      index_->first.erase(key);
       size_t next = FirstIndexOf(key, index);
-      if (next < items_.size()) first_.emplace(key, items_[next].get());
+      if (next < items_.size()) index_->first.emplace(key, items_[next].get());
     }
     return true;
   }
@@ -134,20 +137,26 @@ class KeyedList {
 
   void clear() {
     items_.clear();
-    first_.clear();
-    indexed_ = false;
-    if (watch_) watch_->stale = false;
+    index_.reset();  // no item is left to report to it
   }
 
  private:
   // Rebuilds the key index from the items' current keys.
   void Reindex() const {
-    first_.clear();
-    if (watch_) watch_->stale = false;
-    indexed_ = items_.size() >= kIndexThreshold;
-    if (!indexed_) return;
-    first_.reserve(items_.size());
-    for (const auto& item : items_) first_.try_emplace(KeyOf()(*item), item.get());
+    if (index_ != nullptr) {
+      // Kept even when unused: items may still report to its watch.
+      index_->watch.stale = false;
+      index_->first.clear();
+      index_->used = false;
+    }
+    if (items_.size() < kIndexThreshold) return;  // short lists are scanned: their keys need no watch
+    if (index_ == nullptr) index_ = std::make_unique<Index>();
+    index_->used = true;
+    index_->first.reserve(items_.size());
+    for (const auto& item : items_) {
+      KeyOf().Watch(*item, &index_->watch);
+      index_->first.try_emplace(KeyOf()(*item), item.get());
+    }
   }
 
   size_t FirstIndexOf(uint32_t key, size_t from) const {
@@ -164,10 +173,16 @@ class KeyedList {
     return items_.size();
   }
 
+  struct Index {
+    KeyWatch watch;  // told by the items' key fields when a key changes
+    std::unordered_map<uint32_t, T*> first;  // key -> first item with it
+    bool used = false;  // false while the list is short enough to scan
+  };
+  bool Indexed() const { return index_ != nullptr && index_->used; }
+
   std::vector<std::unique_ptr<T>> items_;
-  mutable std::unordered_map<uint32_t, T*> first_;
-  mutable bool indexed_ = false;
-  std::unique_ptr<KeyWatch> watch_;
+  // Made when the list first reaches kIndexThreshold items.
+  mutable std::unique_ptr<Index> index_;
 };
 
 }  // namespace zvxpp

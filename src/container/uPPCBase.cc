@@ -10,9 +10,9 @@ namespace zvxpp {
 
 // ---- TPPCDataBase ------------------------------------------------------------
 
-std::u16string TPPCDataBase::GetString() const { return Utf8ToUtf16(std::span<const uint8_t>(data)); }
+std::u16string TPPCDataBase::GetString() const { return Utf8ToUtf16(data.span()); }
 
-std::u16string TPPCDataBase::GetUnicodeString() const { return Utf16LeToString(data); }
+std::u16string TPPCDataBase::GetUnicodeString() const { return Utf16LeToString(data.span()); }
 
 void TPPCDataBase::ToBytes(std::u16string_view _text, uint32_t _flag) {
   std::string utf8 = Utf16ToUtf8(_text);
@@ -29,7 +29,7 @@ void TPPCDataBase::ToUnicodeBytes(std::u16string_view _text, uint32_t _flag) {
 void TPPCDataBase::WriteBytes(const uint8_t* pBytes, uint32_t _len, uint32_t sPos) {
   if (sPos >= data.size() || pBytes == nullptr) return;
   size_t count = std::min<size_t>(_len, data.size() - sPos);
-  std::memcpy(data.data() + sPos, pBytes, count);
+  std::memcpy(data.mutable_data() + sPos, pBytes, count);
 }
 
 namespace {
@@ -47,6 +47,24 @@ uint16_t TPPCDataBase::GetWord(uint32_t sPos) const { return static_cast<uint16_
 
 uint32_t TPPCDataBase::GetDWORD(uint32_t sPos) const { return LoadUnset(*this, sPos, 4); }
 
+void* TPPCDataBase::operator new(size_t size) { return ::operator new(size); }
+
+void TPPCDataBase::operator delete(TPPCDataBase* block, std::destroying_delete_t) {
+  const bool in_arena = block->in_arena_;
+  block->~TPPCDataBase();
+  if (!in_arena) ::operator delete(block);
+}
+
+std::unique_ptr<TPPCDataBase> BlockArena::New() {
+  if (used_ == kBlocksPerChunk) {
+    chunks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlocksPerChunk));
+    used_ = 0;
+  }
+  auto* block = ::new (chunks_.back()[used_++].bytes) TPPCDataBase();
+  block->in_arena_ = true;
+  return std::unique_ptr<TPPCDataBase>(block);
+}
+
 // ---- reading -------------------------------------------------------------------
 
 std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(ReadStream& stream, int nFlagSize, int nLenSize) {
@@ -57,12 +75,9 @@ std::unique_ptr<TPPCDataBase> TPPCBase::ReadDataBase(ReadStream& stream, int nFl
     // The data cannot supply this length: cap what is allocated for it.
     len = static_cast<uint32_t>(remaining + kMaxUnsuppliedBlockBytes);
   }
-  auto block = std::make_unique<TPPCDataBase>();
+  auto block = stream.Arena() != nullptr ? stream.Arena()->New() : std::make_unique<TPPCDataBase>();
   block->flag = flag;
-  std::span<const uint8_t> available = stream.ReadSpan(len);
-  block->data.reserve(len);
-  block->data.assign(available.begin(), available.end());
-  block->data.resize(len, 0xFF);  // bytes the data cannot supply stay unset
+  block->data = stream.ReadBlockBytes(len);  // bytes the data cannot supply stay unset
   return block;
 }
 
@@ -71,8 +86,14 @@ uint32_t TPPCBase::MaxBlocksPastEnd(const ReadStream& stream) {
   return static_cast<uint32_t>(bound);
 }
 
+// How many of `count` blocks of `shape` the rest of the data can hold.
+static size_t SuppliedBlocks(const ReadStream& stream, uint32_t count, ListShape shape) {
+  return std::min<size_t>(count, stream.Remaining() / static_cast<size_t>(std::max(shape.flag + shape.len, 1)));
+}
+
 void TPPCBase::ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShape shape) {
   uint32_t count = ReadNumber(stream, shape.count);
+  list.reserve(list.size() + SuppliedBlocks(stream, count, shape));
   const uint32_t max_past_end = MaxBlocksPastEnd(stream);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -83,6 +104,7 @@ void TPPCBase::ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShap
 
 void TPPCBase::ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, ListShape shape) {
   uint32_t count = ReadNumber(stream, shape.count);
+  sList.reserve(sList.size() + SuppliedBlocks(stream, count, shape));
   const uint32_t max_past_end = MaxBlocksPastEnd(stream);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {

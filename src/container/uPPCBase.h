@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,12 +59,33 @@ T* FindFourPart(const KeyedList<T, KeyOf>& list, uint32_t flag1, uint32_t flag2,
 }
 
 // One block in memory. Bytes allocated without content are 0xFF, so an
-// unset byte reads 255 and an unset 16-bit field 65,535.
+// unset byte reads 255 and an unset 16-bit field 65,535. A parsed block
+// refers into the buffer it was parsed from until it is changed; a copy
+// owns its bytes.
 class TPPCDataBase {
  public:
   TPPCDataBase() = default;
   // A block of `_len` bytes of 0xFF with flag `_flag`.
   TPPCDataBase(uint32_t _len, uint32_t _flag) : flag(_flag), data(_len, 0xFF) {}
+  // Copies and moves carry the flag and the bytes, never the block's place
+  // of storage.
+  TPPCDataBase(const TPPCDataBase& other) : flag(other.flag), data(other.data) {}
+  TPPCDataBase(TPPCDataBase&& other) noexcept : flag(other.flag), data(std::move(other.data)) {}
+  TPPCDataBase& operator=(const TPPCDataBase& other) {
+    flag = other.flag;
+    data = other.data;
+    return *this;
+  }
+  TPPCDataBase& operator=(TPPCDataBase&& other) noexcept {
+    flag = other.flag;
+    data = std::move(other.data);
+    return *this;
+  }
+  ~TPPCDataBase() = default;
+  // A block made by new is on the heap; deleting a block made by a
+  // BlockArena only destroys it: its memory goes with the arena.
+  static void* operator new(size_t size);
+  void operator delete(TPPCDataBase* block, std::destroying_delete_t);
 
   uint32_t len() const { return static_cast<uint32_t>(data.size()); }
 
@@ -87,8 +109,35 @@ class TPPCDataBase {
   // Replaces the buffer by `_len` bytes of 0xFF.
   void ReGetMemory(uint32_t _len) { data.assign(_len, 0xFF); }
 
-  KeyField<uint32_t> flag = 0;  // the block's key in a keyed list
-  std::vector<uint8_t> data;    // exactly len() bytes
+  [[no_unique_address]] KeyField<uint32_t> flag = 0;  // the block's key in a keyed list
+
+ private:
+  friend class BlockArena;
+  bool in_arena_ = false;  // kept in the padding of `flag`
+
+ public:
+  BlockBytes data;  // exactly len() bytes
+};
+
+// Memory for the blocks of one parse, freed with its owner, which must
+// outlive every block made here (TPPCFileParse declares its arena before its
+// lists). One allocation serves many blocks.
+class BlockArena {
+ public:
+  BlockArena() = default;
+  BlockArena(const BlockArena&) = delete;
+  BlockArena& operator=(const BlockArena&) = delete;
+
+  // A new empty block in the arena's memory.
+  std::unique_ptr<TPPCDataBase> New();
+
+ private:
+  static constexpr size_t kBlocksPerChunk = 256;
+  struct alignas(TPPCDataBase) Slot {
+    std::byte bytes[sizeof(TPPCDataBase)];
+  };
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  size_t used_ = kBlocksPerChunk;  // slots taken in the last chunk
 };
 
 struct BlockFlag {
@@ -110,8 +159,11 @@ struct ListShape {
 };
 
 // Base of every container object read from a configuration stream. Objects
-// receive the stream in their Parse and keep no reference to it, so nothing
-// refers to the parse input once parsing is over.
+// receive the stream in their Parse and keep no reference to it. Blocks
+// read from a stream over a shared buffer refer into it, and blocks read
+// from a stream with an arena live in it, so whoever parses keeps both as
+// long as the blocks (TPPCFileParse does); a stream over bytes it does not
+// own makes them copy, and one without an arena puts them on the heap.
 class TPPCBase {
  public:
   // Most blocks a list reads once the data has run out: the rest of a stated

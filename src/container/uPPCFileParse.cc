@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "base/utf.h"
 #include "platform/os/os.h"
@@ -23,6 +24,8 @@ TPPCFileParse::~TPPCFileParse() = default;
 std::u16string TPPCFileParse::FormatMarker() const { return GetUTF8Text(FGuid.data(), FGuid.size()); }
 
 void TPPCFileParse::Parse(ReadStream& stream) {
+  if (stream.Buffer() != nullptr) buffers_.push_back(stream.Buffer());
+  stream.SetArena(&arena_);
   stream.Seek(0);
   FEncode.Parse(stream);
   if (!FEncode.CheckFile(stream.Size())) return;
@@ -56,24 +59,37 @@ void TPPCFileParse::SaveToStream(WriteStream& stream) {
   stream.Seek(end);
 }
 
-std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes) {
-  ReadStream stream(bytes);
+std::unique_ptr<TPPCFileParse> ParseConfigInPlace(FileBuffer buffer) {
+  ReadStream stream(std::move(buffer));
   auto container = std::make_unique<TPPCFileParse>();
   container->Parse(stream);
   return container;
 }
 
-std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName) {
-  std::vector<uint8_t> bytes;
+std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes) {
+  return ParseConfigInPlace(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
+}
+
+namespace {
+
+// The whole file in one buffer; no bytes when it is missing or unreadable.
+// The only place a configuration is read from the file system.
+std::vector<uint8_t> ReadConfigBytes(const std::u16string& fileName) {
   os::FileService& sys = os::Files();
-  if (sys.FileExists(fileName)) {
-    if (auto read = sys.ReadWholeFile(fileName)) {
-      bytes = std::move(*read);
-    } else {
-      WriteDebugLog(u"[File Error] Read " + fileName);
-    }
+  if (!sys.FileExists(fileName)) return {};
+  auto bytes = sys.ReadWholeFile(fileName);
+  if (!bytes) {
+    WriteDebugLog(u"[File Error] Read " + fileName);
+    return {};
   }
-  return ParseConfig(bytes);
+  return std::move(*bytes);
+}
+
+}  // namespace
+
+std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName) {
+  // The read buffer becomes the shared one: moved, not copied.
+  return ParseConfigInPlace(std::make_shared<const std::vector<uint8_t>>(ReadConfigBytes(fileName)));
 }
 
 }  // namespace zvxpp

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "container/uHdPromData.h"
 #include "container/uPPCBase.h"
@@ -36,6 +37,10 @@ bool IsEarlierRevision();
 void SetEarlierRevision(bool value);
 
 class TPPCFileParse : public TPPCBase {
+ private:
+  // Declared first so that it outlives every block made in it.
+  BlockArena arena_;
+
  public:
   static constexpr ListShape kRunList{1, 1, 2};
   // Where the header keeps the HD section's position.
@@ -47,7 +52,8 @@ class TPPCFileParse : public TPPCBase {
   // Reads the frame from the start of `stream` and, when it passes the
   // integrity check, the sections, which follow the revision the marker
   // names (the stream's revision is set to it). Leaves the container empty
-  // when the check fails. Never fails otherwise: data that ends early reads
+  // when the check fails. Keeps the stream's shared buffer, if any, as long
+  // as the container, since parsed blocks and images refer into it. Never fails otherwise: data that ends early reads
   // as 0 (numbers) and 0xFF (block bytes).
   void Parse(ReadStream& stream);
   // Writes the whole file into `stream`, which starts empty: a header with
@@ -88,15 +94,22 @@ class TPPCFileParse : public TPPCBase {
 
  private:
   bool checked_ = false;
+  std::vector<FileBuffer> buffers_;  // what parsed blocks and images refer into
 };
 
-// Parses a configuration held in memory. Never fails; the result is empty
-// when the bytes do not pass the integrity check.
+// Parses a configuration held in a shared buffer without copying it: the
+// container's blocks and images refer into the buffer, and the container
+// keeps it alive; a block copies its bytes only when changed or copied. Never fails; the result is empty when the
+// bytes do not pass the integrity check.
+std::unique_ptr<TPPCFileParse> ParseConfigInPlace(FileBuffer buffer);
+// As above for bytes the caller keeps: they are copied once into a buffer
+// of the container's own.
 std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes);
 
-// Reads `fileName` completely (other writers denied), parses it and returns
-// the container: empty when the file is missing, unreadable or fails the
-// check. A file that exists but cannot be read logs "[File Error] Read <path>".
+// Reads `fileName` completely (other writers denied) into one buffer,
+// parses it in place and returns the container: empty when the file is
+// missing, unreadable or fails the check. A file that exists but cannot be
+// read logs "[File Error] Read <path>".
 std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName);
 
 }  // namespace zvxpp

@@ -39,11 +39,8 @@ void TPPCImgData::Parse(ReadStream& stream) {
     lmd5 = static_cast<uint32_t>(std::min<uint64_t>(lmd5, total - ldata));
     lname = static_cast<uint32_t>(total - ldata - lmd5);
   }
-  // Copy what the data holds in one go; only the missing tail is unset.
-  std::span<const uint8_t> available = stream.ReadSpan(static_cast<size_t>(total));
-  data.reserve(static_cast<size_t>(total));
-  data.assign(available.begin(), available.end());
-  data.resize(static_cast<size_t>(total), 0xFF);
+  // Only the missing tail is unset.
+  data = stream.ReadBlockBytes(static_cast<size_t>(total));
 }
 
 void TPPCImgData::SaveToStream(WriteStream& stream) const {
@@ -57,7 +54,7 @@ void TPPCImgData::SaveToStream(WriteStream& stream) const {
 std::span<const uint8_t> TPPCImgData::Part(uint64_t offset, uint32_t count) const {
   if (offset >= data.size()) return {};
   size_t available = data.size() - static_cast<size_t>(offset);
-  return std::span<const uint8_t>(data).subspan(static_cast<size_t>(offset), std::min<size_t>(count, available));
+  return data.span().subspan(static_cast<size_t>(offset), std::min<size_t>(count, available));
 }
 
 std::span<const uint8_t> TPPCImgData::GetImageBytes() const { return Part(0, ldata); }
@@ -73,9 +70,9 @@ void TPPCImgData::Fill(std::vector<uint8_t> file_bytes, std::u16string_view file
   ldata = static_cast<uint32_t>(file_bytes.size());
   lmd5 = static_cast<uint32_t>(digest.size());
   lname = static_cast<uint32_t>(name.size());
+  file_bytes.insert(file_bytes.end(), digest.begin(), digest.end());
+  file_bytes.insert(file_bytes.end(), name.begin(), name.end());
   data = std::move(file_bytes);
-  data.insert(data.end(), digest.begin(), digest.end());
-  data.insert(data.end(), name.begin(), name.end());
 }
 
 namespace {
@@ -138,6 +135,12 @@ int32_t TPPCImage::ReadDataFromImageFile(const std::u16string& filename) {
   for (const auto& image : F_ImgList) largest = std::max(largest, image->flag);
   auto image = std::make_unique<TPPCImgData>();
   image->Fill(std::move(*bytes), filename, largest > 0 ? largest + 1 : 0);
+  Append(std::move(image));
+  return GetCount() - 1;
+}
+
+int32_t TPPCImage::Add(std::unique_ptr<TPPCImgData> image) {
+  if (F_ImgList.size() >= kMaxImages) return -1;
   Append(std::move(image));
   return GetCount() - 1;
 }

@@ -57,7 +57,7 @@ class TPPCImgData : public TPPCBase {
   uint32_t ldata = 0;
   uint32_t lmd5 = 0;
   uint32_t lname = 0;
-  std::vector<uint8_t> data;
+  BlockBytes data;  // refers into the parsed buffer until changed
 
  private:
   // The bytes of `data` from `offset` on, at most `count` of them.
@@ -86,6 +86,10 @@ class TPPCImage : public TPPCBase {
   // Nothing happens when the position does not exist.
   void DelImage(int64_t nIndex);
 
+  // Appends `image` (not null) as Parse does, even when its digest is
+  // stored already. Answers its position, or -1 (dropping it) when the store
+  // is full.
+  int32_t Add(std::unique_ptr<TPPCImgData> image);
   // Adds the file at `filename` unless an image with its digest is stored.
   // Answers the position of the stored or added image, or -1 when the file
   // cannot be read or the store is full.

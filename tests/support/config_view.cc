@@ -11,7 +11,7 @@ namespace {
 template <class List>
 BlockListFixture BlocksToFixture(const List& list) {
   BlockListFixture out;
-  for (const auto& block : list) out.push_back({block->flag, block->data});
+  for (const auto& block : list) out.push_back({block->flag, block->data.ToVector()});
   return out;
 }
 
@@ -90,7 +90,7 @@ std::vector<NeedFixture> NeedsToFixture(const NeedList& needs) {
 UrlFixture UrlToFixture(const TPPCUrl& url) {
   UrlFixture out;
   out.urls = ToFixture(url.UrlList());
-  for (const auto& type : url.TypeList()) out.types.push_back(type->data);
+  for (const auto& type : url.TypeList()) out.types.push_back(type->data.ToVector());
   return out;
 }
 
@@ -106,7 +106,7 @@ Fixture NodeToFixture(const Node& node) {
   out.url = UrlToFixture(node.FUrl);
   out.stats = ToFixture(node.FStat.StatList());
   out.nums = ToFixture(node.FNumsList);
-  if (node.FNote) out.note = node.FNote->data;
+  if (node.FNote) out.note = node.FNote->data.ToVector();
   return out;
 }
 
@@ -132,7 +132,7 @@ PmWindowFixture ToFixture(const TPPCWindow& w) {
   out.custom_texts = GroupsToFixture<TextBlockFixture>(w.F_CustomTextList);
   for (const auto& group : w.F_Icons.F_IconList) {
     std::vector<std::vector<uint8_t>> items;
-    for (const auto& item : group->value) items.push_back(item->data);
+    for (const auto& item : group->value) items.push_back(item->data.ToVector());
     out.icons.emplace_back(group->flag, std::move(items));
   }
   out.extra_data = ToFixture(w.F_ExtraData);

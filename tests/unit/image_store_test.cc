@@ -197,7 +197,24 @@ TEST_F(ImageFilesTest, AFullStoreAddsNothing) {
   auto store = ParseStore(b.bytes());
   ASSERT_EQ(store->GetCount(), 65535);
   EXPECT_EQ(store->ReadDataFromImageFile(File("new.png", "new")), -1);
+  auto image = std::make_unique<TPPCImgData>();
+  image->Fill(Bytes("new"), u"new.png", 1);
+  EXPECT_EQ(store->Add(std::move(image)), -1);
   EXPECT_EQ(store->GetCount(), 65535);
+}
+
+TEST_F(ImageFilesTest, AddAppendsImagesAndListsTheFirstOfEachDigest) {
+  TPPCImage store;
+  for (const char16_t* name : {u"one.png", u"two.png"}) {
+    auto image = std::make_unique<TPPCImgData>();
+    image->Fill(Bytes("abc"), name, 3);
+    const TPPCImgData* added = image.get();
+    const int32_t position = store.Add(std::move(image));
+    EXPECT_EQ(store.GetImage(position), added);
+  }
+  EXPECT_EQ(store.GetCount(), 2);
+  EXPECT_EQ(store.GetImageFileIndex(File("abc.png", "abc")), 0);
+  EXPECT_EQ(store.GetIndexFromFilename(u"TWO.png"), 1);
 }
 
 }  // namespace
