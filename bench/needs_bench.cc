@@ -54,7 +54,7 @@ class NoRecorder : public zvxpp::NeedRecorder {
 void BM_CheckNeeds(benchmark::State& state) {
   const auto& paths = FilesOf(static_cast<int>(state.range(0)));
   zvxpp::TPMPromParse engine;
-  engine.SetProductInfo(zvxpp::TPMProductInfo{});
+  engine.SetProductInfo(zvxpp::HostDescription{});
   zvxpp::NeedList needs;
   needs.push_back(std::make_unique<zvxpp::TPPCNeed>());
   for (const fs::path& path : paths) {

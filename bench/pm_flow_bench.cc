@@ -235,7 +235,7 @@ TPMPromParse& ChosenEngine() {
   static TPMPromParse* engine = [] {
     auto* e = new TPMPromParse();
     e->LoadConfig(Files().single_node_config.generic_u16string());
-    TPMProductInfo info;
+    HostDescription info;
     info.sLan = u"en";
     e->SetProductInfo(info);
     if (!e->IsShow()) std::fprintf(stderr, "pm_flow_bench: no node chosen\n");
