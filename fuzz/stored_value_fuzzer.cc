@@ -110,6 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_os->arguments = std::vector<std::u16string>{log ? u"/formdebuglog" : u"/quiet"};
   g_os->SetRegistry(input.ConsumeRandomLengthString(1024));
   {
+    // Every input starts from the same files: m.ini from the input, and the
+    // files the records create absent, so that no input sees what an
+    // earlier one wrote.
+    std::error_code ignored;
+    for (const char* name : {"missing.ini", "missing.ini.lock"}) fs::remove(g_folder / name, ignored);
+    fs::remove_all(g_folder / "sub", ignored);
     std::string ini = input.ConsumeRandomLengthString(2048);
     std::ofstream(g_folder / "m.ini", std::ios::binary | std::ios::trunc).write(ini.data(),
                                                                                 static_cast<std::streamsize>(ini.size()));
