@@ -79,7 +79,7 @@ void PrintContent(const Api& api, const HdApi& hd, const std::array<int32_t, 4>&
 
 bool RunHdFlow(const Library& library, const Api& api, ZvxList* description, const ZvxChar* path) {
   const HdApi hd(library);
-  std::printf("HD flow, first run:\n");
+  std::printf("HD flow:\n");
   if (!api.HD_LoadConfig(path, description)) {
     std::printf("  HD_LoadConfig failed\n");
     api.HD_UnLoad();
@@ -92,9 +92,10 @@ bool RunHdFlow(const Library& library, const Api& api, ZvxList* description, con
   }
   if (before[1] > 0) std::printf("  click on the icon recorded: %d\n", hd.HD_WriteClickedW(1));
 
-  // A later run of the host: a new engine reads the marks just written.
+  // The engine loaded again, as a later run of the host would: it reads the
+  // marks just written.
   api.HD_UnLoad();
-  std::printf("HD flow, second run:\n");
+  std::printf("HD flow, the engine loaded again in the same run:\n");
   api.HD_LoadConfig(path, description);
   const std::array<int32_t, 4> after = AskSlots(hd);
   for (int32_t type = 1; type <= 3; ++type) {
