@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -30,11 +32,42 @@ std::vector<std::string> CodeNames(const TextList& list) {
   return names;
 }
 
+const std::vector<std::string>& LanguageNames() {
+  static const std::vector<std::string> names = CodeNames(NodeLangList());
+  return names;
+}
+
+// Appends one part of a key text: "*" for any value, a language's name, or
+// the number.
+void AppendKeyPart(uint32_t value, bool language, std::string& text) {
+  if (value == kAnyPart) {
+    text += '*';
+  } else if (language && value < LanguageNames().size()) {
+    text += LanguageNames()[value];
+  } else {
+    char digits[16];
+    text.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+  }
+}
+
+// KeyText, written into `text` (cleared first).
+void FormatKeyText(uint32_t flag, int parts, std::string& text) {
+  text.clear();
+  AppendKeyPart((flag >> 16) & 0xFF, true, text);
+  text += '/';
+  AppendKeyPart((flag >> 8) & 0xFF, false, text);
+  text += '/';
+  AppendKeyPart(flag & 0xFF, false, text);
+  if (parts == 4) {
+    text += '/';
+    AppendKeyPart(flag >> 24, false, text);
+  }
+}
+
 }  // namespace
 
 std::string LanguageName(uint32_t index) {
-  static const std::vector<std::string> names = CodeNames(NodeLangList());
-  if (index < names.size()) return names[index];
+  if (index < LanguageNames().size()) return LanguageNames()[index];
   return std::to_string(index);
 }
 
@@ -45,13 +78,8 @@ std::string LicenceName(uint32_t code) {
 }
 
 std::string KeyText(uint32_t flag, int parts) {
-  auto part = [](uint32_t value, bool language) {
-    if (value == kAnyPart) return std::string("*");
-    return language ? LanguageName(value) : std::to_string(value);
-  };
-  std::string text =
-      part((flag >> 16) & 0xFF, true) + "/" + part((flag >> 8) & 0xFF, false) + "/" + part(flag & 0xFF, false);
-  if (parts == 4) text += "/" + std::to_string(flag >> 24);
+  std::string text;
+  FormatKeyText(flag, parts, text);
   return text;
 }
 
@@ -185,10 +213,33 @@ class JsonOut {
   virtual void Unsigned(uint64_t value) = 0;
 };
 
-// Writes the text that ordered_json::dump(2) writes for the same value.
+// True when `text` can be written between quotes as it is: no control
+// characters, quotes, backslashes or bytes beyond ASCII.
+bool PlainText(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    if (!PlainWord(text.data() + i)) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (kByteClasses[static_cast<uint8_t>(text[i])] != ByteClass::kCopy) return false;
+  }
+  return true;
+}
+
+// Writes the text that ordered_json::dump(2) writes for the same value, in
+// pieces of about kPiece bytes handed to a sink (the last by Finish).
 class TextOut final : public JsonOut {
  public:
-  explicit TextOut(std::string& out) : out_(out) {}
+  using Sink = std::function<void(std::string_view)>;
+  static constexpr size_t kPiece = size_t{256} << 10;
+
+  explicit TextOut(Sink sink) : sink_(std::move(sink)), buffer_(new char[kPiece]), capacity_(kPiece) {}
+
+  // Hands on the text not yet handed on.
+  void Finish() {
+    if (size_ > 0) sink_(std::string_view(buffer_.get(), size_));
+    size_ = 0;
+  }
 
   void BeginObject() override { Open('{'); }
   void EndObject() override { Close('}'); }
@@ -196,17 +247,21 @@ class TextOut final : public JsonOut {
   void EndArray() override { Close(']'); }
   void String(std::string_view text) override {
     BeforeValue();
-    AppendString(text, out_);
+    if (PlainText(text)) {
+      Quoted(text);
+    } else {
+      std::string escaped;
+      AppendString(text, escaped);
+      Put(escaped);
+    }
   }
   void PlainString(std::string_view text) override {
     BeforeValue();
-    out_ += '"';
-    out_.append(text);
-    out_ += '"';
+    Quoted(text);
   }
   void Null() override {
     BeforeValue();
-    out_ += "null";
+    Put("null");
   }
 
  private:
@@ -218,23 +273,62 @@ class TextOut final : public JsonOut {
   void OnKey(std::string_view key) override {
     NextLine();
     // Member names are the dump's own identifiers: no escapes.
-    if (std::all_of(key.begin(), key.end(),
-                    [](char c) { return kByteClasses[static_cast<uint8_t>(c)] == ByteClass::kCopy; })) {
-      out_ += '"';
-      out_.append(key);
-      out_.append("\": ", 3);
+    if (PlainText(key)) {
+      char* at = Room(key.size() + 4);
+      *at++ = '"';
+      std::memcpy(at, key.data(), key.size());
+      at += key.size();
+      std::memcpy(at, "\": ", 3);
+      size_ += key.size() + 4;
     } else {
-      AppendString(key, out_);
-      out_.append(": ", 2);
+      std::string escaped;
+      AppendString(key, escaped);
+      escaped += ": ";
+      Put(escaped);
     }
   }
   void Signed(int64_t value) override {
     BeforeValue();
-    AppendNumber(value, out_);
+    Number(value);
   }
   void Unsigned(uint64_t value) override {
     BeforeValue();
-    AppendNumber(value, out_);
+    Number(value);
+  }
+
+  // Room for `count` more bytes at the end of the buffer: the text so far
+  // is handed on first when it does not fit.
+  char* Room(size_t count) {
+    if (capacity_ - size_ < count) MakeRoom(count);
+    return buffer_.get() + size_;
+  }
+  void MakeRoom(size_t count) {
+    Finish();
+    if (capacity_ < count) {
+      buffer_.reset(new char[count]);
+      capacity_ = count;
+    }
+  }
+  void Put(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  void Put(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  void Quoted(std::string_view text) {
+    char* at = Room(text.size() + 2);
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '"';
+    size_ += text.size() + 2;
+  }
+  template <class Integer>
+  void Number(Integer value) {
+    constexpr size_t kDigits = 24;
+    char* at = Room(kDigits);
+    size_ += static_cast<size_t>(std::to_chars(at, at + kDigits, value).ptr - at);
   }
 
   // Array elements start on their own line; member values follow their key.
@@ -247,25 +341,29 @@ class TextOut final : public JsonOut {
     if (line_starts_.size() < 2 + indent) line_starts_.resize(2 + indent, ' ');
     // ",\n" and the indent, or "\n" and the indent for a first line.
     const size_t skip = level.empty ? 1 : 0;
-    out_.append(line_starts_.data() + skip, 2 - skip + indent);
+    Put(std::string_view(line_starts_.data() + skip, 2 - skip + indent));
     level.empty = false;
   }
   void Open(char bracket) {
     BeforeValue();
-    out_ += bracket;
+    Put(bracket);
     levels_.push_back({bracket == '['});
   }
   void Close(char bracket) {
     const bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty) {
-      out_ += '\n';
-      out_.append(kIndentStep * levels_.size(), ' ');
+      const size_t indent = kIndentStep * levels_.size();
+      if (line_starts_.size() < 2 + indent) line_starts_.resize(2 + indent, ' ');
+      Put(std::string_view(line_starts_.data() + 1, 1 + indent));
     }
-    out_ += bracket;
+    Put(bracket);
   }
 
-  std::string& out_;
+  Sink sink_;
+  std::unique_ptr<char[]> buffer_;
+  size_t size_ = 0;
+  size_t capacity_;
   std::vector<Level> levels_;
   std::string line_starts_ = ",\n";  // then spaces, as many as the deepest indent
 };
@@ -430,6 +528,16 @@ void HexObject(std::span<const uint8_t> bytes, JsonOut& out) {
 // UTF-16LE bytes as UTF-8 text; none unless they decode and encode back
 // unchanged.
 std::optional<std::string> Utf16Text(std::span<const uint8_t> bytes) {
+  // ASCII code units, the common case, stand for themselves.
+  if (bytes.size() % 2 == 0) {
+    std::string ascii(bytes.size() / 2, '\0');
+    bool plain = true;
+    for (size_t i = 0; plain && i < ascii.size(); ++i) {
+      plain = bytes[2 * i] < 0x80 && bytes[2 * i + 1] == 0;
+      ascii[i] = static_cast<char>(bytes[2 * i]);
+    }
+    if (plain) return ascii;
+  }
   std::string utf8 = Utf16ToUtf8(Utf16LeToString(bytes));
   std::string back = StringToUtf16Le(Utf8ToUtf16(utf8));
   if (back.size() == bytes.size() && std::equal(back.begin(), back.end(), bytes.begin(),
@@ -547,9 +655,11 @@ void StoreLe(Bytes& bytes, uint32_t offset, uint32_t value, uint32_t width) {
   for (uint32_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-std::string ColorText(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
+// "0x" and eight upper-case hexadecimal digits.
+std::array<char, 10> ColorText(uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<char, 10> text{'0', 'x'};
+  for (size_t i = 0; i < 8; ++i) text[2 + i] = kDigits[(value >> (28 - 4 * i)) & 0xF];
   return text;
 }
 
@@ -570,9 +680,11 @@ void LayoutJson(std::span<const uint8_t> bytes, const Layout& layout, JsonOut& o
           out.Number(value);
         }
         break;
-      case Kind::kColor:
-        out.String(ColorText(value));
+      case Kind::kColor: {
+        const std::array<char, 10> text = ColorText(value);
+        out.PlainString(std::string_view(text.data(), text.size()));
         break;
+      }
       case Kind::kRaw:
         out.PlainString(ToHex(bytes.subspan(f.offset, f.width)));
         break;
@@ -689,11 +801,13 @@ Bytes EntryBytes(const In& in, const Codec& codec, std::string_view id_key) {
 
 enum class KeyStyle { kPlain, kThree, kFour };
 
-void KeyJson(uint32_t flag, KeyStyle style, JsonOut& out) {
+// `text` is room for the key's text, reused from key to key.
+void KeyJson(uint32_t flag, KeyStyle style, JsonOut& out, std::string& text) {
   if (style == KeyStyle::kPlain || (style == KeyStyle::kThree && flag > 0xFFFFFF)) {
     out.Number(flag);
   } else {
-    out.String(KeyText(flag, style == KeyStyle::kThree ? 3 : 4));
+    FormatKeyText(flag, style == KeyStyle::kThree ? 3 : 4, text);
+    out.String(text);
   }
 }
 
@@ -750,9 +864,10 @@ struct Widths {
 
 void KeyedJson(const KeyedBlockList& list, KeyStyle style, const Codec& codec, JsonOut& out) {
   out.BeginArray();
+  std::string key_text;
   for (const auto& block : list) {
     out.BeginObject();
-    KeyJson(block->flag, style, out.Key("key"));
+    KeyJson(block->flag, style, out.Key("key"), key_text);
     EntryJson(block->data, codec, out);
     out.EndObject();
   }
@@ -1590,9 +1705,14 @@ ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   return out.Take();
 }
 
-void AppendDocumentJson(Document& doc, const DumpOptions& options, std::string& text) {
-  TextOut out(text);
+void WriteDocumentJson(Document& doc, const DumpOptions& options, const std::function<void(std::string_view)>& sink) {
+  TextOut out(sink);
   DocumentJson(doc, options, out);
+  out.Finish();
+}
+
+void AppendDocumentJson(Document& doc, const DumpOptions& options, std::string& text) {
+  WriteDocumentJson(doc, options, [&text](std::string_view piece) { text.append(piece); });
 }
 
 Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
