@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -170,7 +171,7 @@ void AtomicFile::Discard() {
 
 bool AtomicFile::Open(std::string& error) {
   static const uint32_t run = std::random_device{}();
-  static uint32_t count = 0;
+  static std::atomic<uint32_t> count = 0;
   temp_ = target_;
   temp_ += ".upt-" + std::to_string(run) + "-" + std::to_string(++count) + ".tmp";
   file_ = std::fopen(temp_.c_str(), "wb");

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 #include <unordered_set>
 
 #include "base/utf.h"
@@ -1528,10 +1529,49 @@ std::string ImageFileName(const std::string& stored, size_t index, std::unordere
   return name;
 }
 
-void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out) {
+struct ImageFile {
+  fs::path target;
+  std::span<const uint8_t> bytes;  // a view of the document's bytes
+};
+
+// Brings image files up to date on a thread of its own while the JSON is
+// written: leaves a file that already holds its image's bytes alone (a
+// replaced file costs a flush on some file systems, and an unchanged one
+// keeps its time) and writes the others, in order, up to the first failure.
+class ImageFileWriter {
+ public:
+  explicit ImageFileWriter(std::vector<ImageFile> files) : files_(std::move(files)), thread_([this] { Run(); }) {}
+
+  // Waits for the files; throws std::runtime_error naming the first failure.
+  void Finish() {
+    if (thread_.joinable()) thread_.join();
+    if (!error_.empty()) throw std::runtime_error(error_);
+  }
+
+ private:
+  void Run() noexcept {
+    try {
+      Bytes scratch;
+      for (const ImageFile& file : files_) {
+        if (!FileHolds(file.target, file.bytes, scratch) && !WriteFileAtomically(file.target, file.bytes, error_)) {
+          return;
+        }
+      }
+    } catch (const std::exception& e) {
+      error_ = e.what();
+    }
+  }
+
+  std::vector<ImageFile> files_;
+  std::string error_;
+  std::jthread thread_;  // last: starts once the members above are made
+};
+
+// Writes the image list; with an image folder, adds each image's file to
+// `files` instead of its bytes.
+void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out, std::vector<ImageFile>& files) {
   out.BeginArray();
   std::unordered_set<std::string> taken;
-  Bytes existing;
   const auto& images = store.ImageList();
   fs::path folder;
   if (options.images_dir) {
@@ -1556,13 +1596,7 @@ void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out
     Utf8Json(all.subspan(image.ldata, image.lmd5), out.Key("md5"));
     if (options.images_dir) {
       const std::string file = ImageFileName(name.value_or(""), i, taken);
-      const fs::path target = *options.images_dir / fs::path(file);
-      // Replacing a file costs a flush on some file systems; an unchanged
-      // image keeps its file.
-      std::string error;
-      if (!FileHolds(target, bytes, existing) && !WriteFileAtomically(target, bytes, error)) {
-        throw std::runtime_error(error);
-      }
+      files.push_back({*options.images_dir / fs::path(file), bytes});
       out.Key("file").String((folder / fs::path(file)).generic_string());
     } else {
       out.Key("data").PlainString(ToBase64(bytes));
@@ -1666,7 +1700,10 @@ void DocumentJson(Document& doc, const DumpOptions& options, JsonOut& out) {
   }
   MarkerJson(frame.marker, out.Key("marker"));
   out.Key("revision").String(frame.EarlierRevision() ? "earlier" : "current");
-  ImagesJson(config.DataImgs(), options, out.Key("images"));
+  std::vector<ImageFile> image_files;
+  ImagesJson(config.DataImgs(), options, out.Key("images"), image_files);
+  std::optional<ImageFileWriter> image_writer;
+  if (!image_files.empty()) image_writer.emplace(std::move(image_files));
   out.Key("pm_nodes").BeginArray();
   for (const auto& node : config.DataNode()) PmNodeJson(*node, out);
   out.EndArray();
@@ -1695,6 +1732,7 @@ void DocumentJson(Document& doc, const DumpOptions& options, JsonOut& out) {
     out.EndObject();
   }
   out.EndObject();
+  if (image_writer) image_writer->Finish();
 }
 
 }  // namespace
