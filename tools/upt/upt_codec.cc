@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/coding.h"
+#include "container/node_base.h"
 
 namespace upt {
 
@@ -325,12 +326,22 @@ std::optional<size_t> CheckWriteBack(Document& doc, std::span<const uint8_t> byt
     }
   }
 
-  const bool earlier = frame.EarlierRevision();
+  // The rest is small beside the images: written into one stream each,
+  // with room for as many bytes as the file has left.
+  const size_t room = bytes.size() - std::min(bytes.size(), check.at());
   const auto& nodes = config.DataNode();
-  check.Compare(EncodedNumber(static_cast<uint32_t>(std::min<size_t>(nodes.size(), MaxForWidth(1))), 1));
-  for (const auto& node : nodes) check.Compare(EncodedPmNode(*node, earlier));
-  check.Compare(
-      Encoded([&](WriteStream& s) { TPPCBase::WriteDataList(s, config.RunList(), TPPCFileParse::kRunList); }));
+  auto write_run_list = [&](WriteStream& s) { TPPCBase::WriteDataList(s, config.RunList(), TPPCFileParse::kRunList); };
+  if (frame.EarlierRevision()) {
+    check.Compare(EncodedNumber(static_cast<uint32_t>(std::min<size_t>(nodes.size(), MaxForWidth(1))), 1));
+    for (const auto& node : nodes) check.Compare(EncodedPmNode(*node, true));
+    check.Compare(Encoded(write_run_list));
+  } else {
+    check.Compare(Encoded([&](WriteStream& s) {
+      s.Reserve(room);
+      WriteNodes(s, nodes);
+      write_run_list(s);
+    }));
+  }
 
   const size_t hd_position = check.at();
   if (bytes.size() >= hd_position && bytes.size() - hd_position >= THdPromData::kMinSectionBytes) {
@@ -342,9 +353,10 @@ std::optional<size_t> CheckWriteBack(Document& doc, std::span<const uint8_t> byt
     check.Same(THdPromData::kMarkerSize);
     check.Compare(section.FReserve);
     check.Same(1 + 4);  // identifier and next position, from the file
-    const auto& hd_nodes = section.DataNode();
-    check.Compare(EncodedNumber(static_cast<uint32_t>(std::min<size_t>(hd_nodes.size(), MaxForWidth(1))), 1));
-    for (const auto& node : hd_nodes) check.Compare(Encoded([&](WriteStream& s) { node->SaveToStream(s); }));
+    check.Compare(Encoded([&](WriteStream& s) {
+      s.Reserve(room);
+      WriteNodes(s, section.DataNode());
+    }));
   }
   if (!check.mismatch()) {
     frame.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(check.at()), bytes.end());

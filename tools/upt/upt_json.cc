@@ -272,21 +272,23 @@ class TextOut final : public JsonOut {
   };
 
   void OnKey(std::string_view key) override {
-    NextLine();
+    const size_t indent = kIndentStep * levels_.size();
     // Member names are the dump's own identifiers: no escapes.
-    if (PlainText(key)) {
-      char* at = Room(key.size() + 4);
-      *at++ = '"';
-      std::memcpy(at, key.data(), key.size());
-      at += key.size();
-      std::memcpy(at, "\": ", 3);
-      size_ += key.size() + 4;
-    } else {
-      std::string escaped;
-      AppendString(key, escaped);
-      escaped += ": ";
-      Put(escaped);
+    if (!PlainText(key) || 2 + indent > kLineCopy) {
+      NextLine();
+      std::string quoted;
+      AppendString(key, quoted);
+      quoted += ": ";
+      Put(quoted);
+      return;
     }
+    char* at = Room(kLineCopy + key.size() + 4);
+    at += LineStart(at, indent);
+    *at++ = '"';
+    std::memcpy(at, key.data(), key.size());
+    at += key.size();
+    std::memcpy(at, "\": ", 3);
+    size_ += key.size() + 4;
   }
   void Signed(int64_t value) override {
     BeforeValue();
@@ -337,13 +339,27 @@ class TextOut final : public JsonOut {
     if (!levels_.empty() && levels_.back().array) NextLine();
   }
   void NextLine() {
-    Level& level = levels_.back();
     const size_t indent = kIndentStep * levels_.size();
-    if (line_starts_.size() < 2 + indent) line_starts_.resize(2 + indent, ' ');
-    // ",\n" and the indent, or "\n" and the indent for a first line.
+    if (2 + indent <= kLineCopy) {
+      LineStart(Room(kLineCopy), indent);
+      return;
+    }
+    const size_t skip = levels_.back().empty ? 1 : 0;
+    levels_.back().empty = false;
+    Put(std::string(",\n").substr(skip) + std::string(indent, ' '));
+  }
+  // Writes ",\n" and the indent, or "\n" and the indent for a first line,
+  // at `at`, the end of the text, and answers their length. REQUIRES:
+  // kLineCopy bytes of room at `at`; 2 + indent <= kLineCopy. Copies a
+  // fixed number of bytes (a few moves) and counts only the line start.
+  size_t LineStart(char* at, size_t indent) {
+    Level& level = levels_.back();
     const size_t skip = level.empty ? 1 : 0;
-    Put(std::string_view(line_starts_.data() + skip, 2 - skip + indent));
     level.empty = false;
+    std::memcpy(at, kLineStarts.data() + skip, kLineCopy);
+    const size_t length = 2 - skip + indent;
+    size_ += length;
+    return length;
   }
   void Open(char bracket) {
     BeforeValue();
@@ -354,19 +370,30 @@ class TextOut final : public JsonOut {
     const bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty) {
+      Put('\n');
       const size_t indent = kIndentStep * levels_.size();
-      if (line_starts_.size() < 2 + indent) line_starts_.resize(2 + indent, ' ');
-      Put(std::string_view(line_starts_.data() + 1, 1 + indent));
+      std::memset(Room(indent), ' ', indent);
+      size_ += indent;
     }
     Put(bracket);
   }
+
+  // The longest line start written by a fixed copy, and its source: ",\n"
+  // then spaces, with a byte to spare for a first line's copy.
+  static constexpr size_t kLineCopy = 32;
+  static constexpr std::array<char, kLineCopy + 1> kLineStarts = [] {
+    std::array<char, kLineCopy + 1> text{};
+    text.fill(' ');
+    text[0] = ',';
+    text[1] = '\n';
+    return text;
+  }();
 
   Sink sink_;
   std::unique_ptr<char[]> buffer_;
   size_t size_ = 0;
   size_t capacity_;
   std::vector<Level> levels_;
-  std::string line_starts_ = ",\n";  // then spaces, as many as the deepest indent
 };
 
 // Builds the value as a tree.
