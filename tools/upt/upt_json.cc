@@ -1654,9 +1654,8 @@ std::span<const uint8_t> ImageData(const In& item, const Ctx& ctx, Bytes& buffer
 void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
   std::vector<In> items = in.Items();
   Limit(ctx, in, items.size(), TPPCImage::kMaxImages, "the number of images");
-  // The store takes images only from their encoding: one image at a time,
-  // in one reused buffer.
-  WriteStream encoded;
+  // Each file is read into one reused buffer, then copied once, with its
+  // digest text and name, into the bytes the image keeps.
   Bytes buffer;
   for (const In& item : items) {
     item.Allow({"index", "flag", "name", "md5", "file", "data"});
@@ -1676,20 +1675,18 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
       std::string utf16 = StringToUtf16Le(Utf8ToUtf16(file_name));
       name.assign(utf16.begin(), utf16.end());
     }
-    // An image without bytes writes its sizes alone; its bytes follow.
-    TPPCImgData sizes;
-    sizes.flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
-    sizes.ldata = static_cast<uint32_t>(bytes.size());
-    sizes.lmd5 = static_cast<uint32_t>(md5.size());
-    sizes.lname = static_cast<uint32_t>(name.size());
-    encoded.Seek(0);
-    encoded.WriteNumber(1, 2);
-    sizes.SaveToStream(encoded);
-    encoded.Write(bytes);
-    encoded.Write(md5);
-    encoded.Write(name);
-    ReadStream stream(std::span<const uint8_t>(encoded.Bytes().data(), encoded.Position()));
-    store.Parse(stream);
+    auto image = std::make_unique<TPPCImgData>();
+    image->flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
+    image->ldata = static_cast<uint32_t>(bytes.size());
+    image->lmd5 = static_cast<uint32_t>(md5.size());
+    image->lname = static_cast<uint32_t>(name.size());
+    image->data = BlockBytes(bytes.size() + md5.size() + name.size(), 0);
+    uint8_t* at = image->data.mutable_data();
+    for (std::span<const uint8_t> part : {bytes, std::span<const uint8_t>(md5), std::span<const uint8_t>(name)}) {
+      if (!part.empty()) std::memcpy(at, part.data(), part.size());
+      at += part.size();
+    }
+    store.Add(std::move(image));
   }
 }
 
