@@ -183,14 +183,12 @@ Bytes EncodedNumber(uint32_t value, size_t width) {
   return Encoded([&](WriteStream& s) { s.WriteNumber(value, width); });
 }
 
-// A PM node as the writer encodes it, without the empty timer count of an
-// earlier revision.
-Bytes EncodedPmNode(const TPPCNode& node, bool earlier) {
+// A PM node of an earlier revision: as the writer encodes it, without the
+// empty timer count of its window.
+Bytes EncodedEarlierPmNode(const TPPCNode& node) {
   Bytes bytes = Encoded([&](WriteStream& s) { node.SaveToStream(s); });
-  if (earlier) {
-    const auto cut = static_cast<std::ptrdiff_t>(WindowOffset(node) + TimerCountOffset(node.FWindow));
-    bytes.erase(bytes.begin() + cut, bytes.begin() + cut + static_cast<std::ptrdiff_t>(kEmptyTimerCount));
-  }
+  const auto cut = static_cast<std::ptrdiff_t>(WindowOffset(node) + TimerCountOffset(node.FWindow));
+  bytes.erase(bytes.begin() + cut, bytes.begin() + cut + static_cast<std::ptrdiff_t>(kEmptyTimerCount));
   return bytes;
 }
 
@@ -333,7 +331,7 @@ std::optional<size_t> CheckWriteBack(Document& doc, std::span<const uint8_t> byt
   auto write_run_list = [&](WriteStream& s) { TPPCBase::WriteDataList(s, config.RunList(), TPPCFileParse::kRunList); };
   if (frame.EarlierRevision()) {
     check.Compare(EncodedNumber(static_cast<uint32_t>(std::min<size_t>(nodes.size(), MaxForWidth(1))), 1));
-    for (const auto& node : nodes) check.Compare(EncodedPmNode(*node, true));
+    for (const auto& node : nodes) check.Compare(EncodedEarlierPmNode(*node));
     check.Compare(Encoded(write_run_list));
   } else {
     check.Compare(Encoded([&](WriteStream& s) {
