@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -1562,35 +1563,46 @@ struct ImageFile {
 };
 
 // Brings image files up to date on a thread of its own while the JSON is
-// written: leaves a file that already holds its image's bytes alone (a
-// replaced file costs a flush on some file systems, and an unchanged one
-// keeps its time) and writes the others, in order, up to the first failure.
+// written, and on the writing thread too once the JSON is done: leaves a
+// file that already holds its image's bytes alone (a replaced file costs a
+// flush on some file systems, and an unchanged one keeps its time) and
+// writes the others. Taking no new file once one has failed.
 class ImageFileWriter {
  public:
-  explicit ImageFileWriter(std::vector<ImageFile> files) : files_(std::move(files)), thread_([this] { Run(); }) {}
+  explicit ImageFileWriter(std::vector<ImageFile> files)
+      : files_(std::move(files)), errors_(files_.size()), thread_([this] { Work(); }) {}
 
-  // Waits for the files; throws std::runtime_error naming the first failure.
+  // Takes files too until none is left, then waits for the other thread;
+  // throws std::runtime_error naming the failure of the first file (in
+  // image order) that failed.
   void Finish() {
+    Work();
     if (thread_.joinable()) thread_.join();
-    if (!error_.empty()) throw std::runtime_error(error_);
+    for (const std::string& error : errors_) {
+      if (!error.empty()) throw std::runtime_error(error);
+    }
   }
 
  private:
-  void Run() noexcept {
-    try {
-      Bytes scratch;
-      for (const ImageFile& file : files_) {
-        if (!FileHolds(file.target, file.bytes, scratch) && !WriteFileAtomically(file.target, file.bytes, error_)) {
-          return;
+  void Work() noexcept {
+    Bytes scratch;
+    for (size_t i = next_++; i < files_.size() && !failed_; i = next_++) {
+      try {
+        const ImageFile& file = files_[i];
+        if (!FileHolds(file.target, file.bytes, scratch) && !WriteFileAtomically(file.target, file.bytes, errors_[i])) {
+          failed_ = true;
         }
+      } catch (const std::exception& e) {
+        errors_[i] = e.what();
+        failed_ = true;
       }
-    } catch (const std::exception& e) {
-      error_ = e.what();
     }
   }
 
   std::vector<ImageFile> files_;
-  std::string error_;
+  std::vector<std::string> errors_;  // per file, set by the one thread that took it
+  std::atomic<size_t> next_ = 0;     // the next file to take
+  std::atomic<bool> failed_ = false;
   std::jthread thread_;  // last: starts once the members above are made
 };
 

@@ -535,6 +535,30 @@ TEST(UptCommandLine, BadJsonIsOneLineWithItsPathAndNoOutput) {
       << "no temporary file is left behind";
 }
 
+// The image files are written beside the JSON text; one that cannot be
+// written fails the dump, which then leaves no JSON and no temporary file.
+TEST(UptCommandLine, AnImageThatCannotBeWrittenFailsTheDump) {
+  zvxpp::testing::TempDir dir;
+  const fs::path config = dir.path() / "sample.upt";
+  const Bytes bytes = BuildWholeConfig(SampleConfigFixture());
+  std::ofstream(config, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const fs::path images = dir.path() / "img";
+  fs::create_directories(images / "bg.png");  // a folder where the first image goes
+  const fs::path json = dir.path() / "sample.json";
+  const UptRun run =
+      RunUpt("dump " + config.string() + " -o " + json.string() + " --images " + images.string(), dir.path());
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("cannot write an image: cannot rename"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(fs::exists(json));
+  for (const fs::path& folder : {dir.path(), images}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+  }
+}
+
 TEST(UptCommandLine, ExitCodesOfDumpBuildAndLint) {
   zvxpp::testing::TempDir dir;
   const fs::path clean = dir.path() / "clean.upt";
