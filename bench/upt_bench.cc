@@ -122,7 +122,9 @@ void BM_UptDumpWithImageFolder(benchmark::State& state) {
   }
   SetBytes(state);
 }
-BENCHMARK(BM_UptDumpWithImageFolder)->Unit(benchmark::kMillisecond);
+// Image files are compared or written on a second thread: the CPU time
+// counts both.
+BENCHMARK(BM_UptDumpWithImageFolder)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_UptDumpWithImagesInJson(benchmark::State& state) {
   const Large& files = Files();
@@ -150,8 +152,8 @@ BENCHMARK(BM_UptBuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return zvxpp::bench::RunWithRatios(argc, argv,
-                                     {{"BM_UptDumpWithImageFolder", "BM_LibraryOpenConfigFile"},
-                                      {"BM_UptDumpWithImageFolder", "BM_LibraryOpenAndSave"},
+                                     {{"BM_UptDumpWithImageFolder/process_time", "BM_LibraryOpenConfigFile"},
+                                      {"BM_UptDumpWithImageFolder/process_time", "BM_LibraryOpenAndSave"},
                                       {"BM_UptDumpWithImagesInJson", "BM_LibraryOpenConfigFile"},
                                       {"BM_UptBuild", "BM_LibrarySaveToFile"}});
 }

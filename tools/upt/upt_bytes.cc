@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -136,40 +138,92 @@ bool ReadFileInto(const fs::path& path, Bytes& bytes, std::string& error) {
 bool FileHolds(const fs::path& path, std::span<const uint8_t> bytes, Bytes& scratch) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != bytes.size() || ec) return false;
-  std::string error;
-  return ReadFileInto(path, scratch, error) && std::equal(scratch.begin(), scratch.end(), bytes.begin(), bytes.end());
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  // Large pieces, read straight into the scratch buffer.
+  constexpr size_t kPiece = size_t{256} << 10;
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  if (scratch.size() < kPiece) scratch.resize(kPiece);
+  bool same = true;
+  for (size_t at = 0; same && at < bytes.size(); at += kPiece) {
+    const size_t n = std::min(kPiece, bytes.size() - at);
+    same = std::fread(scratch.data(), 1, n, file) == n && std::memcmp(scratch.data(), bytes.data() + at, n) == 0;
+  }
+  // The file may have grown since its size was read.
+  same = same && std::fread(scratch.data(), 1, 1, file) == 0 && std::feof(file);
+  std::fclose(file);
+  return same;
 }
 
-bool WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes, std::string& error) {
-  static const uint32_t run = std::random_device{}();
-  static uint32_t count = 0;
-  fs::path temp = target;
-  temp += ".upt-" + std::to_string(run) + "-" + std::to_string(++count) + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot create " + temp.string();
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      error = "cannot write " + temp.string();
-      out.close();
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      return false;
-    }
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Discard() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    error = "cannot rename " + temp.string() + " to " + target.string() + ": " + ec.message();
+  if (!temp_.empty()) {
     std::error_code ignored;
-    fs::remove(temp, ignored);
+    fs::remove(temp_, ignored);
+    temp_.clear();
+  }
+}
+
+bool AtomicFile::Open(std::string& error) {
+  static const uint32_t run = std::random_device{}();
+  static std::atomic<uint32_t> count = 0;
+  temp_ = target_;
+  temp_ += ".upt-" + std::to_string(run) + "-" + std::to_string(++count) + ".tmp";
+  file_ = std::fopen(temp_.c_str(), "wb");
+  if (file_ == nullptr) {
+    error = "cannot create " + temp_.string();
+    temp_.clear();
+    return false;
+  }
+  // Callers write large pieces: no second buffer.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return true;
+}
+
+bool AtomicFile::Write(std::span<const uint8_t> bytes, std::string& error) {
+  if (file_ == nullptr) {
+    error = "cannot write " + (temp_.empty() ? target_ : temp_).string();
+    return false;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    error = "cannot write " + temp_.string();
+    Discard();
     return false;
   }
   return true;
+}
+
+bool AtomicFile::Commit(std::string& error) {
+  if (file_ == nullptr) {
+    error = "cannot write " + (temp_.empty() ? target_ : temp_).string();
+    return false;
+  }
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!closed) {
+    error = "cannot write " + temp_.string();
+    Discard();
+    return false;
+  }
+  std::error_code ec;
+  fs::rename(temp_, target_, ec);
+  if (ec) {
+    error = "cannot rename " + temp_.string() + " to " + target_.string() + ": " + ec.message();
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+bool WriteFileAtomically(const fs::path& target, std::span<const uint8_t> bytes, std::string& error) {
+  AtomicFile file(target);
+  return file.Open(error) && file.Write(bytes, error) && file.Commit(error);
 }
 
 }  // namespace upt

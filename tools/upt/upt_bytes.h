@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -37,12 +38,40 @@ std::optional<Bytes> ReadFile(const std::filesystem::path& path, std::string& er
 // `bytes` unspecified) when the file cannot be read.
 bool ReadFileInto(const std::filesystem::path& path, Bytes& bytes, std::string& error);
 
+// A file written in pieces to a new file beside `target` and renamed over
+// `target` by Commit, so readers see the old file or the whole new one.
+// Without a successful Commit no temporary file is left behind.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  // Each step answers false with `error` set when it fails; later steps
+  // then fail too.
+  bool Open(std::string& error);
+  bool Write(std::span<const uint8_t> bytes, std::string& error);
+  bool Write(std::string_view text, std::string& error) {
+    return Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+  }
+  bool Commit(std::string& error);
+
+ private:
+  void Discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::FILE* file_ = nullptr;
+};
+
 // Writes `bytes` to a new file beside `target` and renames it over `target`,
 // so readers see the old file or the whole new one. False with `error` set
 // when any step fails; no temporary file is left behind.
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes, std::string& error);
-// True when `path` is a regular file holding exactly `bytes`; `scratch`
-// receives its bytes (reused between calls).
+// True when `path` is a regular file holding exactly `bytes`. The sizes are
+// compared first; the file is then read in pieces into `scratch`, which is
+// kept between calls.
 bool FileHolds(const std::filesystem::path& path, std::span<const uint8_t> bytes, Bytes& scratch);
 inline bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text, std::string& error) {
   return WriteFileAtomically(

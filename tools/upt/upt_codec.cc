@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/coding.h"
+#include "container/node_base.h"
 
 namespace upt {
 
@@ -122,18 +123,73 @@ void DropTimerCounts(Document& doc, Bytes& bytes) {
   }
 }
 
-// The first offset in [from, to) where `a` and `b` differ, or `to`.
-size_t FirstDifference(std::span<const uint8_t> a, std::span<const uint8_t> b, size_t from, size_t to) {
+// The first index below `count` where `a` and `b` differ, or `count`.
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t count) {
   constexpr size_t kChunk = 4096;
-  while (from < to) {
-    const size_t n = std::min(kChunk, to - from);
-    if (std::memcmp(a.data() + from, b.data() + from, n) != 0) {
+  for (size_t from = 0; from < count; from += kChunk) {
+    const size_t n = std::min(kChunk, count - from);
+    if (std::memcmp(a + from, b + from, n) != 0) {
       while (a[from] == b[from]) ++from;
       return from;
     }
-    from += n;
   }
-  return to;
+  return count;
+}
+
+// Walks the encoding of a document part by part beside the bytes it was
+// read from and finds the first offset where they differ, or where the
+// bytes end inside a part. Parts after that offset only move the offset on.
+class PartCheck {
+ public:
+  PartCheck(std::span<const uint8_t> file, size_t at) : file_(file), at_(at) {}
+
+  // The encoding continues with `part`.
+  void Compare(std::span<const uint8_t> part) {
+    if (!mismatch_) {
+      const size_t available = std::min(part.size(), file_.size() - at_);
+      const size_t differs = FirstDifference(part.data(), file_.data() + at_, available);
+      if (differs < available) {
+        mismatch_ = at_ + differs;
+      } else if (available < part.size()) {
+        mismatch_ = file_.size();
+      }
+    }
+    at_ += part.size();
+  }
+  // The encoding continues with `size` bytes taken from the file at this
+  // offset: equal wherever the file has them.
+  void Same(size_t size) {
+    if (!mismatch_ && size > file_.size() - at_) mismatch_ = file_.size();
+    at_ += size;
+  }
+
+  size_t at() const { return at_; }
+  const std::optional<size_t>& mismatch() const { return mismatch_; }
+
+ private:
+  std::span<const uint8_t> file_;
+  size_t at_;                       // where the next part starts
+  std::optional<size_t> mismatch_;  // once set, at_ may pass the file's end
+};
+
+template <class Write>
+Bytes Encoded(Write write) {
+  WriteStream stream;
+  write(stream);
+  return stream.Release();
+}
+
+Bytes EncodedNumber(uint32_t value, size_t width) {
+  return Encoded([&](WriteStream& s) { s.WriteNumber(value, width); });
+}
+
+// A PM node of an earlier revision: as the writer encodes it, without the
+// empty timer count of its window.
+Bytes EncodedEarlierPmNode(const TPPCNode& node) {
+  Bytes bytes = Encoded([&](WriteStream& s) { node.SaveToStream(s); });
+  const auto cut = static_cast<std::ptrdiff_t>(WindowOffset(node) + TimerCountOffset(node.FWindow));
+  bytes.erase(bytes.begin() + cut, bytes.begin() + cut + static_cast<std::ptrdiff_t>(kEmptyTimerCount));
+  return bytes;
 }
 
 }  // namespace
@@ -239,21 +295,91 @@ std::string HeaderProblem(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-Document ReadDocument(std::span<const uint8_t> bytes) {
+namespace {
+
+// Checks that writing the document back gives `bytes`, as EncodeDocument
+// would write it with the frame read from them, and completes the frame:
+// the HD section's frame where the writer puts the section, and the bytes
+// after the last section. Each part is encoded on its own and compared
+// with the bytes at its place; image bytes that are views of `bytes` at
+// that place are equal without a look. Returns the first offset that
+// differs (or where `bytes` end inside a part).
+std::optional<size_t> CheckWriteBack(Document& doc, std::span<const uint8_t> bytes) {
+  const TPPCFileParse& config = *doc.config;
+  Frame& frame = doc.frame;
+  // The header is rebuilt from the file's own fields, the marker copied.
+  PartCheck check(bytes, kHeaderSize);
+  check.Same(kFormatMarkerSize);
+
+  const auto& images = config.DataImgs().ImageList();
+  check.Compare(EncodedNumber(static_cast<uint32_t>(std::min(images.size(), TPPCImage::kMaxImages)), 2));
+  for (const auto& image : images) {
+    check.Compare(Encoded([&](WriteStream& s) {
+      for (uint32_t field : {image->flag, image->ldata, image->lmd5, image->lname}) s.WriteNumber(field, 4);
+    }));
+    if (image->data.IsView() && check.at() <= bytes.size() && image->data.data() == bytes.data() + check.at()) {
+      check.Same(image->data.size());
+    } else {
+      check.Compare(image->data.span());
+    }
+  }
+
+  // The rest is small beside the images: written into one stream each,
+  // with room for as many bytes as the file has left.
+  const size_t room = bytes.size() - std::min(bytes.size(), check.at());
+  const auto& nodes = config.DataNode();
+  auto write_run_list = [&](WriteStream& s) { TPPCBase::WriteDataList(s, config.RunList(), TPPCFileParse::kRunList); };
+  if (frame.EarlierRevision()) {
+    check.Compare(EncodedNumber(static_cast<uint32_t>(std::min<size_t>(nodes.size(), MaxForWidth(1))), 1));
+    for (const auto& node : nodes) check.Compare(EncodedEarlierPmNode(*node));
+    check.Compare(Encoded(write_run_list));
+  } else {
+    check.Compare(Encoded([&](WriteStream& s) {
+      s.Reserve(room);
+      WriteNodes(s, nodes);
+      write_run_list(s);
+    }));
+  }
+
+  const size_t hd_position = check.at();
+  if (bytes.size() >= hd_position && bytes.size() - hd_position >= THdPromData::kMinSectionBytes) {
+    HdFrame& hd = frame.hd.emplace();
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(hd_position), hd.marker.size(), hd.marker.begin());
+    hd.data_id = static_cast<uint8_t>(Load(bytes, hd_position + THdPromData::kNextPosOffset - 1, 1));
+    hd.next_pos = Load(bytes, hd_position + THdPromData::kNextPosOffset, 4);
+    const THdPromData& section = config.HdPromData();
+    check.Same(THdPromData::kMarkerSize);
+    check.Compare(section.FReserve);
+    check.Same(1 + 4);  // identifier and next position, from the file
+    check.Compare(Encoded([&](WriteStream& s) {
+      s.Reserve(room);
+      WriteNodes(s, section.DataNode());
+    }));
+  }
+  if (!check.mismatch()) {
+    frame.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(check.at()), bytes.end());
+  }
+  return check.mismatch();
+}
+
+}  // namespace
+
+Document ReadDocument(FileBuffer buffer) {
   Document doc;
+  const std::span<const uint8_t> bytes = buffer ? std::span<const uint8_t>(*buffer) : std::span<const uint8_t>();
   const std::string header_problem = HeaderProblem(bytes);
   if (header_problem.empty()) {
-    doc.config = ParseConfig(bytes);
+    doc.config = ParseConfigInPlace(buffer);
   } else if (bytes.size() < kHeaderSize) {
     doc.config = ParseConfig({});
     doc.damage = Damage{0, "the header", header_problem};
     return doc;
   } else {
     // Read what the sections hold despite the header.
-    Bytes patched(bytes.begin(), bytes.end());
-    Store(patched, 0, static_cast<uint32_t>(patched.size()), 4);
-    Store(patched, 13, Load(patched, 6, 2) + Load(patched, 10, 2), 3);
-    doc.config = ParseConfig(patched);
+    auto patched = std::make_shared<Bytes>(bytes.begin(), bytes.end());
+    Store(*patched, 0, static_cast<uint32_t>(patched->size()), 4);
+    Store(*patched, 13, Load(*patched, 6, 2) + Load(*patched, 10, 2), 3);
+    doc.config = ParseConfigInPlace(std::move(patched));
   }
 
   Frame& frame = doc.frame;
@@ -265,35 +391,25 @@ Document ReadDocument(std::span<const uint8_t> bytes) {
   for (size_t i = 0; i < kFormatMarkerSize && kHeaderSize + i < bytes.size(); ++i) {
     frame.marker[i] = bytes[kHeaderSize + i];
   }
-  size_t hd_position = 0;
-  // The frame adds at most the trailing bytes, which come from the file.
-  Bytes encoded = RawEncode(doc, hd_position, bytes.size() + kEmptyTimerCount * doc.config->DataNode().size());
-  if (bytes.size() >= hd_position && bytes.size() - hd_position >= THdPromData::kMinSectionBytes) {
-    HdFrame& hd = frame.hd.emplace();
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(hd_position), hd.marker.size(), hd.marker.begin());
-    hd.data_id = bytes[hd_position + THdPromData::kNextPosOffset - 1];
-    hd.next_pos = Load(bytes, hd_position + THdPromData::kNextPosOffset, 4);
-  }
-  ApplyFrame(frame, hd_position, encoded);
-  const size_t common = std::min(encoded.size(), bytes.size());
-  // The header was rebuilt from the file's own fields.
-  const size_t start = std::min(kHeaderSize, common);
-  const size_t mismatch = FirstDifference(encoded, bytes, start, common);
-  if (mismatch == common && encoded.size() <= bytes.size()) {
-    frame.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(encoded.size()), bytes.end());
+  const std::optional<size_t> mismatch = CheckWriteBack(doc, bytes);
+  if (!mismatch) {
     if (!header_problem.empty()) doc.damage = Damage{0, "the header", header_problem};
     return doc;
   }
   Damage damage;
-  damage.offset = mismatch;
-  damage.where = DescribeOffset(doc, mismatch);
-  damage.problem = mismatch == bytes.size()
-                       ? "the data ends at offset " + std::to_string(mismatch) + ", inside " + damage.where
-                       : "the bytes at offset " + std::to_string(mismatch) + ", in " + damage.where +
+  damage.offset = *mismatch;
+  damage.where = DescribeOffset(doc, *mismatch);
+  damage.problem = *mismatch == bytes.size()
+                       ? "the data ends at offset " + std::to_string(*mismatch) + ", inside " + damage.where
+                       : "the bytes at offset " + std::to_string(*mismatch) + ", in " + damage.where +
                              ", are not what the fields read there would write back";
   if (!header_problem.empty()) damage.problem = header_problem + "; " + damage.problem;
   doc.damage = damage;
   return doc;
+}
+
+Document ReadDocument(std::span<const uint8_t> bytes) {
+  return ReadDocument(std::make_shared<const Bytes>(bytes.begin(), bytes.end()));
 }
 
 }  // namespace upt

@@ -52,10 +52,13 @@ struct Document {
   std::optional<Damage> damage;  // set when the file is not read completely
 };
 
-// Reads configuration bytes with the library's parser. A file that fails the
-// integrity check is read anyway as far as it goes; `damage` then says why
-// and where, as it does for any file that the container cannot reproduce
-// byte for byte.
+// Reads configuration bytes with the library's parser, in place: the
+// document's blocks and images refer into `buffer`, which the document
+// keeps. A file that fails the integrity check is read anyway as far as it
+// goes; `damage` then says why and where, as it does for any file that the
+// container cannot reproduce byte for byte.
+Document ReadDocument(zvxpp::FileBuffer buffer);
+// The same for bytes the caller keeps: they are copied once.
 Document ReadDocument(std::span<const uint8_t> bytes);
 
 // Writes the document with the library's writer and restores the frame

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "upt_bytes.h"
 #include "upt_codec.h"
@@ -64,7 +65,7 @@ int Dump(const DumpArgs& args) {
   std::string error;
   auto bytes = ReadFile(args.input, error);
   if (!bytes) return Fail(args.input, "cannot read: " + error);
-  Document doc = ReadDocument(*bytes);
+  Document doc = ReadDocument(std::make_shared<const Bytes>(std::move(*bytes)));
   DumpOptions options;
   options.json_dir = args.output.empty() ? fs::current_path() : fs::absolute(args.output).parent_path();
   if (!args.images.empty()) {
@@ -73,19 +74,31 @@ int Dump(const DumpArgs& args) {
     if (ec) return Fail(args.images, "cannot create the image folder: " + ec.message());
     options.images_dir = fs::absolute(args.images);
   }
-  // Room for base64 images (4/3 of their bytes) and the JSON around the
-  // rest; pages never written to cost nothing.
+  // To a file: written as it is made, through a buffer of a fixed size.
+  // To standard output: only once it is whole.
+  std::optional<AtomicFile> file;
   std::string text;
-  text.reserve(2 * bytes->size() + 4096);
+  if (!args.output.empty()) {
+    file.emplace(args.output);
+    if (!file->Open(error)) return Fail(args.output, error);
+  }
+  bool written = true;
+  auto sink = [&](std::string_view piece) {
+    if (!file) {
+      text.append(piece);
+    } else if (written) {
+      written = file->Write(piece, error);
+    }
+  };
   try {
-    AppendDocumentJson(doc, options, text);
-    text += '\n';
+    WriteDocumentJson(doc, options, sink);
+    sink("\n");
   } catch (const std::exception& e) {
     return Fail(args.input, std::string("cannot write an image: ") + e.what());
   }
-  if (args.output.empty()) {
+  if (!file) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-  } else if (!WriteFileAtomically(args.output, text, error)) {
+  } else if (!written || !file->Commit(error)) {
     return Fail(args.output, error);
   }
   if (doc.damage) {
@@ -128,7 +141,7 @@ int Lint(const LintArgs& args) {
     doc = LoadJson(args.input, *bytes, limits);
     if (!doc) return kExitBadInput;
   } else {
-    doc = ReadDocument(*bytes);
+    doc = ReadDocument(std::make_shared<const Bytes>(std::move(*bytes)));
   }
   std::vector<Finding> findings = upt::Lint(*doc, today, limits);
   size_t errors = 0;

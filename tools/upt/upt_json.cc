@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
+#include <thread>
 #include <unordered_set>
 
 #include "base/utf.h"
@@ -30,11 +34,42 @@ std::vector<std::string> CodeNames(const TextList& list) {
   return names;
 }
 
+const std::vector<std::string>& LanguageNames() {
+  static const std::vector<std::string> names = CodeNames(NodeLangList());
+  return names;
+}
+
+// Appends one part of a key text: "*" for any value, a language's name, or
+// the number.
+void AppendKeyPart(uint32_t value, bool language, std::string& text) {
+  if (value == kAnyPart) {
+    text += '*';
+  } else if (language && value < LanguageNames().size()) {
+    text += LanguageNames()[value];
+  } else {
+    char digits[16];
+    text.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+  }
+}
+
+// KeyText, written into `text` (cleared first).
+void FormatKeyText(uint32_t flag, int parts, std::string& text) {
+  text.clear();
+  AppendKeyPart((flag >> 16) & 0xFF, true, text);
+  text += '/';
+  AppendKeyPart((flag >> 8) & 0xFF, false, text);
+  text += '/';
+  AppendKeyPart(flag & 0xFF, false, text);
+  if (parts == 4) {
+    text += '/';
+    AppendKeyPart(flag >> 24, false, text);
+  }
+}
+
 }  // namespace
 
 std::string LanguageName(uint32_t index) {
-  static const std::vector<std::string> names = CodeNames(NodeLangList());
-  if (index < names.size()) return names[index];
+  if (index < LanguageNames().size()) return LanguageNames()[index];
   return std::to_string(index);
 }
 
@@ -45,13 +80,8 @@ std::string LicenceName(uint32_t code) {
 }
 
 std::string KeyText(uint32_t flag, int parts) {
-  auto part = [](uint32_t value, bool language) {
-    if (value == kAnyPart) return std::string("*");
-    return language ? LanguageName(value) : std::to_string(value);
-  };
-  std::string text =
-      part((flag >> 16) & 0xFF, true) + "/" + part((flag >> 8) & 0xFF, false) + "/" + part(flag & 0xFF, false);
-  if (parts == 4) text += "/" + std::to_string(flag >> 24);
+  std::string text;
+  FormatKeyText(flag, parts, text);
   return text;
 }
 
@@ -185,10 +215,33 @@ class JsonOut {
   virtual void Unsigned(uint64_t value) = 0;
 };
 
-// Writes the text that ordered_json::dump(2) writes for the same value.
+// True when `text` can be written between quotes as it is: no control
+// characters, quotes, backslashes or bytes beyond ASCII.
+bool PlainText(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    if (!PlainWord(text.data() + i)) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (kByteClasses[static_cast<uint8_t>(text[i])] != ByteClass::kCopy) return false;
+  }
+  return true;
+}
+
+// Writes the text that ordered_json::dump(2) writes for the same value, in
+// pieces of about kPiece bytes handed to a sink (the last by Finish).
 class TextOut final : public JsonOut {
  public:
-  explicit TextOut(std::string& out) : out_(out) {}
+  using Sink = std::function<void(std::string_view)>;
+  static constexpr size_t kPiece = size_t{256} << 10;
+
+  explicit TextOut(Sink sink) : sink_(std::move(sink)), buffer_(new char[kPiece]), capacity_(kPiece) {}
+
+  // Hands on the text not yet handed on.
+  void Finish() {
+    if (size_ > 0) sink_(std::string_view(buffer_.get(), size_));
+    size_ = 0;
+  }
 
   void BeginObject() override { Open('{'); }
   void EndObject() override { Close('}'); }
@@ -196,17 +249,21 @@ class TextOut final : public JsonOut {
   void EndArray() override { Close(']'); }
   void String(std::string_view text) override {
     BeforeValue();
-    AppendString(text, out_);
+    if (PlainText(text)) {
+      Quoted(text);
+    } else {
+      std::string escaped;
+      AppendString(text, escaped);
+      Put(escaped);
+    }
   }
   void PlainString(std::string_view text) override {
     BeforeValue();
-    out_ += '"';
-    out_.append(text);
-    out_ += '"';
+    Quoted(text);
   }
   void Null() override {
     BeforeValue();
-    out_ += "null";
+    Put("null");
   }
 
  private:
@@ -216,25 +273,66 @@ class TextOut final : public JsonOut {
   };
 
   void OnKey(std::string_view key) override {
-    NextLine();
+    const size_t indent = kIndentStep * levels_.size();
     // Member names are the dump's own identifiers: no escapes.
-    if (std::all_of(key.begin(), key.end(),
-                    [](char c) { return kByteClasses[static_cast<uint8_t>(c)] == ByteClass::kCopy; })) {
-      out_ += '"';
-      out_.append(key);
-      out_.append("\": ", 3);
-    } else {
-      AppendString(key, out_);
-      out_.append(": ", 2);
+    if (!PlainText(key) || 2 + indent > kLineCopy) {
+      NextLine();
+      std::string quoted;
+      AppendString(key, quoted);
+      quoted += ": ";
+      Put(quoted);
+      return;
     }
+    char* at = Room(kLineCopy + key.size() + 4);
+    at += LineStart(at, indent);
+    *at++ = '"';
+    std::memcpy(at, key.data(), key.size());
+    at += key.size();
+    std::memcpy(at, "\": ", 3);
+    size_ += key.size() + 4;
   }
   void Signed(int64_t value) override {
     BeforeValue();
-    AppendNumber(value, out_);
+    Number(value);
   }
   void Unsigned(uint64_t value) override {
     BeforeValue();
-    AppendNumber(value, out_);
+    Number(value);
+  }
+
+  // Room for `count` more bytes at the end of the buffer: the text so far
+  // is handed on first when it does not fit.
+  char* Room(size_t count) {
+    if (capacity_ - size_ < count) MakeRoom(count);
+    return buffer_.get() + size_;
+  }
+  void MakeRoom(size_t count) {
+    Finish();
+    if (capacity_ < count) {
+      buffer_.reset(new char[count]);
+      capacity_ = count;
+    }
+  }
+  void Put(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  void Put(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  void Quoted(std::string_view text) {
+    char* at = Room(text.size() + 2);
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '"';
+    size_ += text.size() + 2;
+  }
+  template <class Integer>
+  void Number(Integer value) {
+    constexpr size_t kDigits = 24;
+    char* at = Room(kDigits);
+    size_ += static_cast<size_t>(std::to_chars(at, at + kDigits, value).ptr - at);
   }
 
   // Array elements start on their own line; member values follow their key.
@@ -242,32 +340,61 @@ class TextOut final : public JsonOut {
     if (!levels_.empty() && levels_.back().array) NextLine();
   }
   void NextLine() {
-    Level& level = levels_.back();
     const size_t indent = kIndentStep * levels_.size();
-    if (line_starts_.size() < 2 + indent) line_starts_.resize(2 + indent, ' ');
-    // ",\n" and the indent, or "\n" and the indent for a first line.
+    if (2 + indent <= kLineCopy) {
+      LineStart(Room(kLineCopy), indent);
+      return;
+    }
+    const size_t skip = levels_.back().empty ? 1 : 0;
+    levels_.back().empty = false;
+    Put(std::string(",\n").substr(skip) + std::string(indent, ' '));
+  }
+  // Writes ",\n" and the indent, or "\n" and the indent for a first line,
+  // at `at`, the end of the text, and answers their length. REQUIRES:
+  // kLineCopy bytes of room at `at`; 2 + indent <= kLineCopy. Copies a
+  // fixed number of bytes (a few moves) and counts only the line start.
+  size_t LineStart(char* at, size_t indent) {
+    Level& level = levels_.back();
     const size_t skip = level.empty ? 1 : 0;
-    out_.append(line_starts_.data() + skip, 2 - skip + indent);
     level.empty = false;
+    std::memcpy(at, kLineStarts.data() + skip, kLineCopy);
+    const size_t length = 2 - skip + indent;
+    size_ += length;
+    return length;
   }
   void Open(char bracket) {
     BeforeValue();
-    out_ += bracket;
+    Put(bracket);
     levels_.push_back({bracket == '['});
   }
   void Close(char bracket) {
     const bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty) {
-      out_ += '\n';
-      out_.append(kIndentStep * levels_.size(), ' ');
+      Put('\n');
+      const size_t indent = kIndentStep * levels_.size();
+      std::memset(Room(indent), ' ', indent);
+      size_ += indent;
     }
-    out_ += bracket;
+    Put(bracket);
   }
 
-  std::string& out_;
+  // The longest line start written by a fixed copy, and its source: ",\n"
+  // then spaces, with a byte to spare for a first line's copy.
+  static constexpr size_t kLineCopy = 32;
+  static constexpr std::array<char, kLineCopy + 1> kLineStarts = [] {
+    std::array<char, kLineCopy + 1> text{};
+    text.fill(' ');
+    text[0] = ',';
+    text[1] = '\n';
+    return text;
+  }();
+
+  Sink sink_;
+  std::unique_ptr<char[]> buffer_;
+  size_t size_ = 0;
+  size_t capacity_;
   std::vector<Level> levels_;
-  std::string line_starts_ = ",\n";  // then spaces, as many as the deepest indent
 };
 
 // Builds the value as a tree.
@@ -430,6 +557,16 @@ void HexObject(std::span<const uint8_t> bytes, JsonOut& out) {
 // UTF-16LE bytes as UTF-8 text; none unless they decode and encode back
 // unchanged.
 std::optional<std::string> Utf16Text(std::span<const uint8_t> bytes) {
+  // ASCII code units, the common case, stand for themselves.
+  if (bytes.size() % 2 == 0) {
+    std::string ascii(bytes.size() / 2, '\0');
+    bool plain = true;
+    for (size_t i = 0; plain && i < ascii.size(); ++i) {
+      plain = bytes[2 * i] < 0x80 && bytes[2 * i + 1] == 0;
+      ascii[i] = static_cast<char>(bytes[2 * i]);
+    }
+    if (plain) return ascii;
+  }
   std::string utf8 = Utf16ToUtf8(Utf16LeToString(bytes));
   std::string back = StringToUtf16Le(Utf8ToUtf16(utf8));
   if (back.size() == bytes.size() && std::equal(back.begin(), back.end(), bytes.begin(),
@@ -547,9 +684,11 @@ void StoreLe(Bytes& bytes, uint32_t offset, uint32_t value, uint32_t width) {
   for (uint32_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-std::string ColorText(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
+// "0x" and eight upper-case hexadecimal digits.
+std::array<char, 10> ColorText(uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<char, 10> text{'0', 'x'};
+  for (size_t i = 0; i < 8; ++i) text[2 + i] = kDigits[(value >> (28 - 4 * i)) & 0xF];
   return text;
 }
 
@@ -570,9 +709,11 @@ void LayoutJson(std::span<const uint8_t> bytes, const Layout& layout, JsonOut& o
           out.Number(value);
         }
         break;
-      case Kind::kColor:
-        out.String(ColorText(value));
+      case Kind::kColor: {
+        const std::array<char, 10> text = ColorText(value);
+        out.PlainString(std::string_view(text.data(), text.size()));
         break;
+      }
       case Kind::kRaw:
         out.PlainString(ToHex(bytes.subspan(f.offset, f.width)));
         break;
@@ -689,11 +830,13 @@ Bytes EntryBytes(const In& in, const Codec& codec, std::string_view id_key) {
 
 enum class KeyStyle { kPlain, kThree, kFour };
 
-void KeyJson(uint32_t flag, KeyStyle style, JsonOut& out) {
+// `text` is room for the key's text, reused from key to key.
+void KeyJson(uint32_t flag, KeyStyle style, JsonOut& out, std::string& text) {
   if (style == KeyStyle::kPlain || (style == KeyStyle::kThree && flag > 0xFFFFFF)) {
     out.Number(flag);
   } else {
-    out.String(KeyText(flag, style == KeyStyle::kThree ? 3 : 4));
+    FormatKeyText(flag, style == KeyStyle::kThree ? 3 : 4, text);
+    out.String(text);
   }
 }
 
@@ -750,9 +893,10 @@ struct Widths {
 
 void KeyedJson(const KeyedBlockList& list, KeyStyle style, const Codec& codec, JsonOut& out) {
   out.BeginArray();
+  std::string key_text;
   for (const auto& block : list) {
     out.BeginObject();
-    KeyJson(block->flag, style, out.Key("key"));
+    KeyJson(block->flag, style, out.Key("key"), key_text);
     EntryJson(block->data, codec, out);
     out.EndObject();
   }
@@ -1413,10 +1557,60 @@ std::string ImageFileName(const std::string& stored, size_t index, std::unordere
   return name;
 }
 
-void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out) {
+struct ImageFile {
+  fs::path target;
+  std::span<const uint8_t> bytes;  // a view of the document's bytes
+};
+
+// Brings image files up to date on a thread of its own while the JSON is
+// written, and on the writing thread too once the JSON is done: leaves a
+// file that already holds its image's bytes alone (a replaced file costs a
+// flush on some file systems, and an unchanged one keeps its time) and
+// writes the others. Taking no new file once one has failed.
+class ImageFileWriter {
+ public:
+  explicit ImageFileWriter(std::vector<ImageFile> files)
+      : files_(std::move(files)), errors_(files_.size()), thread_([this] { Work(); }) {}
+
+  // Takes files too until none is left, then waits for the other thread;
+  // throws std::runtime_error naming the failure of the first file (in
+  // image order) that failed.
+  void Finish() {
+    Work();
+    if (thread_.joinable()) thread_.join();
+    for (const std::string& error : errors_) {
+      if (!error.empty()) throw std::runtime_error(error);
+    }
+  }
+
+ private:
+  void Work() noexcept {
+    Bytes scratch;
+    for (size_t i = next_++; i < files_.size() && !failed_; i = next_++) {
+      try {
+        const ImageFile& file = files_[i];
+        if (!FileHolds(file.target, file.bytes, scratch) && !WriteFileAtomically(file.target, file.bytes, errors_[i])) {
+          failed_ = true;
+        }
+      } catch (const std::exception& e) {
+        errors_[i] = e.what();
+        failed_ = true;
+      }
+    }
+  }
+
+  std::vector<ImageFile> files_;
+  std::vector<std::string> errors_;  // per file, set by the one thread that took it
+  std::atomic<size_t> next_ = 0;     // the next file to take
+  std::atomic<bool> failed_ = false;
+  std::jthread thread_;  // last: starts once the members above are made
+};
+
+// Writes the image list; with an image folder, adds each image's file to
+// `files` instead of its bytes.
+void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out, std::vector<ImageFile>& files) {
   out.BeginArray();
   std::unordered_set<std::string> taken;
-  Bytes existing;
   const auto& images = store.ImageList();
   fs::path folder;
   if (options.images_dir) {
@@ -1441,13 +1635,7 @@ void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out
     Utf8Json(all.subspan(image.ldata, image.lmd5), out.Key("md5"));
     if (options.images_dir) {
       const std::string file = ImageFileName(name.value_or(""), i, taken);
-      const fs::path target = *options.images_dir / fs::path(file);
-      // Replacing a file costs a flush on some file systems; an unchanged
-      // image keeps its file.
-      std::string error;
-      if (!FileHolds(target, bytes, existing) && !WriteFileAtomically(target, bytes, error)) {
-        throw std::runtime_error(error);
-      }
+      files.push_back({*options.images_dir / fs::path(file), bytes});
       out.Key("file").String((folder / fs::path(file)).generic_string());
     } else {
       out.Key("data").PlainString(ToBase64(bytes));
@@ -1478,9 +1666,8 @@ std::span<const uint8_t> ImageData(const In& item, const Ctx& ctx, Bytes& buffer
 void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
   std::vector<In> items = in.Items();
   Limit(ctx, in, items.size(), TPPCImage::kMaxImages, "the number of images");
-  // The store takes images only from their encoding: one image at a time,
-  // in one reused buffer.
-  WriteStream encoded;
+  // Each file is read into one reused buffer, then copied once, with its
+  // digest text and name, into the bytes the image keeps.
   Bytes buffer;
   for (const In& item : items) {
     item.Allow({"index", "flag", "name", "md5", "file", "data"});
@@ -1500,20 +1687,18 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
       std::string utf16 = StringToUtf16Le(Utf8ToUtf16(file_name));
       name.assign(utf16.begin(), utf16.end());
     }
-    // An image without bytes writes its sizes alone; its bytes follow.
-    TPPCImgData sizes;
-    sizes.flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
-    sizes.ldata = static_cast<uint32_t>(bytes.size());
-    sizes.lmd5 = static_cast<uint32_t>(md5.size());
-    sizes.lname = static_cast<uint32_t>(name.size());
-    encoded.Seek(0);
-    encoded.WriteNumber(1, 2);
-    sizes.SaveToStream(encoded);
-    encoded.Write(bytes);
-    encoded.Write(md5);
-    encoded.Write(name);
-    ReadStream stream(std::span<const uint8_t>(encoded.Bytes().data(), encoded.Position()));
-    store.Parse(stream);
+    auto image = std::make_unique<TPPCImgData>();
+    image->flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
+    image->ldata = static_cast<uint32_t>(bytes.size());
+    image->lmd5 = static_cast<uint32_t>(md5.size());
+    image->lname = static_cast<uint32_t>(name.size());
+    image->data = BlockBytes(bytes.size() + md5.size() + name.size(), 0);
+    uint8_t* at = image->data.mutable_data();
+    for (std::span<const uint8_t> part : {bytes, std::span<const uint8_t>(md5), std::span<const uint8_t>(name)}) {
+      if (!part.empty()) std::memcpy(at, part.data(), part.size());
+      at += part.size();
+    }
+    store.Add(std::move(image));
   }
 }
 
@@ -1551,7 +1736,10 @@ void DocumentJson(Document& doc, const DumpOptions& options, JsonOut& out) {
   }
   MarkerJson(frame.marker, out.Key("marker"));
   out.Key("revision").String(frame.EarlierRevision() ? "earlier" : "current");
-  ImagesJson(config.DataImgs(), options, out.Key("images"));
+  std::vector<ImageFile> image_files;
+  ImagesJson(config.DataImgs(), options, out.Key("images"), image_files);
+  std::optional<ImageFileWriter> image_writer;
+  if (!image_files.empty()) image_writer.emplace(std::move(image_files));
   out.Key("pm_nodes").BeginArray();
   for (const auto& node : config.DataNode()) PmNodeJson(*node, out);
   out.EndArray();
@@ -1580,6 +1768,7 @@ void DocumentJson(Document& doc, const DumpOptions& options, JsonOut& out) {
     out.EndObject();
   }
   out.EndObject();
+  if (image_writer) image_writer->Finish();
 }
 
 }  // namespace
@@ -1590,9 +1779,14 @@ ordered_json DocumentToJson(Document& doc, const DumpOptions& options) {
   return out.Take();
 }
 
-void AppendDocumentJson(Document& doc, const DumpOptions& options, std::string& text) {
-  TextOut out(text);
+void WriteDocumentJson(Document& doc, const DumpOptions& options, const std::function<void(std::string_view)>& sink) {
+  TextOut out(sink);
   DocumentJson(doc, options, out);
+  out.Finish();
+}
+
+void AppendDocumentJson(Document& doc, const DumpOptions& options, std::string& text) {
+  WriteDocumentJson(doc, options, [&text](std::string_view piece) { text.append(piece); });
 }
 
 Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::vector<LimitIssue>& limits) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -43,9 +44,12 @@ struct DumpOptions {
 // The document as JSON. Writes the images when `images_dir` is set; throws
 // std::runtime_error when an image cannot be written.
 ordered_json DocumentToJson(Document& doc, const DumpOptions& options);
-// The same, appended to `text` as AppendJson would write it, without
-// building the tree. Also throws nlohmann::json::type_error when a path
-// (the only text not checked before) is not valid UTF-8.
+// The same as text, as AppendJson would write it, without building the
+// tree: handed to `sink` in pieces, in order. Also throws
+// nlohmann::json::type_error when a path (the only text not checked
+// before) is not valid UTF-8; pieces handed on before stay handed on.
+void WriteDocumentJson(Document& doc, const DumpOptions& options, const std::function<void(std::string_view)>& sink);
+// The same, appended to `text`.
 void AppendDocumentJson(Document& doc, const DumpOptions& options, std::string& text);
 
 // Appends `value` to `out` exactly as value.dump(2) would write it (same

@@ -272,11 +272,17 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
     body += "</div></div>\n";
   }
   if (new_banner) {
+    // The close caption is the close button's own text: it sits at the
+    // button's place, left of its image, not where the description goes.
     const std::string close = DataUri(closes.img_normal, closes.len_normal);
-    body += Img(close,
-                "position:absolute;right:" + Px(info.nRightClose) + ";" + Vertical(info.bAutoTopClose, info.nTopClose),
-                "close");
-    body += Text(HdText(hd, 9), HdFont(hd, 8, 0), "right:" + Px(info.nRightClose) + ";bottom:2px", "close-caption");
+    const std::string close_caption = HdText(hd, 9);
+    if (!close.empty() || !close_caption.empty()) {
+      body += "<div style=\"position:absolute;right:" + Px(info.nRightClose) + ";" +
+              Vertical(info.bAutoTopClose, info.nTopClose) + ";display:flex;align-items:center;gap:4px\">\n";
+      body += Text(close_caption, HdFont(hd, 8, 0), "position:static", "close-caption");
+      body += Img(close, "display:block", "close");
+      body += "</div>\n";
+    }
     body += Text(HdText(hd, 10), HdFont(hd, 9, 0),
                  "left:" + Px(info.nLeftDescClose) + ";" + Vertical(info.bAutoTopDescClose, info.nTopDescClose),
                  "close-description");
@@ -468,12 +474,12 @@ int Preview(const PreviewArgs& args) {
     return kExitBadInput;
   }
   std::string error;
-  const std::optional<Bytes> bytes = ReadFile(args.input, error);
+  std::optional<Bytes> bytes = ReadFile(args.input, error);
   if (!bytes) {
     std::fprintf(stderr, "%s: cannot read: %s\n", args.input.c_str(), error.c_str());
     return kExitBadInput;
   }
-  Document doc = ReadDocument(*bytes);
+  Document doc = ReadDocument(std::make_shared<const Bytes>(std::move(*bytes)));
   if (doc.damage) {
     std::fprintf(stderr, "%s: offset %zu: %s\n", args.input.c_str(), doc.damage->offset, doc.damage->problem.c_str());
     return kExitBadInput;

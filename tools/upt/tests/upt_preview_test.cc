@@ -74,6 +74,26 @@ std::string Browser() {
                                        << expected.r << "," << expected.g << "," << expected.b;
 }
 
+// Renders `page` in a window of `size` ("width,height") into `png`, with
+// scratch files in `dir`.
+bool Render(const std::string& browser, const fs::path& page, const std::string& size, const fs::path& dir,
+            Screenshot& png) {
+  const fs::path profile = dir / "profile";
+  fs::create_directories(profile);
+  const fs::path shot = dir / (page.stem().string() + ".png");
+  const std::string command = browser +
+                              " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+                              " --disable-background-networking --disable-component-update --disable-sync"
+                              " --hide-scrollbars --window-size=" +
+                              size + " --user-data-dir=" + profile.string() + " --screenshot=" + shot.string() +
+                              " file://" + page.string() + " >" + (dir / "browser.log").string() + " 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << command;
+    return false;
+  }
+  return png.Load(shot);
+}
+
 TEST(UptPreview, BrowserDrawsTheSamplePromotionWhereTheEnginePlacesIt) {
   zvxpp::testing::TempDir dir;
   const fs::path config = dir.path() / "popconfig.upt";
@@ -93,19 +113,8 @@ TEST(UptPreview, BrowserDrawsTheSamplePromotionWhereTheEnginePlacesIt) {
   const std::string browser = Browser();
   if (browser.empty())
     GTEST_SKIP() << "no headless Chromium: install chromium-headless-shell (scripts/install-deps.sh)";
-  const fs::path profile = dir.path() / "profile";
-  fs::create_directory(profile);
-  const fs::path shot = dir.path() / "pm.png";
-  const std::string command = browser +
-                              " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
-                              " --disable-background-networking --disable-component-update --disable-sync"
-                              " --hide-scrollbars --window-size=400,300 --user-data-dir=" +
-                              profile.string() + " --screenshot=" + shot.string() + " file://" +
-                              (pages / "pm-4-1-1.html").string() + " >" + (dir.path() / "browser.log").string() +
-                              " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   Screenshot png;
-  ASSERT_TRUE(png.Load(shot));
+  ASSERT_TRUE(Render(browser, pages / "pm-4-1-1.html", "400,300", dir.path(), png));
   ASSERT_GE(png.width(), 300);
   ASSERT_GE(png.height(), 200);
   EXPECT_TRUE(Near(png.At(150, 100), {0xF4, 0xF6, 0xFA})) << "the background image (300x200 at 0,0)";
@@ -113,6 +122,31 @@ TEST(UptPreview, BrowserDrawsTheSamplePromotionWhereTheEnginePlacesIt) {
   EXPECT_TRUE(Near(png.At(350, 250), {0xFF, 0xFF, 0xFF})) << "nothing outside the window";
   EXPECT_GT(png.DarkPixels(16, 16, 200, 34), 20) << "the title text at 16,16";
   EXPECT_EQ(png.DarkPixels(16, 100, 110, 140), 0) << "an empty part of the window";
+}
+
+// The sample host's new banner (German): the close button's caption
+// "Schliessen" belongs at the button's place (the right edge, centred), so
+// the band of the close description "Nicht mehr anzeigen" (left 300, top
+// 40) stays clear of it beyond the description's end.
+TEST(UptPreview, NewBannerCloseCaptionStaysOffTheCloseDescription) {
+  const std::string browser = Browser();
+  if (browser.empty())
+    GTEST_SKIP() << "no headless Chromium: install chromium-headless-shell (scripts/install-deps.sh)";
+  zvxpp::testing::TempDir dir;
+  const fs::path config = dir.path() / "popconfig.upt";
+  const fs::path pages = dir.path() / "pages";
+  const std::string upt = std::string(UPT_BINARY);
+  ASSERT_EQ(std::system((upt + " build " + UPT_SAMPLE_DIR + "/config.json -o " + config.string()).c_str()), 0);
+  ASSERT_EQ(std::system((upt + " preview " + config.string() + " --out " + pages.string() + " --host " +
+                         UPT_SAMPLE_DIR + "/host.json --today 2026-01-05 >/dev/null")
+                            .c_str()),
+            0);
+  Screenshot png;
+  ASSERT_TRUE(Render(browser, pages / "hd-newbanner-8-1-1.html", "520,100", dir.path(), png));
+  ASSERT_GE(png.width(), 468);
+  EXPECT_GT(png.DarkPixels(300, 40, 400, 56), 20) << "the close description at 300,40";
+  EXPECT_EQ(png.DarkPixels(425, 40, 468, 60), 0) << "nothing beside the description's end";
+  EXPECT_GT(png.DarkPixels(300, 18, 452, 42), 20) << "the captions at the right edge, centred";
 }
 
 }  // namespace

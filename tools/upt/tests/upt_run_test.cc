@@ -62,10 +62,11 @@ struct GoldenRun {
 
 // The sample host (German, licence 2, 14 trial days) sees every slot; a
 // French host is refused by the language rule everywhere; a week of the
-// sample host: the PM promotion shows once, the clicked icon hands over to
-// the second-round icon, the clicked banner retires; after a day with a
-// click on the icon, the stored marks reject the PM promotion and the
-// first icon.
+// sample host: the PM promotion shows once more after its delete cleared
+// its show mark, the clicked icon hands over to the second-round icon, a
+// delete clears the banner's show mark, the clicked banner retires; after
+// a day with a click on the icon, the stored marks reject the PM promotion
+// and the first icon.
 const GoldenRun kGoldenRuns[] = {
     {"explain_sample.txt", "explain $CONFIG --host $SAMPLE/host.json --today 2026-01-05"},
     {"explain_french.txt", "explain $CONFIG --host $DIR/french.json --today 2026-01-05"},

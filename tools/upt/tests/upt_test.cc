@@ -251,6 +251,58 @@ TEST(UptDamage, TruncatedAndForeignFilesSayWhereReadingStopped) {
   EXPECT_EQ(broken.damage->where, "image #0");
 }
 
+// The first offset from the header's end on where `written` and `read`
+// differ, or where the shorter of them ends.
+size_t FirstDifferenceAfterHeader(const Bytes& written, const Bytes& read) {
+  const size_t common = std::min(written.size(), read.size());
+  size_t at = std::min<size_t>(zvxpp::TPPCEncode::kSize, common);
+  while (at < common && written[at] == read[at]) ++at;
+  return at;
+}
+
+// Reading checks the write-back part by part; the whole writer, given the
+// frame that reading found, must agree: no damage exactly when it writes the
+// bytes read, and otherwise the damage at its first differing byte.
+TEST(UptDamage, TheCheckFindsTheFirstByteTheWriterWouldChange) {
+  std::vector<Bytes> inputs;
+  for (const auto& entry : fs::directory_iterator(UPT_SEED_DIR)) {
+    std::string error;
+    auto bytes = ReadFile(entry.path(), error);
+    ASSERT_TRUE(bytes) << error;
+    inputs.push_back(*bytes);
+  }
+  const size_t seeds = inputs.size();
+  for (size_t i = 0; i < seeds; ++i) {
+    const Bytes seed = inputs[i];
+    for (size_t size = seed.size() / 7; size < seed.size(); size += std::max<size_t>(1, seed.size() / 7)) {
+      inputs.emplace_back(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(size));
+    }
+  }
+  // 100 to 104 bytes after the run list: an HD section that ends inside
+  // its own header.
+  for (size_t extra : {size_t{100}, size_t{101}, size_t{104}}) {
+    ConfigFixture config = SampleConfigFixture();
+    config.hd.reset();
+    config.trailing = Bytes(extra, 7);
+    inputs.push_back(BuildWholeConfig(config));
+  }
+  size_t damaged = 0;
+  for (const Bytes& input : inputs) {
+    if (input.size() < zvxpp::TPPCEncode::kSize) continue;
+    Document doc = ReadDocument(input);
+    const Bytes written = EncodeDocument(doc);
+    // A bad header alone is damage at offset 0; the sections wrote back.
+    if (!doc.damage || doc.damage->where == "the header") {
+      EXPECT_EQ(FirstDifferenceAfterHeader(written, input), input.size());
+      EXPECT_EQ(written.size(), input.size());
+      continue;
+    }
+    ++damaged;
+    EXPECT_EQ(doc.damage->offset, FirstDifferenceAfterHeader(written, input)) << doc.damage->problem;
+  }
+  EXPECT_GT(damaged, seeds);
+}
+
 // ---- lint -----------------------------------------------------------------------
 
 bool HasFinding(const std::vector<Finding>& findings, const std::string& code, bool error) {
@@ -481,6 +533,30 @@ TEST(UptCommandLine, BadJsonIsOneLineWithItsPathAndNoOutput) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4)
       << "no temporary file is left behind";
+}
+
+// The image files are written beside the JSON text; one that cannot be
+// written fails the dump, which then leaves no JSON and no temporary file.
+TEST(UptCommandLine, AnImageThatCannotBeWrittenFailsTheDump) {
+  zvxpp::testing::TempDir dir;
+  const fs::path config = dir.path() / "sample.upt";
+  const Bytes bytes = BuildWholeConfig(SampleConfigFixture());
+  std::ofstream(config, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const fs::path images = dir.path() / "img";
+  fs::create_directories(images / "bg.png");  // a folder where the first image goes
+  const fs::path json = dir.path() / "sample.json";
+  const UptRun run =
+      RunUpt("dump " + config.string() + " -o " + json.string() + " --images " + images.string(), dir.path());
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("cannot write an image: cannot rename"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(fs::exists(json));
+  for (const fs::path& folder : {dir.path(), images}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+  }
 }
 
 TEST(UptCommandLine, ExitCodesOfDumpBuildAndLint) {
