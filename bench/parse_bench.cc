@@ -201,7 +201,7 @@ const LargeConfig& Large() {
     WriteStream out;
     config.SaveToStream(out);
     result.bytes = out.Release();
-    result.buffer = std::make_shared<const std::vector<uint8_t>>(result.bytes);
+    result.buffer = MakeFileBuffer(result.bytes);
     result.path = folder / "popconfig.upt";
     std::ofstream(result.path, std::ios::binary)
         .write(reinterpret_cast<const char*>(result.bytes.data()), static_cast<std::streamsize>(result.bytes.size()));
