@@ -284,6 +284,9 @@ BENCHMARK(BM_PlainWholeFileRead)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Written before any benchmark runs: writing the files just before the
+  // first one (the load) slowed it down, whatever came second.
+  Large();
   return zvxpp::bench::RunWithRatios(argc, argv,
                                      {{"BM_OpenConfigFile", "BM_PlainWholeFileRead"},
                                       {"BM_ParseConfigFromMemory", "BM_PlainWholeFileRead"},
