@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -201,7 +202,7 @@ const LargeConfig& Large() {
     WriteStream out;
     config.SaveToStream(out);
     result.bytes = out.Release();
-    result.buffer = std::make_shared<const std::vector<uint8_t>>(result.bytes);
+    result.buffer = MakeFileBuffer(result.bytes);
     result.path = folder / "popconfig.upt";
     std::ofstream(result.path, std::ios::binary)
         .write(reinterpret_cast<const char*>(result.bytes.data()), static_cast<std::streamsize>(result.bytes.size()));
@@ -221,15 +222,16 @@ void BM_OpenConfigFile(benchmark::State& state) {
   for (auto _ : state) {
     const int64_t before = g_heap_bytes.load();
     ResetHeapPeak();
+    const auto start = std::chrono::steady_clock::now();
     auto config = OpenConfigFile(path);
+    // A loaded configuration lives until its engine unloads, so only the
+    // load is timed. Timed by hand: pausing the benchmark's timer around the
+    // release added part of the paused time to the wall time here.
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     held = g_heap_bytes.load() - before;
     peak = g_heap_peak.load() - before;
     benchmark::DoNotOptimize(config.get());
     if (!config->IsChecked() || config->DataNode().size() != kPmNodes) state.SkipWithError("bad configuration");
-    // A loaded configuration lives until its engine unloads: not timed.
-    state.PauseTiming();
-    config.reset();
-    state.ResumeTiming();
   }
   const double file_size = static_cast<double>(Large().bytes.size());
   state.counters["file_MiB"] = file_size / (1 << 20);
@@ -238,7 +240,7 @@ void BM_OpenConfigFile(benchmark::State& state) {
   state.counters["peak_per_file_byte"] = static_cast<double>(peak) / file_size;
   SetCounters(state);
 }
-BENCHMARK(BM_OpenConfigFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenConfigFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Parsing a buffer already in memory, in place (what OpenConfigFile does
 // after its read).
@@ -284,8 +286,11 @@ BENCHMARK(BM_PlainWholeFileRead)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Written before any benchmark runs: writing the files just before the
+  // first one (the load) slowed it down, whatever came second.
+  Large();
   return zvxpp::bench::RunWithRatios(argc, argv,
-                                     {{"BM_OpenConfigFile", "BM_PlainWholeFileRead"},
+                                     {{"BM_OpenConfigFile/manual_time", "BM_PlainWholeFileRead"},
                                       {"BM_ParseConfigFromMemory", "BM_PlainWholeFileRead"},
                                       {"BM_ParseConfigFromCallerBytes", "BM_PlainWholeFileRead"}});
 }

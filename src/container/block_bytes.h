@@ -11,10 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/file_bytes.h"
+
 namespace zvxpp {
 
 // An immutable buffer that a configuration is parsed from in place.
-using FileBuffer = std::shared_ptr<const std::vector<uint8_t>>;
+using FileBuffer = std::shared_ptr<const os::FileBytes>;
+
+// A buffer of its own holding a copy of `bytes`.
+inline FileBuffer MakeFileBuffer(std::span<const uint8_t> bytes) {
+  return std::make_shared<const os::FileBytes>(bytes);
+}
 
 // A byte sequence that is either a view of bytes kept alive elsewhere (a
 // parsed block refers into its container's file buffer) or bytes of its own.

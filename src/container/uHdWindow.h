@@ -39,7 +39,7 @@ class THdWindow : public TPPCBase {
 
   // An empty window.
   THdWindow();
-  ~THdWindow() override;
+  ~THdWindow();
 
   // Reads the 14 steps.
   void Parse(ReadStream& stream);

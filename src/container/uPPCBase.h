@@ -178,7 +178,6 @@ class TPPCBase {
   static constexpr uint32_t kMaxUnsuppliedBlockBytes = 65535;
 
   TPPCBase() = default;
-  virtual ~TPPCBase() = default;
   TPPCBase(const TPPCBase&) = delete;
   TPPCBase& operator=(const TPPCBase&) = delete;
 
@@ -213,6 +212,12 @@ class TPPCBase {
   static std::unique_ptr<TPPCDataBase> ReadDataBase(ReadStream& stream, int nFlagSize, int nLenSize);
   static void ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShape shape);
   static void ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, ListShape shape);
+
+ protected:
+  // Objects are owned and deleted as their own type, never through this
+  // base, so none carries a table of virtual functions (thousands of them
+  // make up a loaded configuration).
+  ~TPPCBase() = default;
 };
 
 // The largest number a field of `width` bytes (1 to 4) holds.

@@ -67,17 +67,17 @@ std::unique_ptr<TPPCFileParse> ParseConfigInPlace(FileBuffer buffer) {
 }
 
 std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes) {
-  return ParseConfigInPlace(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
+  return ParseConfigInPlace(MakeFileBuffer(bytes));
 }
 
 namespace {
 
 // The whole file in one buffer; no bytes when it is missing or unreadable.
 // The only place a configuration is read from the file system.
-std::vector<uint8_t> ReadConfigBytes(const std::u16string& fileName) {
+os::FileBytes ReadConfigBytes(const std::u16string& fileName) {
   os::FileService& sys = os::Files();
   if (!sys.FileExists(fileName)) return {};
-  auto bytes = sys.ReadWholeFile(fileName);
+  auto bytes = sys.ReadWholeFileBytes(fileName);
   if (!bytes) {
     WriteDebugLog(u"[File Error] Read " + fileName);
     return {};
@@ -89,7 +89,7 @@ std::vector<uint8_t> ReadConfigBytes(const std::u16string& fileName) {
 
 std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName) {
   // The read buffer becomes the shared one: moved, not copied.
-  return ParseConfigInPlace(std::make_shared<const std::vector<uint8_t>>(ReadConfigBytes(fileName)));
+  return ParseConfigInPlace(std::make_shared<const os::FileBytes>(ReadConfigBytes(fileName)));
 }
 
 }  // namespace zvxpp

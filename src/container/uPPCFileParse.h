@@ -47,7 +47,7 @@ class TPPCFileParse : public TPPCBase {
   static constexpr size_t kHdPositionOffset = 16;
 
   TPPCFileParse();
-  ~TPPCFileParse() override;
+  ~TPPCFileParse();
 
   // Reads the frame from the start of `stream` and, when it passes the
   // integrity check, the sections, which follow the revision the marker

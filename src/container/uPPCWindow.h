@@ -56,7 +56,7 @@ class TPPCWindow : public TPPCBase {
 
   // An empty window (all presence bytes 0).
   TPPCWindow();
-  ~TPPCWindow() override;
+  ~TPPCWindow();
 
   // Reads the encoding above; the timers only when `stream` follows the
   // current revision of the format.

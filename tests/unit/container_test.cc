@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "container/uPPCFileParse.h"
 #include "engine/uHdPromParse.h"
@@ -161,6 +163,53 @@ TEST(ContainerTest, GetNodeCreatesAnEmptyNodeWithTheKey) {
   EXPECT_EQ(hd->Pos(), 8);
   EXPECT_EQ(hd->Num(), 1);
   EXPECT_EQ(config->HdPromData().DataNode().size(), 1u);
+}
+
+// A list keeps one item in place and moves to a heap block from the second
+// on: order, first-match lookups, removals and moves must not depend on
+// which, and items never move when the list grows.
+TEST(KeyedListTest, BehavesAlikeHeldInPlaceOrInItsHeapBlock) {
+  auto expect_same = [](const KeyedBlockList& list, const std::vector<uint32_t>& keys) {
+    ASSERT_EQ(list.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(list[i].flag, keys[i]) << "at " << i;
+    for (uint32_t key = 0; key < 6; ++key) {
+      auto first = std::find(keys.begin(), keys.end(), key);
+      const TPPCDataBase* expected = first == keys.end() ? nullptr : &list[static_cast<size_t>(first - keys.begin())];
+      EXPECT_EQ(list.Find(key), expected) << "key " << key;
+    }
+  };
+  for (uint32_t count : {0u, 1u, 2u, 3u, 16u, 40u}) {
+    SCOPED_TRACE(std::to_string(count) + " items");
+    KeyedBlockList list;
+    std::vector<uint32_t> keys;
+    const TPPCDataBase* first_item = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+      TPPCDataBase& item = list.Append(std::make_unique<TPPCDataBase>(1, i % 5));
+      if (i == 0) first_item = &item;
+      keys.push_back(i % 5);
+    }
+    if (count > 0) {
+      EXPECT_EQ(&list[0], first_item);
+    }
+    expect_same(list, keys);
+
+    EXPECT_EQ(list.RemoveFirst(2), count > 2);
+    if (count > 2) keys.erase(std::find(keys.begin(), keys.end(), 2u));
+    if (!keys.empty()) {
+      list.RemoveAt(0);
+      keys.erase(keys.begin());
+    }
+    expect_same(list, keys);
+
+    KeyedBlockList moved(std::move(list));
+    EXPECT_TRUE(list.empty());
+    expect_same(moved, keys);
+    list.Append(std::make_unique<TPPCDataBase>(1, 5));
+    moved = std::move(list);
+    expect_same(moved, {5});
+    moved.clear();
+    expect_same(moved, {});
+  }
 }
 
 // A listed item whose key changes answers to its new key and no longer to

@@ -2,6 +2,7 @@
 // file buffer, which the container keeps; changes and copies own their bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,7 +19,7 @@ using testing::BuildWholeConfig;
 using testing::SampleConfigFixture;
 using testing::ToFixture;
 
-bool Inside(std::span<const uint8_t> part, const std::vector<uint8_t>& whole) {
+bool Inside(std::span<const uint8_t> part, std::span<const uint8_t> whole) {
   return !part.empty() && part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
@@ -64,8 +65,8 @@ TEST(BlockBytesTest, ChangesOfAViewMatchAVectorAndLeaveTheViewedBytesAlone) {
 
 TEST(InPlaceParseTest, BlocksAndImagesReferIntoTheBufferThatTheContainerKeeps) {
   const std::vector<uint8_t> file = BuildWholeConfig(SampleConfigFixture());
-  auto buffer = std::make_shared<const std::vector<uint8_t>>(file);
-  const std::weak_ptr<const std::vector<uint8_t>> watch = buffer;
+  auto buffer = MakeFileBuffer(file);
+  const std::weak_ptr<const os::FileBytes> watch = buffer;
   auto config = ParseConfigInPlace(buffer);
   ASSERT_TRUE(config->IsChecked());
   const TPPCImgData* image = config->DataImgs().GetImage(0);
@@ -89,7 +90,7 @@ TEST(InPlaceParseTest, BlocksAndImagesReferIntoTheBufferThatTheContainerKeeps) {
 
 TEST(InPlaceParseTest, AChangedOrCopiedBlockOwnsItsBytes) {
   const std::vector<uint8_t> file = BuildWholeConfig(SampleConfigFixture());
-  auto buffer = std::make_shared<const std::vector<uint8_t>>(file);
+  auto buffer = MakeFileBuffer(file);
   auto config = ParseConfigInPlace(buffer);
   TPPCDataBase& url = *config->DataNode()[0].DataUrl().UrlList().begin()->get();
   const std::u16string original = url.GetString();
@@ -99,7 +100,7 @@ TEST(InPlaceParseTest, AChangedOrCopiedBlockOwnsItsBytes) {
   EXPECT_FALSE(copy.data.IsView());
   url.WriteBytes(reinterpret_cast<const uint8_t*>("X"), 1, 0);
   EXPECT_FALSE(url.data.IsView());
-  EXPECT_EQ(*buffer, file) << "the file buffer never changes";
+  EXPECT_TRUE(std::ranges::equal(*buffer, file)) << "the file buffer never changes";
   EXPECT_EQ(url.GetString(), u"X" + original.substr(1));
 
   auto reparsed = ParseConfig(Save(*config));
@@ -129,7 +130,7 @@ TEST(InPlaceParseTest, ParsedBlocksCanBeRemovedReplacedAndMovedOutAsCopies) {
 }
 
 TEST(InPlaceParseTest, BlocksCutShortByTheEndOfTheBufferAreCopiedAndPadded) {
-  auto buffer = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{3, 0, 'a', 'b'});
+  auto buffer = MakeFileBuffer(std::vector<uint8_t>{3, 0, 'a', 'b'});
   ReadStream stream(buffer);
   auto block = TPPCBase::ReadDataBase(stream, 0, 2);
   EXPECT_FALSE(block->data.IsView());

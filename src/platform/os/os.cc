@@ -33,6 +33,12 @@ void Restore(std::atomic<Service*>& installed, Service* replacement, Service* pr
 
 }  // namespace
 
+Result<FileBytes> FileService::ReadWholeFileBytes(const std::u16string& path) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return bytes.status();
+  return FileBytes(std::span<const uint8_t>(*bytes));
+}
+
 Services Default() { return Services{&BackendFiles(), &BackendRegistry(), &BackendSystem(), &BackendProcess()}; }
 
 Services Current() { return Services{&Files(), &Registry(), &System(), &Process()}; }

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/file_bytes.h"
+
 namespace zvxpp::os {
 
 // A file opened for writing with other writers denied. Closed on destruction.
@@ -233,6 +235,10 @@ class FileService {
   // Reads a whole file while denying other writers. The error when the file
   // cannot be opened or read completely.
   virtual Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) = 0;
+  // As ReadWholeFile, into bytes that are not zero-filled before the read
+  // (large files). The backends read straight into them; this default, which
+  // test doubles keep, copies what ReadWholeFile answers.
+  virtual Result<FileBytes> ReadWholeFileBytes(const std::u16string& path);
   // Creates an empty file when none exists. True when a file exists afterwards.
   virtual bool CreateEmptyFile(const std::u16string& path) = 0;
   // Opens an existing file for appending with other writers denied.
@@ -411,6 +417,8 @@ class FilesWrapper : public FileService {
   Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     return target_.ReadWholeFile(path);
   }
+  // ReadWholeFileBytes is not forwarded: it goes through ReadWholeFile, so a
+  // double that fakes ReadWholeFile fakes both.
   bool CreateEmptyFile(const std::u16string& path) override { return target_.CreateEmptyFile(path); }
   std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
     return target_.OpenForAppend(path);

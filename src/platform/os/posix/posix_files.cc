@@ -20,6 +20,35 @@ bool HiddenName(const std::string& native) {
   return name.size() > 1 && name[0] == '.' && name != "..";
 }
 
+// Reads a whole file with other writers denied into `Bytes` (a byte
+// container with data(), size() and resize()), sized once from the file's
+// size. A file that grew meanwhile is read on; every read stays inside the
+// buffer, and the result ends at what was read.
+template <class Bytes>
+Result<Bytes> ReadWholeFileInto(const std::u16string& path) {
+  ScopedFd fd(OpenRegularFile(NativePath(path), O_RDONLY));
+  if (!fd.valid()) return Status(LastErrnoCode());
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Status(LastErrnoCode());
+  // Other writers of this library hold an exclusive lock; a shared one denies them.
+  if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return Status(LastErrnoCode());
+  // One byte more than the file holds, so that its end is seen without a second buffer.
+  Bytes bytes(static_cast<size_t>(st.st_size) + 1);
+  size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Status(LastErrnoCode());
+    }
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 // Holds an exclusive advisory lock for its lifetime: the posix form of
 // "open for writing with other writers denied".
 class PosixWritableFile final : public WritableFile {
@@ -134,27 +163,11 @@ class PosixFiles final : public FileService {
   }
 
   Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
-    ScopedFd fd(OpenRegularFile(NativePath(path), O_RDONLY));
-    if (!fd.valid()) return Status(LastErrnoCode());
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return Status(LastErrnoCode());
-    // Other writers of this library hold an exclusive lock; a shared one denies them.
-    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return Status(LastErrnoCode());
-    // Read straight into the result; a file that grew meanwhile is read on.
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size) + 1);
-    size_t filled = 0;
-    for (;;) {
-      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-      ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Status(LastErrnoCode());
-      }
-      if (n == 0) break;
-      filled += static_cast<size_t>(n);
-    }
-    bytes.resize(filled);
-    return bytes;
+    return ReadWholeFileInto<std::vector<uint8_t>>(path);
+  }
+
+  Result<FileBytes> ReadWholeFileBytes(const std::u16string& path) override {
+    return ReadWholeFileInto<FileBytes>(path);
   }
 
   bool CreateEmptyFile(const std::u16string& path) override {

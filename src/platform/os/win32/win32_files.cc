@@ -54,6 +54,36 @@ class Win32WritableFile final : public WritableFile {
   ScopedHandle handle_;
 };
 
+// Reads a whole file with other writers denied into `Bytes` (a byte
+// container with data(), size() and resize()), sized once from the file's
+// size. A file that grew meanwhile is read on; every read stays inside the
+// buffer, and the result ends at what was read.
+template <class Bytes>
+Result<Bytes> ReadWholeFileInto(const std::u16string& path) {
+  ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
+  if (!file.valid()) return Status(LastErrorOr(ERROR_ACCESS_DENIED));
+  if (!IsDiskFile(file.get())) return Status(ERROR_ACCESS_DENIED);
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return Status(LastErrorOr(ERROR_READ_FAULT));
+  // One byte more than the file holds, so that its end is seen without a second buffer.
+  Bytes bytes(static_cast<size_t>(size.QuadPart) + 1);
+  size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    size_t want = bytes.size() - filled;
+    DWORD chunk = want > 0x40000000 ? 0x40000000 : static_cast<DWORD>(want);
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), bytes.data() + filled, chunk, &read, /*lpOverlapped=*/nullptr)) {
+      return Status(LastErrorOr(ERROR_READ_FAULT));
+    }
+    if (read == 0) break;
+    filled += read;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 DWORD Attributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
 
 class Win32Files final : public FileService {
@@ -76,28 +106,11 @@ class Win32Files final : public FileService {
   }
 
   Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
-    ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
-    if (!file.valid()) return Status(LastErrorOr(ERROR_ACCESS_DENIED));
-    if (!IsDiskFile(file.get())) return Status(ERROR_ACCESS_DENIED);
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return Status(LastErrorOr(ERROR_READ_FAULT));
-    // Read straight into the result; a file that grew meanwhile is read on.
-    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart) + 1);
-    size_t filled = 0;
-    for (;;) {
-      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-      size_t want = bytes.size() - filled;
-      DWORD chunk = want > 0x40000000 ? 0x40000000 : static_cast<DWORD>(want);
-      DWORD read = 0;
-      if (!::ReadFile(file.get(), bytes.data() + filled, chunk, &read, /*lpOverlapped=*/nullptr)) {
-        return Status(LastErrorOr(ERROR_READ_FAULT));
-      }
-      if (read == 0) break;
-      filled += read;
-    }
-    bytes.resize(filled);
-    return bytes;
+    return ReadWholeFileInto<std::vector<uint8_t>>(path);
+  }
+
+  Result<FileBytes> ReadWholeFileBytes(const std::u16string& path) override {
+    return ReadWholeFileInto<FileBytes>(path);
   }
 
   bool CreateEmptyFile(const std::u16string& path) override {
