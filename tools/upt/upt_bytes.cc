@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/date_time.h"
+#include "platform/os/file_bytes.h"
 #include "platform/os/os.h"
 
 namespace upt {
@@ -104,13 +105,12 @@ int64_t Today() {
   return static_cast<int64_t>(zvxpp::TryEncodeDate(now.year, now.month, now.day).value_or(0));
 }
 
-std::optional<Bytes> ReadFile(const fs::path& path, std::string& error) {
-  Bytes bytes;
-  if (!ReadFileInto(path, bytes, error)) return std::nullopt;
-  return bytes;
-}
+namespace {
 
-bool ReadFileInto(const fs::path& path, Bytes& bytes, std::string& error) {
+// Reads the whole file into `bytes` (a Bytes or an os::FileBytes), reusing
+// its room; false with `error` set when the file cannot be read.
+template <typename Buffer>
+bool ReadWholeFileInto(const fs::path& path, Buffer& bytes, std::string& error) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     error = fs::exists(path, ec) ? "not a regular file" : "no such file";
@@ -133,6 +133,24 @@ bool ReadFileInto(const fs::path& path, Bytes& bytes, std::string& error) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+std::optional<Bytes> ReadFile(const fs::path& path, std::string& error) {
+  Bytes bytes;
+  if (!ReadFileInto(path, bytes, error)) return std::nullopt;
+  return bytes;
+}
+
+bool ReadFileInto(const fs::path& path, Bytes& bytes, std::string& error) {
+  return ReadWholeFileInto(path, bytes, error);
+}
+
+zvxpp::FileBuffer ReadFileBuffer(const fs::path& path, std::string& error) {
+  zvxpp::os::FileBytes bytes;
+  if (!ReadWholeFileInto(path, bytes, error)) return nullptr;
+  return std::make_shared<const zvxpp::os::FileBytes>(std::move(bytes));
 }
 
 bool FileHolds(const fs::path& path, std::span<const uint8_t> bytes, Bytes& scratch) {

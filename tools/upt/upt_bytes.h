@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "container/block_bytes.h"
+
 namespace upt {
 
 using Bytes = std::vector<uint8_t>;
@@ -37,6 +39,9 @@ std::optional<Bytes> ReadFile(const std::filesystem::path& path, std::string& er
 // The same into `bytes`, reusing its room; false with `error` set (and
 // `bytes` unspecified) when the file cannot be read.
 bool ReadFileInto(const std::filesystem::path& path, Bytes& bytes, std::string& error);
+// The whole file as a buffer a configuration can be parsed from in place;
+// null (with `error` set) when it cannot be read.
+zvxpp::FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::string& error);
 
 // A file written in pieces to a new file beside `target` and renamed over
 // `target` by Commit, so readers see the old file or the whole new one.

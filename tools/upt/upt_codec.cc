@@ -376,10 +376,10 @@ Document ReadDocument(FileBuffer buffer) {
     return doc;
   } else {
     // Read what the sections hold despite the header.
-    auto patched = std::make_shared<Bytes>(bytes.begin(), bytes.end());
-    Store(*patched, 0, static_cast<uint32_t>(patched->size()), 4);
-    Store(*patched, 13, Load(*patched, 6, 2) + Load(*patched, 10, 2), 3);
-    doc.config = ParseConfigInPlace(std::move(patched));
+    Bytes patched(bytes.begin(), bytes.end());
+    Store(patched, 0, static_cast<uint32_t>(patched.size()), 4);
+    Store(patched, 13, Load(patched, 6, 2) + Load(patched, 10, 2), 3);
+    doc.config = ParseConfigInPlace(MakeFileBuffer(patched));
   }
 
   Frame& frame = doc.frame;
@@ -409,7 +409,7 @@ Document ReadDocument(FileBuffer buffer) {
 }
 
 Document ReadDocument(std::span<const uint8_t> bytes) {
-  return ReadDocument(std::make_shared<const Bytes>(bytes.begin(), bytes.end()));
+  return ReadDocument(MakeFileBuffer(bytes));
 }
 
 }  // namespace upt

@@ -63,9 +63,9 @@ std::optional<Document> LoadJson(const std::string& file, std::span<const uint8_
 
 int Dump(const DumpArgs& args) {
   std::string error;
-  auto bytes = ReadFile(args.input, error);
-  if (!bytes) return Fail(args.input, "cannot read: " + error);
-  Document doc = ReadDocument(std::make_shared<const Bytes>(std::move(*bytes)));
+  zvxpp::FileBuffer buffer = ReadFileBuffer(args.input, error);
+  if (!buffer) return Fail(args.input, "cannot read: " + error);
+  Document doc = ReadDocument(std::move(buffer));
   DumpOptions options;
   options.json_dir = args.output.empty() ? fs::current_path() : fs::absolute(args.output).parent_path();
   if (!args.images.empty()) {
@@ -133,15 +133,15 @@ int Lint(const LintArgs& args) {
     today = *day;
   }
   std::string error;
-  auto bytes = ReadFile(args.input, error);
-  if (!bytes) return Fail(args.input, "cannot read: " + error);
+  zvxpp::FileBuffer buffer = ReadFileBuffer(args.input, error);
+  if (!buffer) return Fail(args.input, "cannot read: " + error);
   std::vector<LimitIssue> limits;
   std::optional<Document> doc;
-  if (LooksLikeJson(*bytes)) {
-    doc = LoadJson(args.input, *bytes, limits);
+  if (LooksLikeJson(*buffer)) {
+    doc = LoadJson(args.input, *buffer, limits);
     if (!doc) return kExitBadInput;
   } else {
-    doc = ReadDocument(std::make_shared<const Bytes>(std::move(*bytes)));
+    doc = ReadDocument(std::move(buffer));
   }
   std::vector<Finding> findings = upt::Lint(*doc, today, limits);
   size_t errors = 0;

@@ -211,12 +211,12 @@ std::optional<HostJson> LoadHostFile(const std::string& path) {
 
 bool CheckConfigFile(const std::string& path) {
   std::string error;
-  std::optional<Bytes> bytes = ReadFile(path, error);
-  if (!bytes) {
+  zvxpp::FileBuffer buffer = ReadFileBuffer(path, error);
+  if (!buffer) {
     std::fprintf(stderr, "%s: cannot read: %s\n", path.c_str(), error.c_str());
     return false;
   }
-  const Document doc = ReadDocument(std::make_shared<const Bytes>(std::move(*bytes)));
+  const Document doc = ReadDocument(std::move(buffer));
   if (doc.damage) {
     std::fprintf(stderr, "%s: offset %zu: %s\n", path.c_str(), doc.damage->offset, doc.damage->problem.c_str());
     return false;

@@ -474,12 +474,12 @@ int Preview(const PreviewArgs& args) {
     return kExitBadInput;
   }
   std::string error;
-  std::optional<Bytes> bytes = ReadFile(args.input, error);
-  if (!bytes) {
+  zvxpp::FileBuffer buffer = ReadFileBuffer(args.input, error);
+  if (!buffer) {
     std::fprintf(stderr, "%s: cannot read: %s\n", args.input.c_str(), error.c_str());
     return kExitBadInput;
   }
-  Document doc = ReadDocument(std::make_shared<const Bytes>(std::move(*bytes)));
+  Document doc = ReadDocument(std::move(buffer));
   if (doc.damage) {
     std::fprintf(stderr, "%s: offset %zu: %s\n", args.input.c_str(), doc.damage->offset, doc.damage->problem.c_str());
     return kExitBadInput;
