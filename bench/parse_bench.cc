@@ -271,17 +271,21 @@ void BM_ParseConfigFromCallerBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseConfigFromCallerBytes)->Unit(benchmark::kMillisecond);
 
+// The baseline. Timed as the load is: the buffer is released after the
+// iteration's time is taken.
 void BM_PlainWholeFileRead(benchmark::State& state) {
   const fs::path& path = Large().path;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes(fs::file_size(path));
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     benchmark::DoNotOptimize(bytes.data());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   SetCounters(state);
 }
-BENCHMARK(BM_PlainWholeFileRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWholeFileRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -290,7 +294,7 @@ int main(int argc, char** argv) {
   // first one (the load) slowed it down, whatever came second.
   Large();
   return zvxpp::bench::RunWithRatios(argc, argv,
-                                     {{"BM_OpenConfigFile/manual_time", "BM_PlainWholeFileRead"},
-                                      {"BM_ParseConfigFromMemory", "BM_PlainWholeFileRead"},
-                                      {"BM_ParseConfigFromCallerBytes", "BM_PlainWholeFileRead"}});
+                                     {{"BM_OpenConfigFile/manual_time", "BM_PlainWholeFileRead/manual_time"},
+                                      {"BM_ParseConfigFromMemory", "BM_PlainWholeFileRead/manual_time"},
+                                      {"BM_ParseConfigFromCallerBytes", "BM_PlainWholeFileRead/manual_time"}});
 }
