@@ -35,16 +35,19 @@ uint32_t ReadStream::ReadNumberPastEnd(size_t width) {
 }
 
 void WriteStream::Write(std::span<const uint8_t> bytes) {
-  if (position_ == bytes_.size()) {
-    // Appending: one copy, no zero fill first.
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    position_ = bytes_.size();
-    return;
-  }
-  size_t end = position_ + bytes.size();
-  if (end > bytes_.size()) bytes_.resize(end);
-  if (!bytes.empty()) std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
+  if (bytes.empty()) return;
+  const size_t end = position_ + bytes.size();
+  if (end > bytes_.size()) Extend(end);
+  std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
   position_ = end;
+}
+
+void WriteStream::Extend(size_t size) {
+  // A configuration is written in thousands of small fields: the buffer
+  // starts at a useful size and at least doubles, so appends are amortised
+  // memcpys.
+  if (size > bytes_.capacity()) bytes_.reserve(std::max({size, 2 * bytes_.capacity(), kInitialCapacity}));
+  bytes_.resize(size);
 }
 
 void WriteStream::WriteNumber(uint32_t value, size_t width) {

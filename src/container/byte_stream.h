@@ -103,6 +103,11 @@ class WriteStream {
   std::vector<uint8_t> Release() { position_ = 0; return std::move(bytes_); }
 
  private:
+  static constexpr size_t kInitialCapacity = 4096;
+
+  // Grows the bytes to `size` (> Size()), the new ones zero.
+  void Extend(size_t size);
+
   std::vector<uint8_t> bytes_;
   size_t position_ = 0;
 };
