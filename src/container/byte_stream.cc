@@ -34,27 +34,17 @@ uint32_t ReadStream::ReadNumberPastEnd(size_t width) {
   return LoadLittleEndian(raw, std::min<size_t>(width, 4));
 }
 
-void WriteStream::Write(std::span<const uint8_t> bytes) {
-  if (bytes.empty()) return;
-  const size_t end = position_ + bytes.size();
-  if (end > bytes_.size()) Extend(end);
-  std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
-  position_ = end;
+void WriteStream::Grow(size_t size) {
+  room_.resize(std::max({size, 2 * room_.size(), kInitialRoom}));
 }
 
-void WriteStream::Extend(size_t size) {
-  // A configuration is written in thousands of small fields: the buffer
-  // starts at a useful size and at least doubles, so appends are amortised
-  // memcpys.
-  if (size > bytes_.capacity()) bytes_.reserve(std::max({size, 2 * bytes_.capacity(), kInitialCapacity}));
-  bytes_.resize(size);
-}
-
-void WriteStream::WriteNumber(uint32_t value, size_t width) {
-  uint8_t raw[4];
-  size_t n = std::min<size_t>(width, 4);
-  StoreLittleEndian(raw, value, n);
-  Write(raw, n);
+std::vector<uint8_t> WriteStream::Release() {
+  room_.resize(size_);
+  std::vector<uint8_t> bytes = std::move(room_);
+  room_.clear();
+  size_ = 0;
+  position_ = 0;
+  return bytes;
 }
 
 }  // namespace zvxpp
