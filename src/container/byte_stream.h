@@ -125,7 +125,7 @@ class WriteStream {
   std::vector<uint8_t> Release();
 
  private:
-  static constexpr size_t kInitialRoom = 4096;
+  static constexpr size_t kInitialRoom = 1024;
 
   // Makes the room at least `size` bytes (> the room there is).
   void Grow(size_t size);
