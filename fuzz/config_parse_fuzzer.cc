@@ -5,11 +5,13 @@
 // then written, parsed and written again: the two writes must agree except
 // for the header fields the writer draws at random.
 //
-// Engine mode: every repaired input that parses is also loaded by both
-// export families, which then walk their nodes and answer every content,
-// record and query export over it. The OS seam is a sandbox: the
-// configuration is the only file that exists, every write is refused, the
-// clock and folders are fixed, the registry is empty and the log is off.
+// Engine mode: the repaired input is loaded by both export families, which
+// then walk their nodes and answer every content, record and query export
+// over it. The repaired parse the write-back check examines is the PM
+// family's own (a further parse of the same bytes would run the same code
+// again). The OS seam is a sandbox: the configuration is the only file that
+// exists, every write is refused, the clock, folders and host path are
+// fixed, the registry is empty and the log is off.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,7 @@
 
 #include "base/utf.h"
 #include "container/uPPCFileParse.h"
+#include "interface/families.h"
 #include "support/fake_os.h"
 #include "zvxpp/zvxpp.h"
 
@@ -75,6 +78,7 @@ class SandboxOs : public zvxpp::testing::ScopedFakeOs {
  public:
   SandboxOs() {
     arguments = std::vector<std::u16string>{};
+    host_executable_path = u"C:\\fuzz\\host.exe";
     now = zvxpp::os::LocalDateTime{2024, 1, 1, 18, 0, 0, 0};
     environment = std::map<std::u16string, std::u16string>{{u"LOCALAPPDATA", u"C:\\fuzz\\local"},
                                                             {u"ProgramData", u"C:\\fuzz\\data"}};
@@ -105,48 +109,56 @@ class SandboxOs : public zvxpp::testing::ScopedFakeOs {
   std::unique_ptr<zvxpp::os::FileLock> AcquireFileLock(const std::u16string&, uint32_t) override { return nullptr; }
 };
 
-// What a host does with a loaded configuration: every query, every content
-// request of every kind and slot, every record. `flag4` is passed to the
-// content requests beside 0; `font_index` (-1..10, picked by
-// the input) is the font asked of every slot.
-void DriveEngines(int32_t flag4, int32_t font_index) {
-  static const char16_t kLan[] = u"de";
-  static const char16_t kVersion[] = u"12.3.4.5";
-  static const char16_t kInsur[] = u"fuzz";
-  ZvxList* description = NVL_Create();
-  const std::u16string lines[] = {
-      u"nPt=1", u"nLicense=2", u"nTrialDay=14", u"nUsr=0",
-      u"sLan=" + AddressText(kLan), u"sVersion=" + AddressText(kVersion),
-      u"sInsur=" + AddressText(kInsur)};
-  for (const std::u16string& line : lines) NVL_Add(description, line.c_str());
+// The host description every load is given (fixed, so built once).
+const ZvxList* Description() {
+  static const ZvxList* description = [] {
+    static const char16_t kLan[] = u"de";
+    static const char16_t kVersion[] = u"12.3.4.5";
+    static const char16_t kInsur[] = u"fuzz";
+    ZvxList* list = NVL_Create();
+    const std::u16string lines[] = {
+        u"nPt=1", u"nLicense=2", u"nTrialDay=14", u"nUsr=0",
+        u"sLan=" + AddressText(kLan), u"sVersion=" + AddressText(kVersion),
+        u"sInsur=" + AddressText(kInsur)};
+    for (const std::u16string& line : lines) NVL_Add(list, line.c_str());
+    return list;
+  }();
+  return description;
+}
 
+// What a host does with a loaded PM engine: every query, every content
+// request of every kind and slot, every record. `flag4` is passed to the
+// content requests beside 0.
+void DrivePm(int32_t flag4) {
   const int32_t flags[] = {0, flag4};
-  if (PM_LoadConfig(kConfigPath, description) != 0) {
-    PM_IsShow();
-    PM_IsShowTip();
-    for (int32_t flag : flags) {
-      for (int32_t type = -1; type <= 12; ++type) {
-        ZvxList* list = nullptr;
-        if (PM_GetImage(&list, flag, type) != 0) PM_FreeList(&list);
-        if (PM_GetText(&list, flag, type) != 0) PM_FreeList(&list);
-        if (PM_GetFont(&list, flag, type) != 0) PM_FreeList(&list);
-      }
-    }
-    for (int32_t type = -1; type <= 4; ++type) {
-      PM_GetPromSwitch(type);
-      PM_GetUrl(type);
-      PM_GetStat(type);
-      PM_WriteShowW(type);
-      PM_WriteClickedW(type);
-      PM_ReadShowR(type);
-      PM_ReadClickedR(type);
-      PM_WriteMiniTipCloseW(type);
-      PM_WriteDeleteW(type);
+  PM_IsShow();
+  PM_IsShowTip();
+  for (int32_t flag : flags) {
+    for (int32_t type = -1; type <= 12; ++type) {
+      ZvxList* list = nullptr;
+      if (PM_GetImage(&list, flag, type) != 0) PM_FreeList(&list);
+      if (PM_GetText(&list, flag, type) != 0) PM_FreeList(&list);
+      if (PM_GetFont(&list, flag, type) != 0) PM_FreeList(&list);
     }
   }
-  PM_UnLoad();
+  for (int32_t type = -1; type <= 4; ++type) {
+    PM_GetPromSwitch(type);
+    PM_GetUrl(type);
+    PM_GetStat(type);
+    PM_WriteShowW(type);
+    PM_WriteClickedW(type);
+    PM_ReadShowR(type);
+    PM_ReadClickedR(type);
+    PM_WriteMiniTipCloseW(type);
+    PM_WriteDeleteW(type);
+  }
+}
 
-  if (HD_LoadConfig(kConfigPath, description) != 0) {
+// The same for HD; `font_index` (-1..10, picked by the input) is the font
+// asked of every slot.
+void DriveHd(int32_t flag4, int32_t font_index) {
+  const int32_t flags[] = {0, flag4};
+  if (HD_LoadConfig(kConfigPath, Description()) != 0) {
     HD_IsShowIcon();
     HD_IsShowBanner();
     HD_IsShowNewBanner();
@@ -180,7 +192,6 @@ void DriveEngines(int32_t flag4, int32_t font_index) {
     HD_IsShowNewBanner();
   }
   HD_UnLoad();
-  NVL_Free(description);
 }
 
 SandboxOs& Sandbox() {
@@ -200,11 +211,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RepairHeader(repaired);
   // An input whose header already holds is parsed once, below.
   if (!std::equal(repaired.begin(), repaired.end(), input.begin())) zvxpp::ParseConfig(input);
-  // -1 keeps the input out of the corpus.
-  if (!CheckWriteBackIsStable(*zvxpp::ParseConfig(repaired), size)) return -1;
   Sandbox().config = std::move(repaired);
-  const int32_t flag4 = static_cast<int32_t>(data[size - 1]) - 128;
-  const int32_t font_index = static_cast<int32_t>(data[size - 2] % 12) - 1;
-  DriveEngines(flag4, font_index);
+  // The file exists, so the family loads (an empty container when the bytes
+  // fail the check).
+  if (PM_LoadConfig(kConfigPath, Description()) == 0 || !zvxpp::PmFamily().engine->FFileParse) {
+    std::fprintf(stderr, "the sandbox's configuration did not load\n");
+    std::abort();
+  }
+  // Before any request, so that the parse is compared as read. -1 keeps
+  // the input out of the corpus.
+  if (!CheckWriteBackIsStable(*zvxpp::PmFamily().engine->FFileParse, size)) {
+    PM_UnLoad();
+    return -1;
+  }
+  DrivePm(static_cast<int32_t>(data[size - 1]) - 128);
+  PM_UnLoad();
+  DriveHd(static_cast<int32_t>(data[size - 1]) - 128, static_cast<int32_t>(data[size - 2] % 12) - 1);
   return 0;
 }

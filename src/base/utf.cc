@@ -30,6 +30,29 @@ void AppendAscii(std::u16string& out, std::span<const uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
+// Appends the UTF-8 text [p, end) decoded. Each malformed sequence becomes
+// one U+FFFD and is passed over as utf8::replace_invalid passes it: a byte
+// that cannot begin a sequence alone, any other with the continuation bytes
+// that follow it. One pass, straight into `out`: a UTF-8 text never has
+// more UTF-16 units than bytes.
+void AppendUtf8(std::u16string& out, const char* p, const char* end) {
+  size_t used = out.size();
+  out.resize(used + static_cast<size_t>(end - p));
+  while (p != end) {
+    const char* invalid = utf8::find_invalid(p, end);
+    used = static_cast<size_t>(utf8::unchecked::utf8to16(p, invalid, out.data() + used) - out.data());
+    if (invalid == end) break;
+    out[used++] = u'\uFFFD';
+    const auto lead = static_cast<uint8_t>(*invalid);
+    const bool can_begin = (lead & 0xC0) != 0x80 && lead < 0xF8;
+    p = invalid + 1;
+    if (can_begin) {
+      while (p != end && (static_cast<uint8_t>(*p) & 0xC0) == 0x80) ++p;
+    }
+  }
+  out.resize(used);
+}
+
 // Decodes UTF-16 in the byte order of `kLittle`; an odd trailing byte is ignored.
 template <bool kLittle>
 std::u16string Utf16ToString(std::span<const uint8_t> bytes) {
@@ -57,14 +80,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   AppendAscii(out, bytes.first(ascii));
-  utf8.remove_prefix(ascii);
-  if (utf8.empty()) return out;
-  std::string valid;
-  if (!utf8::is_valid(utf8.begin(), utf8.end())) {
-    utf8::replace_invalid(utf8.begin(), utf8.end(), std::back_inserter(valid));
-    utf8 = valid;
-  }
-  utf8::unchecked::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(out));
+  AppendUtf8(out, utf8.data() + ascii, utf8.data() + utf8.size());
   return out;
 }
 

@@ -34,24 +34,17 @@ uint32_t ReadStream::ReadNumberPastEnd(size_t width) {
   return LoadLittleEndian(raw, std::min<size_t>(width, 4));
 }
 
-void WriteStream::Write(std::span<const uint8_t> bytes) {
-  if (position_ == bytes_.size()) {
-    // Appending: one copy, no zero fill first.
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    position_ = bytes_.size();
-    return;
-  }
-  size_t end = position_ + bytes.size();
-  if (end > bytes_.size()) bytes_.resize(end);
-  if (!bytes.empty()) std::memcpy(bytes_.data() + position_, bytes.data(), bytes.size());
-  position_ = end;
+void WriteStream::Grow(size_t size) {
+  room_.resize(std::max({size, 2 * room_.size(), kInitialRoom}));
 }
 
-void WriteStream::WriteNumber(uint32_t value, size_t width) {
-  uint8_t raw[4];
-  size_t n = std::min<size_t>(width, 4);
-  StoreLittleEndian(raw, value, n);
-  Write(raw, n);
+std::vector<uint8_t> WriteStream::Release() {
+  room_.resize(size_);
+  std::vector<uint8_t> bytes = std::move(room_);
+  room_.clear();
+  size_ = 0;
+  position_ = 0;
+  return bytes;
 }
 
 }  // namespace zvxpp

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -82,28 +83,56 @@ class ReadStream {
 };
 
 // A growable output stream with a position, so fields written earlier can be
-// patched (sizes, offsets).
+// patched (sizes, offsets). A configuration is written in thousands of small
+// fields: the buffer grows ahead of the writes (at least doubling), so a
+// write is a bounds check and a memcpy.
 class WriteStream {
  public:
-  size_t Size() const { return bytes_.size(); }
+  size_t Size() const { return size_; }
   size_t Position() const { return position_; }
   // REQUIRES: position <= Size().
   void Seek(size_t position) { position_ = position; }
 
   // Writes at the position, overwriting and extending as needed.
-  void Write(std::span<const uint8_t> bytes);
-  void Write(const uint8_t* data, size_t count) { Write(std::span<const uint8_t>(data, count)); }
+  void Write(std::span<const uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
+  void Write(const uint8_t* data, size_t count) {
+    if (count == 0) return;
+    const size_t end = position_ + count;
+    if (end > room_.size()) Grow(end);
+    std::memcpy(room_.data() + position_, data, count);
+    position_ = end;
+    if (end > size_) size_ = end;
+  }
   // Writes the low `width` bytes of `value`, little-endian.
-  void WriteNumber(uint32_t value, size_t width);
+  void WriteNumber(uint32_t value, size_t width) {
+    uint8_t raw[4];
+    const size_t count = width < 4 ? width : 4;
+    StoreLittleEndian(raw, value, count);
+    Write(raw, count);
+  }
   // Makes room for `size` bytes in all, so writes up to that size do not
   // reallocate. Changes neither the size nor the position.
-  void Reserve(size_t size) { bytes_.reserve(size); }
+  void Reserve(size_t size) {
+    if (size > room_.size()) room_.resize(size);
+  }
 
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-  std::vector<uint8_t> Release() { position_ = 0; return std::move(bytes_); }
+  // The bytes written.
+  const std::vector<uint8_t>& Bytes() {
+    room_.resize(size_);
+    return room_;
+  }
+  // The bytes written; the stream is left empty.
+  std::vector<uint8_t> Release();
 
  private:
-  std::vector<uint8_t> bytes_;
+  static constexpr size_t kInitialRoom = 1024;
+
+  // Makes the room at least `size` bytes (> the room there is).
+  void Grow(size_t size);
+
+  // The bytes written (the first size_), then zeroed room for more.
+  std::vector<uint8_t> room_;
+  size_t size_ = 0;
   size_t position_ = 0;
 };
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/utf.h"
+#include "engine/node_grid.h"
 #include "engine/records/records.h"
 #include "engine/rules/check_needs.h"
 #include "platform/uLog.h"
@@ -77,7 +79,8 @@ void THdPromParse::SetProductInfo(const HostDescription& info) {
 }
 
 void THdPromParse::WriteLog(std::u16string_view msg) const {
-  if (FWalkLogging.has_value() && !*FWalkLogging) return;
+  // The line is only composed for the log.
+  if (FWalkLogging.has_value() ? !*FWalkLogging : !HasDebugSwitch()) return;
   WriteDebugLog(std::u16string(u"[ZVXPP.dll] --- ") + std::u16string(msg));
 }
 
@@ -160,34 +163,36 @@ bool THdPromParse::NodeWalk() {
     return false;
   }
 
-  // The walk writes a line per key it tries; they are only built when the
-  // log is on.
+  // The walk writes a line per key it tries, " nil" for a key no node holds;
+  // they are only built when the log is on.
   const bool logging = FWalkLogging.has_value() ? *FWalkLogging : HasDebugSwitch();
   // Round and number are single bytes: no node lies beyond 255.
   const uint32_t bound = static_cast<uint32_t>(std::min<size_t>(nodes.size(), 255));
+  std::vector<NodeGrid<THdNode>> grids;
+  grids.reserve(kSlots.size());
+  for (const SlotFields& slot : kSlots) grids.emplace_back(nodes, slot.position, bound);
   for (uint32_t round = 1; round <= bound; ++round) {
     for (size_t i = 0; i < kSlots.size(); ++i) {
       if (done[i]) continue;
       const SlotFields& slot = kSlots[i];
-      for (uint32_t number = 1; number <= bound; ++number) {
+      done[i] = VisitRound(grids[i].Round(round), bound, logging, [&](uint32_t number, THdNode* node) {
         auto log = [&](std::u16string_view verdict) {
           if (logging) WriteLog(std::u16string(slot.word) + u" " + KeyText(slot.position, round, number) + std::u16string(verdict));
         };
-        THdNode* node = FHdPromData->GetNode(slot.position, round, number, false);
         if (node == nullptr) {
           log(u" nil");
-          continue;
+          return false;
         }
         const SlotFields& fed = SlotOfPosition(node->Pos());
         SlotRecorder recorder(*this, fed, node->DataNeeds().size());
         if (CheckNeeds(MakeRuleContext(fed.trace, node->Flag()), node->DataNeeds(), &node->DataNums(), recorder)) {
           this->*slot.node = node;
           log(u" True");
-          done[i] = true;
-          break;
+          return true;
         }
         log(u" False");
-      }
+        return false;
+      });
     }
   }
   return std::find(done.begin(), done.end(), true) != done.end();

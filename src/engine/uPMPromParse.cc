@@ -1,9 +1,11 @@
 #include "engine/uPMPromParse.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/utf.h"
 #include "container/uPPCNode.h"
+#include "engine/node_grid.h"
 #include "engine/records/records.h"
 #include "engine/rules/check_needs.h"
 #include "engine/rules/stored_value_rules.h"
@@ -36,6 +38,7 @@ TPMPromParse::~TPMPromParse() { FreeBuffer(); }
 void TPMPromParse::SetProductInfo(const HostDescription& info) { TakeProductInfo(info, info.nPt); }
 
 void TPMPromParse::WriteLog(std::u16string_view msg) const {
+  if (!HasDebugSwitch()) return;  // the line is only composed for the log
   WriteDebugLog(std::u16string(u"[(PM)ZVXPP.dll] --- ") + std::u16string(msg));
 }
 
@@ -67,27 +70,31 @@ bool TPMPromParse::NodeWalk() {
   }
   RuleContext ctx = MakeRuleContext();
   PmNeedRecorder recorder(FPMNeed);
-  // The walk tries up to 255 x 255 places: their lines are only composed
-  // when the log is on.
+  // The walk tries up to 255 x 255 places, a line each ("nil" where no node
+  // is): the lines are only composed when the log is on.
   const bool logging = HasDebugSwitch();
-  auto log_place = [&](uint32_t round, uint32_t num, std::u16string_view verdict) {
-    if (logging) WriteLog(NodeName(Fn_Pos, round, num) + u" " + std::u16string(verdict));
-  };
-  for (uint32_t round = 1; round <= FFileParse->DataNode().size(); ++round) {
-    for (uint32_t num = 1; num <= FFileParse->DataNode().size(); ++num) {
-      TPPCNode* node = FFileParse->GetNode(static_cast<uint32_t>(Fn_Pos), round, num, false);
+  // Round and number are single bytes of a node's key.
+  const auto bound = static_cast<uint32_t>(std::min<size_t>(FFileParse->DataNode().size(), 255));
+  const NodeGrid<TPPCNode> grid(FFileParse->DataNode(), static_cast<uint32_t>(Fn_Pos), bound);
+  for (uint32_t round = 1; round <= bound; ++round) {
+    const bool found = VisitRound(grid.Round(round), bound, logging, [&](uint32_t num, TPPCNode* node) {
+      auto log_place = [&](std::u16string_view verdict) {
+        if (logging) WriteLog(NodeName(Fn_Pos, round, num) + u" " + std::u16string(verdict));
+      };
       if (node == nullptr) {
-        log_place(round, num, u"nil");
-        continue;
+        log_place(u"nil");
+        return false;
       }
       ctx.node_key = node->Flag();
       if (CheckNeeds(ctx, node->DataNeeds(), nullptr, recorder)) {
         FPMNode = node;
-        log_place(round, num, u"True");
+        log_place(u"True");
         return true;
       }
-      log_place(round, num, u"False");
-    }
+      log_place(u"False");
+      return false;
+    });
+    if (found) return true;
   }
   return false;
 }

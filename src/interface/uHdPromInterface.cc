@@ -23,73 +23,69 @@ THdPromParse* Engine() { return HdFamily().engine.get(); }
 
 // ---- result lines -----------------------------------------------------------------
 
-std::u16string Decimal(int64_t value) { return AsciiToUtf16(std::to_string(value)); }
-
-void PutNumber(ZvxList& list, std::u16string_view name, int32_t value) { SetValue(list, name, Decimal(value)); }
-void PutColour(ZvxList& list, std::u16string_view name, uint32_t value) { SetValue(list, name, Decimal(value)); }
-void PutBool(ZvxList& list, std::u16string_view name, bool value) { SetValue(list, name, value ? u"True" : u"False"); }
-void PutAddress(ZvxList& list, std::u16string_view name, const void* address) {
-  SetValue(list, name, Decimal(static_cast<int64_t>(reinterpret_cast<intptr_t>(address))));
-}
-
 // "len_<infix>normal", "img_<infix>normal", ... hover, press.
-void PutImages(ZvxList& list, const THdImageInfo& images, std::u16string_view infix) {
-  const std::u16string in(infix);
-  PutNumber(list, u"len_" + in + u"normal", images.len_normal);
-  PutAddress(list, u"img_" + in + u"normal", images.img_normal);
-  PutNumber(list, u"len_" + in + u"hover", images.len_hover);
-  PutAddress(list, u"img_" + in + u"hover", images.img_hover);
-  PutNumber(list, u"len_" + in + u"press", images.len_press);
-  PutAddress(list, u"img_" + in + u"press", images.img_press);
+void PutImages(ResultLines& out, const THdImageInfo& images, std::u16string_view infix) {
+  out.Decimal({u"len_", infix, u"normal"}, images.len_normal);
+  out.Address({u"img_", infix, u"normal"}, images.img_normal);
+  out.Decimal({u"len_", infix, u"hover"}, images.len_hover);
+  out.Address({u"img_", infix, u"hover"}, images.img_hover);
+  out.Decimal({u"len_", infix, u"press"}, images.len_press);
+  out.Address({u"img_", infix, u"press"}, images.img_press);
 }
+constexpr size_t kImageLines = 6;
 
-void PutBanner(ZvxList& list, const THdBannerInfo& info, const THdImageInfo& buttons) {
-  PutNumber(list, u"len_bg", info.len_bg);
-  PutAddress(list, u"img_bg", info.img_bg);
-  PutNumber(list, u"nLeftC", info.nLeftC);
-  PutNumber(list, u"nRightC", info.nRightC);
-  PutNumber(list, u"nType", info.nType);
-  PutBool(list, u"bAutoTop", info.bAutoTop);
-  PutNumber(list, u"nTop", info.nTop);
-  PutNumber(list, u"nRight", info.nRight);
-  PutBool(list, u"bShowEnterCode", info.bShowEnterCode);
-  PutNumber(list, u"nTop2", info.nTop2);
-  PutImages(list, buttons, u"");
-  PutNumber(list, u"nLeftS", info.nLeftS);
-  PutBool(list, u"bAutoTopS", info.bAutoTopS);
-  PutNumber(list, u"nTopT", info.nTopT);
-  PutNumber(list, u"nTopD", info.nTopD);
+void PutBanner(ResultLines& out, const THdBannerInfo& info, const THdImageInfo& buttons) {
+  out.Decimal({u"len_bg"}, info.len_bg);
+  out.Address({u"img_bg"}, info.img_bg);
+  out.Decimal({u"nLeftC"}, info.nLeftC);
+  out.Decimal({u"nRightC"}, info.nRightC);
+  out.Decimal({u"nType"}, info.nType);
+  out.Bool({u"bAutoTop"}, info.bAutoTop);
+  out.Decimal({u"nTop"}, info.nTop);
+  out.Decimal({u"nRight"}, info.nRight);
+  out.Bool({u"bShowEnterCode"}, info.bShowEnterCode);
+  out.Decimal({u"nTop2"}, info.nTop2);
+  PutImages(out, buttons, u"");
+  out.Decimal({u"nLeftS"}, info.nLeftS);
+  out.Bool({u"bAutoTopS"}, info.bAutoTopS);
+  out.Decimal({u"nTopT"}, info.nTopT);
+  out.Decimal({u"nTopD"}, info.nTopD);
 }
+constexpr size_t kBannerLines = 14 + kImageLines;
 
-void PutNewBannerClose(ZvxList& list, const THdNewBannerInfo& info, const THdImageInfo& close) {
-  PutImages(list, close, u"close_");
-  PutNumber(list, u"nTypeClose", info.nTypeClose);
-  PutBool(list, u"bAutoTopClose", info.bAutoTopClose);
-  PutNumber(list, u"nTopClose", info.nTopClose);
-  PutNumber(list, u"nRightClose", info.nRightClose);
-  PutBool(list, u"bAutoTopDescClose", info.bAutoTopDescClose);
-  PutNumber(list, u"nTopDescClose", info.nTopDescClose);
-  PutNumber(list, u"nLeftDescClose", info.nLeftDescClose);
+void PutNewBannerClose(ResultLines& out, const THdNewBannerInfo& info, const THdImageInfo& close) {
+  PutImages(out, close, u"close_");
+  out.Decimal({u"nTypeClose"}, info.nTypeClose);
+  out.Bool({u"bAutoTopClose"}, info.bAutoTopClose);
+  out.Decimal({u"nTopClose"}, info.nTopClose);
+  out.Decimal({u"nRightClose"}, info.nRightClose);
+  out.Bool({u"bAutoTopDescClose"}, info.bAutoTopDescClose);
+  out.Decimal({u"nTopDescClose"}, info.nTopDescClose);
+  out.Decimal({u"nLeftDescClose"}, info.nLeftDescClose);
 }
+constexpr size_t kNewBannerCloseLines = kImageLines + 7;
 
-void PutFont(ZvxList& list, const THdFontInfo& info) {
-  PutColour(list, u"nNormalColor", info.nNormalColor);
-  PutColour(list, u"nHoverColor", info.nHoverColor);
-  PutColour(list, u"nDownColor", info.nDownColor);
-  PutNumber(list, u"nFontSize", info.nFontSize);
-  PutBool(list, u"bBold", info.bBold);
-  PutBool(list, u"bUnderline", info.bUnderline);
-  PutBool(list, u"bItalic", info.bItalic);
-  PutAddress(list, u"szFontName", info.szFontName);
-  PutNumber(list, u"nUnderlineType", info.nUnderlineType);
+void PutFont(ResultLines& out, const THdFontInfo& info) {
+  out.Decimal({u"nNormalColor"}, info.nNormalColor);
+  out.Decimal({u"nHoverColor"}, info.nHoverColor);
+  out.Decimal({u"nDownColor"}, info.nDownColor);
+  out.Decimal({u"nFontSize"}, info.nFontSize);
+  out.Bool({u"bBold"}, info.bBold);
+  out.Bool({u"bUnderline"}, info.bUnderline);
+  out.Bool({u"bItalic"}, info.bItalic);
+  out.Address({u"szFontName"}, info.szFontName);
+  out.Decimal({u"nUnderlineType"}, info.nUnderlineType);
 }
+constexpr size_t kFontLines = 9;
 
-// A new list in the host's variable (when it gave one), filled by `write`.
+// A new list of `lines` lines in the host's variable (when it gave one),
+// filled by `write`.
 template <class Write>
-void HandOutList(ZvxList** variable, Write&& write) {
+void HandOutList(ZvxList** variable, size_t lines, Write&& write) {
   if (variable == nullptr) return;
   auto list = std::make_unique<ZvxList>();
-  write(*list);
+  ResultLines out(*list, lines);
+  write(out);
   *variable = list.release();
 }
 
@@ -162,7 +158,7 @@ ZVXPP_API void HD_GetIcon(ZvxList** list, int32_t flag4) {
   GuardedVoid([&] {
     zvxpp::THdImageInfo info;
     if (THdPromParse* engine = zvxpp::Engine()) engine->GetIcon(info, flag4);
-    zvxpp::HandOutList(list, [&](ZvxList& out) { zvxpp::PutImages(out, info, u""); });
+    zvxpp::HandOutList(list, zvxpp::kImageLines, [&](zvxpp::ResultLines& out) { zvxpp::PutImages(out, info, u""); });
   });
 }
 
@@ -172,7 +168,7 @@ ZVXPP_API void HD_GetBanner(ZvxList** list, int32_t flag4) {
     zvxpp::THdBannerInfo info;
     info.pBtnImages = &buttons;
     if (THdPromParse* engine = zvxpp::Engine()) engine->GetBanner(info, flag4);
-    zvxpp::HandOutList(list, [&](ZvxList& out) { zvxpp::PutBanner(out, info, buttons); });
+    zvxpp::HandOutList(list, zvxpp::kBannerLines, [&](zvxpp::ResultLines& out) { zvxpp::PutBanner(out, info, buttons); });
   });
 }
 
@@ -183,7 +179,7 @@ ZVXPP_API void HD_GetNewBanner(ZvxList** list, int32_t flag4) {
     info.pBtnImages = &buttons;
     info.pCloseImages = &close;
     if (THdPromParse* engine = zvxpp::Engine()) engine->GetNewBanner(info, flag4);
-    zvxpp::HandOutList(list, [&](ZvxList& out) {
+    zvxpp::HandOutList(list, zvxpp::kBannerLines + zvxpp::kNewBannerCloseLines, [&](zvxpp::ResultLines& out) {
       zvxpp::PutBanner(out, info, buttons);
       zvxpp::PutNewBannerClose(out, info, close);
     });
@@ -195,7 +191,7 @@ ZVXPP_API ZvxBool HD_GetFontInfo(ZvxList** list, int32_t flag4, int32_t nType, i
     zvxpp::THdFontInfo info;
     THdPromParse* engine = zvxpp::Engine();
     const bool found = engine != nullptr && engine->GetFont(info, flag4, nType, dIndex);
-    zvxpp::HandOutList(list, [&](ZvxList& out) { zvxpp::PutFont(out, info); });
+    zvxpp::HandOutList(list, zvxpp::kFontLines, [&](zvxpp::ResultLines& out) { zvxpp::PutFont(out, info); });
     return found ? 1 : 0;
   });
 }

@@ -20,38 +20,38 @@ namespace {
 TPMPromParse* Engine() { return PmFamily().engine.get(); }
 
 // ---- result lines: decimal texts -------------------------------------------------
-std::u16string Decimal(int64_t value) { return AsciiToUtf16(std::to_string(value)); }
-std::u16string Address(const void* address) { return Decimal(reinterpret_cast<intptr_t>(address)); }
-
-void WriteLines(const TPMImageInfo& info, NameValueList& list) {
-  SetValue(list, u"pData", Address(info.pData));
-  SetValue(list, u"nLen", Decimal(info.nLen));
-  SetValue(list, u"nWidth", Decimal(info.nWidth));
-  SetValue(list, u"nLeft", Decimal(info.nLeft));
-  SetValue(list, u"nTop", Decimal(info.nTop));
+void WriteLines(const TPMImageInfo& info, ResultLines& out) {
+  out.Address({u"pData"}, info.pData);
+  out.Decimal({u"nLen"}, info.nLen);
+  out.Decimal({u"nWidth"}, info.nWidth);
+  out.Decimal({u"nLeft"}, info.nLeft);
+  out.Decimal({u"nTop"}, info.nTop);
 }
 
-void WriteLines(const TPMTextInfo& info, NameValueList& list) {
-  SetValue(list, u"pText", Address(info.pText));
-  SetValue(list, u"nLen", Decimal(info.nLen));
-  SetValue(list, u"nMaxWidth", Decimal(info.nMaxWidth));
-  SetValue(list, u"nLeft", Decimal(info.nLeft));
-  SetValue(list, u"nTop", Decimal(info.nTop));
-  SetValue(list, u"nPos", Decimal(info.nPos));
-  SetValue(list, u"nAlign", Decimal(info.nAlign));
-  SetValue(list, u"nOffset", Decimal(info.nOffset));
+void WriteLines(const TPMTextInfo& info, ResultLines& out) {
+  out.Address({u"pText"}, info.pText);
+  out.Decimal({u"nLen"}, info.nLen);
+  out.Decimal({u"nMaxWidth"}, info.nMaxWidth);
+  out.Decimal({u"nLeft"}, info.nLeft);
+  out.Decimal({u"nTop"}, info.nTop);
+  out.Decimal({u"nPos"}, info.nPos);
+  out.Decimal({u"nAlign"}, info.nAlign);
+  out.Decimal({u"nOffset"}, info.nOffset);
 }
 
-void WriteLines(const TPMFontInfo& info, NameValueList& list) {
-  SetValue(list, u"nNormalColor", Decimal(info.nNormalColor));
-  SetValue(list, u"nHoverColor", Decimal(info.nHoverColor));
-  SetValue(list, u"nDownColor", Decimal(info.nDownColor));
-  SetValue(list, u"nFontSize", Decimal(info.nFontSize));
-  SetValue(list, u"nBold", Decimal(info.nBold));
-  SetValue(list, u"nUnderline", Decimal(info.nUnderline));
-  SetValue(list, u"nItalic", Decimal(info.nItalic));
-  SetValue(list, u"szFontName", Address(info.szFontName));
+void WriteLines(const TPMFontInfo& info, ResultLines& out) {
+  out.Decimal({u"nNormalColor"}, info.nNormalColor);
+  out.Decimal({u"nHoverColor"}, info.nHoverColor);
+  out.Decimal({u"nDownColor"}, info.nDownColor);
+  out.Decimal({u"nFontSize"}, info.nFontSize);
+  out.Decimal({u"nBold"}, info.nBold);
+  out.Decimal({u"nUnderline"}, info.nUnderline);
+  out.Decimal({u"nItalic"}, info.nItalic);
+  out.Address({u"szFontName"}, info.szFontName);
 }
+
+// The most lines a record writes.
+constexpr size_t kMostLines = 8;
 
 // Runs one record request on a fresh record; on success hands the host a
 // new list of its lines. A false answer leaves the host's variable as it is.
@@ -62,7 +62,8 @@ ZvxBool ListResult(ZvxList** list, Request&& request) {
   Record record;
   if (!request(*engine, record)) return 0;
   auto result = std::make_unique<ZvxList>();
-  WriteLines(record, *result);
+  ResultLines out(*result, kMostLines);
+  WriteLines(record, out);
   *list = result.release();  // the host owns it from here
   return 1;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "base/numbers.h"
 #include "engine/engine_common.h"
 #include "interface/host_description.h"
@@ -30,6 +32,23 @@ TEST(NameValueListTest, FirstMatchAnyCaseAndTheResultLineRule) {
   EXPECT_FALSE(FindName(list, u"alph").has_value());
   EXPECT_FALSE(FindName(list, u"alpha=x").has_value());
   EXPECT_EQ(FindName(list, u"BETA"), std::optional<size_t>(3));
+}
+
+TEST(NameValueListTest, ResultLinesAppendNameEqualsValue) {
+  NameValueList list;
+  list.lines = {u"kept=1"};
+  ResultLines out(list, 2);
+  out.Decimal({u"len_", u"close_", u"normal"}, -1);
+  out.Decimal({u"min"}, INT64_MIN);
+  out.Decimal({u"max"}, UINT32_MAX);
+  out.Bool({u"bBold"}, true);
+  out.Bool({u"bItalic"}, false);
+  out.Text({u"", u"t"}, u"a=b");
+  const std::u16string text = u"x";
+  out.Address({u"p"}, text.c_str());
+  EXPECT_EQ(list.lines, (std::vector<std::u16string>{u"kept=1", u"len_close_normal=-1", u"min=-9223372036854775808",
+                                                     u"max=4294967295", u"bBold=True", u"bItalic=False", u"t=a=b",
+                                                     u"p=" + Address(text)}));
 }
 
 TEST(HostDescriptionTest, NumbersAndTheirDefaults) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <utf8.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,31 @@ TEST(UtfTest, NonAsciiIsFoundAtEveryOffset) {
     EXPECT_FALSE(IsAscii(Bytes(ascii + "\x80" + ascii))) << offset;
     EXPECT_TRUE(IsAscii(Bytes(ascii + "\x7F"))) << offset;
     EXPECT_EQ(AsciiBytesToUtf16(Bytes(ascii + "\x7F")), wide + u"\x7F") << offset;
+  }
+}
+
+// Malformed UTF-8 decodes as utfcpp's replace_invalid repairs it.
+TEST(UtfTest, MalformedSequencesAsReplaceInvalidRepairsThem) {
+  auto reference = [](const std::string& text) {
+    std::string valid;
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
+    std::u16string out;
+    utf8::unchecked::utf8to16(valid.begin(), valid.end(), std::back_inserter(out));
+    return out;
+  };
+  // Leads of every length, continuation bytes, overlong and surrogate
+  // leads, bytes past U+10FFFF and bytes that begin nothing.
+  const uint8_t alphabet[] = {0x41, 0x80, 0x82, 0x98, 0x9F, 0xA0, 0xA9, 0xAC, 0xBF, 0xC0, 0xC1, 0xC2,
+                              0xC3, 0xE0, 0xE2, 0xED, 0xF0, 0xF4, 0x90, 0xF5, 0xF8, 0xFF};
+  uint32_t seed = 1;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(i % 4 == 0 ? "ascii " : "");
+    seed = seed * 1103515245u + 12345u;
+    for (uint32_t n = (seed >> 16) % 10; n > 0; --n) {
+      seed = seed * 1103515245u + 12345u;
+      text += static_cast<char>(alphabet[(seed >> 16) % sizeof(alphabet)]);
+    }
+    ASSERT_EQ(Utf8ToUtf16(text), reference(text)) << testing::PrintToString(text);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "engine/node_grid.h"
 #include "engine/records/mark_file.h"
 #include "engine/rules/check_needs.h"
 #include "engine/rules/split_text.h"
@@ -322,7 +323,9 @@ bool ReadNewBannerCloseR(const RuleContext& ctx, TPPCNeed* need, int32_t /*nType
 namespace {
 
 void DeleteAllOfNode(const RuleContext& ctx, NeedList& needs, uint32_t pos, uint32_t round, uint32_t num) {
-  ctx.engine->WriteLog(u"WriteDeleteAllW " + Decimal(pos) + u"-" + Decimal(round) + u"-" + Decimal(num));
+  if (HasDebugSwitch()) {
+    ctx.engine->WriteLog(u"WriteDeleteAllW " + Decimal(pos) + u"-" + Decimal(round) + u"-" + Decimal(num));
+  }
   for (auto& need : needs) DeleteFlag(ctx, need.get(), 0);
 }
 
@@ -335,13 +338,12 @@ bool WriteDeleteAllW(const RuleContext& ctx, TPPCFileParse& config, int32_t pos)
     return false;
   }
   // Rounds and numbers are single bytes of a node's key.
-  uint32_t last = static_cast<uint32_t>(std::min<size_t>(count, 255));
-  uint32_t position = static_cast<uint32_t>(pos);
-  for (uint32_t round = 1; round <= last; ++round) {
-    for (uint32_t num = 1; num <= last; ++num) {
-      TPPCNode* node = config.GetNode(position, round, num, false);
-      if (node != nullptr) DeleteAllOfNode(ctx, node->DataNeeds(), position, round, num);
-    }
+  const auto last = static_cast<uint32_t>(std::min<size_t>(count, 255));
+  const auto position = static_cast<uint32_t>(pos);
+  // Every key of the position, rounds outermost.
+  const NodeGrid<TPPCNode> grid(config.DataNode(), position, last);
+  for (TPPCNode* node : grid.All()) {
+    DeleteAllOfNode(ctx, node->DataNeeds(), position, node->Round(), node->Num());
   }
   return true;
 }
