@@ -65,7 +65,14 @@ void WriteDebugLog(std::u16string_view msg) {
   }
 }
 
-void WriteDebugLog(std::string_view ascii_msg) { WriteDebugLog(Utf8ToUtf16(ascii_msg)); }
+void WriteDebugLog(std::string_view ascii_msg) {
+  try {
+    if (!HasDebugSwitch()) return;  // converted only for the log
+    Manager().WriteToLog(Utf8ToUtf16(ascii_msg), /*IsDetail=*/false);
+  } catch (...) {
+    // Logging never fails its caller.
+  }
+}
 
 void FreeLogManager() {
   delete g_manager.exchange(nullptr, std::memory_order_acq_rel);

@@ -42,7 +42,7 @@ class FakeSystem : public os::SystemWrapper {
   std::optional<std::vector<std::u16string>> arguments;
   std::optional<std::u16string> time_separator;
 
-  std::vector<std::u16string> CommandLineArguments() override {
+  const std::vector<std::u16string>& CommandLineArguments() override {
     return arguments ? *arguments : target().CommandLineArguments();
   }
   std::u16string TimeSeparator() override { return time_separator ? *time_separator : target().TimeSeparator(); }

@@ -310,8 +310,9 @@ class SystemService {
  public:
   virtual ~SystemService() = default;
 
-  // The host process's command-line parameters without the program name.
-  virtual std::vector<std::u16string> CommandLineArguments() = 0;
+  // The host process's command-line parameters without the program name;
+  // valid as long as the service (asked on every log line: no copy).
+  virtual const std::vector<std::u16string>& CommandLineArguments() = 0;
   // `text` with %NAME% replaced from the environment (unknown names stay as
   // written); empty on failure.
   virtual std::u16string ExpandEnvironment(const std::u16string& text) = 0;
@@ -455,7 +456,7 @@ class SystemWrapper : public SystemService {
  public:
   explicit SystemWrapper(SystemService& target) : target_(target) {}
 
-  std::vector<std::u16string> CommandLineArguments() override { return target_.CommandLineArguments(); }
+  const std::vector<std::u16string>& CommandLineArguments() override { return target_.CommandLineArguments(); }
   std::u16string ExpandEnvironment(const std::u16string& text) override {
     return target_.ExpandEnvironment(text);
   }

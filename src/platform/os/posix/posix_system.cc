@@ -105,7 +105,7 @@ locale_t UnicodeLocale() {
 
 class PosixSystem final : public SystemService {
  public:
-  std::vector<std::u16string> CommandLineArguments() override;
+  const std::vector<std::u16string>& CommandLineArguments() override;
   std::u16string ExpandEnvironment(const std::u16string& text) override;
   std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override;
   std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
@@ -127,7 +127,7 @@ class PosixSystem final : public SystemService {
 }  // namespace
 
 // The command line never changes: it is read once.
-std::vector<std::u16string> PosixSystem::CommandLineArguments() {
+const std::vector<std::u16string>& PosixSystem::CommandLineArguments() {
   static const std::vector<std::u16string> args = ReadCommandLine();
   return args;
 }

@@ -28,7 +28,7 @@ Function ResolveFunction(FARPROC address) {
 
 class Win32System final : public SystemService {
  public:
-  std::vector<std::u16string> CommandLineArguments() override;
+  const std::vector<std::u16string>& CommandLineArguments() override;
   std::u16string ExpandEnvironment(const std::u16string& text) override;
   std::optional<std::u16string> EnvironmentVariable(const std::u16string& name) override;
   std::u16string ShellFolderPath(uintptr_t owner_window, int32_t csidl) override;
@@ -50,7 +50,7 @@ class Win32System final : public SystemService {
 }  // namespace
 
 // The command line never changes: it is split once.
-std::vector<std::u16string> Win32System::CommandLineArguments() {
+const std::vector<std::u16string>& Win32System::CommandLineArguments() {
   static const std::vector<std::u16string> args = [] {
     std::vector<std::u16string> split;
     int count = 0;
