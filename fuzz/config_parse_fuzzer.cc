@@ -54,9 +54,18 @@ std::vector<uint8_t> Saved(zvxpp::TPPCFileParse& config) {
 // False when the write-back was not compared: the parse filled in so many
 // items past the end of the data (empty images, blocks, nodes; bounded, but
 // slow to write and parse again) that the input is not worth keeping.
-bool CheckWriteBackIsStable(zvxpp::TPPCFileParse& config, size_t input_size) {
+//
+// `parsed` are the bytes `config` was parsed from. When the write gives
+// them back unchanged (but for the random header fields, which the parse
+// reads only for the check that zeros pass), parsing it again would rebuild
+// `config` itself, so there is nothing more to compare.
+bool CheckWriteBackIsStable(zvxpp::TPPCFileParse& config, std::span<const uint8_t> parsed) {
   std::vector<uint8_t> first = Saved(config);
-  if (first.size() > 4 * input_size + 4096) return false;
+  if (first.size() > 4 * parsed.size() + 4096) return false;
+  if (first.size() == parsed.size() && std::equal(first.begin(), first.begin() + 4, parsed.begin()) &&
+      std::equal(first.begin() + 16, first.end(), parsed.begin() + 16)) {
+    return true;
+  }
   std::vector<uint8_t> second = Saved(*zvxpp::ParseConfig(first));
   if (first != second) {
     std::fprintf(stderr, "write-back differs: %zu bytes, then %zu bytes\n", first.size(), second.size());
@@ -220,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Before any request, so that the parse is compared as read. -1 keeps
   // the input out of the corpus.
-  if (!CheckWriteBackIsStable(*zvxpp::PmFamily().engine->FFileParse, size)) {
+  if (!CheckWriteBackIsStable(*zvxpp::PmFamily().engine->FFileParse, Sandbox().config)) {
     PM_UnLoad();
     return -1;
   }
