@@ -7,6 +7,7 @@
 // HD nodes copied from its sample, and 80 images of 256 KiB.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -113,7 +114,30 @@ void BM_LibraryOpenAndSave(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryOpenAndSave)->Unit(benchmark::kMillisecond);
 
+// Dump to an image folder that already holds the images (each is compared),
+// writing a new JSON file: the JSON a run wrote is removed after its time
+// is taken. Replacing a file costs what the file system does for a file
+// renamed over another, measured apart below.
 void BM_UptDumpWithImageFolder(benchmark::State& state) {
+  const Large& files = Files();
+  const fs::path json = files.folder / "dump.json";
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const int code = upt::Dump({files.config.string(), json.string(), (files.folder / "dump_images").string()});
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (code != 0) state.SkipWithError("dump failed");
+    fs::remove(json);
+  }
+  SetBytes(state);
+}
+// Image files are compared or written on a second thread: the CPU time
+// counts both.
+BENCHMARK(BM_UptDumpWithImageFolder)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseManualTime();
+
+// The same over the JSON file the run before wrote. On ext4 the rename
+// starts writing the new file out, and on a file system mounted with
+// "discard" freeing the old file's blocks waits for the device.
+void BM_UptDumpReplacingTheJson(benchmark::State& state) {
   const Large& files = Files();
   for (auto _ : state) {
     const int code = upt::Dump(
@@ -122,9 +146,7 @@ void BM_UptDumpWithImageFolder(benchmark::State& state) {
   }
   SetBytes(state);
 }
-// Image files are compared or written on a second thread: the CPU time
-// counts both.
-BENCHMARK(BM_UptDumpWithImageFolder)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_UptDumpReplacingTheJson)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_UptDumpWithImagesInJson(benchmark::State& state) {
   const Large& files = Files();
@@ -152,8 +174,9 @@ BENCHMARK(BM_UptBuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return zvxpp::bench::RunWithRatios(argc, argv,
-                                     {{"BM_UptDumpWithImageFolder/process_time", "BM_LibraryOpenConfigFile"},
-                                      {"BM_UptDumpWithImageFolder/process_time", "BM_LibraryOpenAndSave"},
+                                     {{"BM_UptDumpWithImageFolder/process_time/manual_time", "BM_LibraryOpenConfigFile"},
+                                      {"BM_UptDumpReplacingTheJson/process_time", "BM_LibraryOpenConfigFile"},
+                                      {"BM_UptDumpWithImageFolder/process_time/manual_time", "BM_LibraryOpenAndSave"},
                                       {"BM_UptDumpWithImagesInJson", "BM_LibraryOpenConfigFile"},
                                       {"BM_UptBuild", "BM_LibrarySaveToFile"}});
 }

@@ -2,10 +2,14 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/os/os.h"
 #include "upt_commands.h"
 
 int main(int argc, char** argv) {
   int exit_code = upt::kExitOk;
+  // Input files are read through memory maps: one shortened meanwhile by
+  // another program ends the run with an error, not a crash.
+  zvxpp::os::ExitOnMappedReadFault("upt: an input file was shortened while it was read\n", upt::kExitBadInput);
   try {
     CLI::App app{"upt: dump, build, check, explain, simulate and preview promotion configurations (popconfig.upt)", "upt"};
     app.set_version_flag("--version", std::string("upt ") + UPT_VERSION);

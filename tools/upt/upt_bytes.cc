@@ -147,7 +147,37 @@ bool ReadFileInto(const fs::path& path, Bytes& bytes, std::string& error) {
   return ReadWholeFileInto(path, bytes, error);
 }
 
+namespace {
+
+// `path` as the library's file calls take it; none when it has no UTF-16 form.
+std::optional<std::u16string> LibraryPath(const fs::path& path) {
+  try {
+    return path.u16string();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The whole regular file at `path` mapped into memory (read where it
+// cannot be mapped); none when the library cannot reach it.
+std::optional<zvxpp::os::FileBytes> MapFile(const fs::path& path) {
+  const std::optional<std::u16string> native = LibraryPath(path);
+  if (!native) return std::nullopt;
+  auto mapped = zvxpp::os::Files().MapWholeFile(*native);
+  if (!mapped) return std::nullopt;
+  return std::move(*mapped);
+}
+
+}  // namespace
+
 zvxpp::FileBuffer ReadFileBuffer(const fs::path& path, std::string& error) {
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) {
+    if (std::optional<zvxpp::os::FileBytes> mapped = MapFile(path)) {
+      return std::make_shared<const zvxpp::os::FileBytes>(std::move(*mapped));
+    }
+  }
+  // The read names what is wrong.
   zvxpp::os::FileBytes bytes;
   if (!ReadWholeFileInto(path, bytes, error)) return nullptr;
   return std::make_shared<const zvxpp::os::FileBytes>(std::move(bytes));

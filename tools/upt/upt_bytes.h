@@ -39,7 +39,8 @@ std::optional<Bytes> ReadFile(const std::filesystem::path& path, std::string& er
 // The same into `bytes`, reusing its room; false with `error` set (and
 // `bytes` unspecified) when the file cannot be read.
 bool ReadFileInto(const std::filesystem::path& path, Bytes& bytes, std::string& error);
-// The whole file as a buffer a configuration can be parsed from in place;
+// The whole file as a buffer a configuration can be parsed from in place,
+// mapped into memory where the system can (see ExitOnMappedReadFault);
 // null (with `error` set) when it cannot be read.
 zvxpp::FileBuffer ReadFileBuffer(const std::filesystem::path& path, std::string& error);
 

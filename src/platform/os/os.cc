@@ -39,6 +39,8 @@ Result<FileBytes> FileService::ReadWholeFileBytes(const std::u16string& path) {
   return FileBytes(std::span<const uint8_t>(*bytes));
 }
 
+Result<FileBytes> FileService::MapWholeFile(const std::u16string& path) { return ReadWholeFileBytes(path); }
+
 Services Default() { return Services{&BackendFiles(), &BackendRegistry(), &BackendSystem(), &BackendProcess()}; }
 
 Services Current() { return Services{&Files(), &Registry(), &System(), &Process()}; }

@@ -239,6 +239,14 @@ class FileService {
   // (large files). The backends read straight into them; this default, which
   // test doubles keep, copies what ReadWholeFile answers.
   virtual Result<FileBytes> ReadWholeFileBytes(const std::u16string& path);
+  // A whole file as a read-only view of it mapped into memory, for large
+  // files read without a copy; where it cannot be mapped, read as
+  // ReadWholeFileBytes reads it. Other writers are not denied once the view
+  // is made. For tools that own their process, not for the library in a
+  // host: where a mapped file can be shortened (POSIX), a read past its new
+  // end raises SIGBUS (see ExitOnMappedReadFault). This default, which test
+  // doubles keep, reads.
+  virtual Result<FileBytes> MapWholeFile(const std::u16string& path);
   // Creates an empty file when none exists. True when a file exists afterwards.
   virtual bool CreateEmptyFile(const std::u16string& path) = 0;
   // Opens an existing file for appending with other writers denied.
@@ -390,6 +398,13 @@ RegistryService& Registry();
 SystemService& System();
 ProcessService& Process();
 
+// Makes a read of a mapped file (MapWholeFile) that faults because another
+// process shortened the file end the process with `message` on standard
+// error and `exit_code`, instead of a crash by signal. Process-wide, for
+// tools that own their process, never for the library in a host. Where a
+// mapped file cannot be shortened (Windows), there is nothing to do.
+void ExitOnMappedReadFault(std::string_view message, int exit_code);
+
 // Installs the non-null members of `replacement` in force for its lifetime
 // (tests and tools only). Overrides nest; each ends in reverse order.
 class ScopedOverride {
@@ -418,8 +433,8 @@ class FilesWrapper : public FileService {
   Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     return target_.ReadWholeFile(path);
   }
-  // ReadWholeFileBytes is not forwarded: it goes through ReadWholeFile, so a
-  // double that fakes ReadWholeFile fakes both.
+  // ReadWholeFileBytes and MapWholeFile are not forwarded: they go through
+  // ReadWholeFile, so a double that fakes ReadWholeFile fakes all three.
   bool CreateEmptyFile(const std::u16string& path) override { return target_.CreateEmptyFile(path); }
   std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
     return target_.OpenForAppend(path);

@@ -1,11 +1,16 @@
 // posix emulation of files: reads, writes, replacement, attributes (locks
 // between processes live in posix_lock.cc).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <limits>
 
 #include "base/no_destructor.h"
 #include "platform/os/posix/posix_path.h"
@@ -49,6 +54,31 @@ Result<Bytes> ReadWholeFileInto(const std::u16string& path) {
   return bytes;
 }
 
+// A file's bytes mapped read-only, unmapped when it goes.
+class MappedView final : public FileBytes::Keeper {
+ public:
+  MappedView(void* view, size_t size) : view_(view), size_(size) {}
+  ~MappedView() override { ::munmap(view_, size_); }
+  MappedView(const MappedView&) = delete;
+  MappedView& operator=(const MappedView&) = delete;
+
+ private:
+  void* view_;
+  size_t size_;
+};
+
+// What ExitOnMappedReadFault set up, for the signal handler: a copy of the
+// message (only async-signal-safe calls may follow the fault).
+char g_fault_message[512];
+size_t g_fault_message_size = 0;
+int g_fault_exit_code = 1;
+
+extern "C" void OnMappedReadFault(int) {
+  ssize_t ignored = ::write(STDERR_FILENO, g_fault_message, g_fault_message_size);
+  (void)ignored;
+  ::_exit(g_fault_exit_code);
+}
+
 // Holds an exclusive advisory lock for its lifetime: the posix form of
 // "open for writing with other writers denied".
 class PosixWritableFile final : public WritableFile {
@@ -69,6 +99,16 @@ class PosixWritableFile final : public WritableFile {
 };
 
 }  // namespace
+
+void ExitOnMappedReadFault(std::string_view message, int exit_code) {
+  g_fault_message_size = std::min(message.size(), sizeof g_fault_message);
+  std::memcpy(g_fault_message, message.data(), g_fault_message_size);
+  g_fault_exit_code = exit_code;
+  struct sigaction action {};
+  action.sa_handler = OnMappedReadFault;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, nullptr);
+}
 
 uint32_t LastErrnoCode() {
   uint32_t code = ErrnoToErrorCode(errno);
@@ -168,6 +208,22 @@ class PosixFiles final : public FileService {
 
   Result<FileBytes> ReadWholeFileBytes(const std::u16string& path) override {
     return ReadWholeFileInto<FileBytes>(path);
+  }
+
+  Result<FileBytes> MapWholeFile(const std::u16string& path) override {
+    ScopedFd fd(OpenRegularFile(NativePath(path), O_RDONLY));
+    if (!fd.valid()) return Status(LastErrnoCode());
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Status(LastErrnoCode());
+    if (st.st_size <= 0 || static_cast<uintmax_t>(st.st_size) > std::numeric_limits<size_t>::max()) {
+      return ReadWholeFileBytes(path);
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    // Some file systems cannot map files: those are read.
+    if (view == MAP_FAILED) return ReadWholeFileBytes(path);
+    return FileBytes(std::span<const uint8_t>(static_cast<const uint8_t*>(view), size),
+                     std::make_unique<MappedView>(view, size));
   }
 
   bool CreateEmptyFile(const std::u16string& path) override {

@@ -84,6 +84,18 @@ Result<Bytes> ReadWholeFileInto(const std::u16string& path) {
   return bytes;
 }
 
+// A file's bytes mapped read-only, unmapped when it goes.
+class MappedView final : public FileBytes::Keeper {
+ public:
+  explicit MappedView(const void* view) : view_(view) {}
+  ~MappedView() override { ::UnmapViewOfFile(view_); }
+  MappedView(const MappedView&) = delete;
+  MappedView& operator=(const MappedView&) = delete;
+
+ private:
+  const void* view_;
+};
+
 DWORD Attributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
 
 class Win32Files final : public FileService {
@@ -111,6 +123,25 @@ class Win32Files final : public FileService {
 
   Result<FileBytes> ReadWholeFileBytes(const std::u16string& path) override {
     return ReadWholeFileInto<FileBytes>(path);
+  }
+
+  Result<FileBytes> MapWholeFile(const std::u16string& path) override {
+    ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
+    if (!file.valid()) return Status(LastErrorOr(ERROR_ACCESS_DENIED));
+    if (!IsDiskFile(file.get())) return Status(ERROR_ACCESS_DENIED);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return Status(LastErrorOr(ERROR_READ_FAULT));
+    // An empty file cannot be mapped; one that cannot be mapped is read.
+    if (size.QuadPart == 0) return ReadWholeFileBytes(path);
+    ScopedHandle mapping(::CreateFileMappingW(file.get(), /*lpFileMappingAttributes=*/nullptr, PAGE_READONLY,
+                                              /*dwMaximumSizeHigh=*/0, /*dwMaximumSizeLow=*/0, /*lpName=*/nullptr));
+    if (!mapping.valid()) return ReadWholeFileBytes(path);
+    // The view keeps the mapping and the file open after their handles close.
+    const void* view = ::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
+    if (view == nullptr) return ReadWholeFileBytes(path);
+    return FileBytes(std::span<const uint8_t>(static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart)),
+                     std::make_unique<MappedView>(view));
   }
 
   bool CreateEmptyFile(const std::u16string& path) override {
@@ -210,5 +241,8 @@ FileService& BackendFiles() {
   static NoDestructor<Win32Files> instance;  // usable until the module is gone
   return *instance;
 }
+
+// A mapped file cannot be shortened here, so a read of it does not fault.
+void ExitOnMappedReadFault(std::string_view /*message*/, int /*exit_code*/) {}
 
 }  // namespace zvxpp::os
