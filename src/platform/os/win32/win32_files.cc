@@ -54,20 +54,31 @@ class Win32WritableFile final : public WritableFile {
   ScopedHandle handle_;
 };
 
+// Opens a disk file to read it whole with other writers denied and sets
+// `size` to its size; the caller closes the handle.
+Result<HANDLE> OpenWholeFile(const std::u16string& path, size_t& size) {
+  ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
+  if (!file.valid()) return Status(LastErrorOr(ERROR_ACCESS_DENIED));
+  if (!IsDiskFile(file.get())) return Status(ERROR_ACCESS_DENIED);
+  LARGE_INTEGER bytes{};
+  if (!::GetFileSizeEx(file.get(), &bytes) || bytes.QuadPart < 0) return Status(LastErrorOr(ERROR_READ_FAULT));
+  size = static_cast<size_t>(bytes.QuadPart);
+  return file.release();
+}
+
 // Reads a whole file with other writers denied into `Bytes` (a byte
 // container with data(), size() and resize()), sized once from the file's
 // size. A file that grew meanwhile is read on; every read stays inside the
 // buffer, and the result ends at what was read.
 template <class Bytes>
 Result<Bytes> ReadWholeFileInto(const std::u16string& path) {
-  ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
-  if (!file.valid()) return Status(LastErrorOr(ERROR_ACCESS_DENIED));
-  if (!IsDiskFile(file.get())) return Status(ERROR_ACCESS_DENIED);
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return Status(LastErrorOr(ERROR_READ_FAULT));
+  size_t size = 0;
+  Result<HANDLE> opened = OpenWholeFile(path, size);
+  if (!opened) return opened.status();
+  ScopedHandle file(*opened);
   // One byte more than the file holds, so that its end is seen without a second buffer.
-  Bytes bytes(static_cast<size_t>(size.QuadPart) + 1);
+  Bytes bytes(size + 1);
   size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
@@ -126,21 +137,19 @@ class Win32Files final : public FileService {
   }
 
   Result<FileBytes> MapWholeFile(const std::u16string& path) override {
-    ScopedHandle file(::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
-    if (!file.valid()) return Status(LastErrorOr(ERROR_ACCESS_DENIED));
-    if (!IsDiskFile(file.get())) return Status(ERROR_ACCESS_DENIED);
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return Status(LastErrorOr(ERROR_READ_FAULT));
+    size_t size = 0;
+    Result<HANDLE> opened = OpenWholeFile(path, size);
+    if (!opened) return opened.status();
+    ScopedHandle file(*opened);
     // An empty file cannot be mapped; one that cannot be mapped is read.
-    if (size.QuadPart == 0) return ReadWholeFileBytes(path);
+    if (size == 0) return ReadWholeFileBytes(path);
     ScopedHandle mapping(::CreateFileMappingW(file.get(), /*lpFileMappingAttributes=*/nullptr, PAGE_READONLY,
                                               /*dwMaximumSizeHigh=*/0, /*dwMaximumSizeLow=*/0, /*lpName=*/nullptr));
     if (!mapping.valid()) return ReadWholeFileBytes(path);
     // The view keeps the mapping and the file open after their handles close.
     const void* view = ::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
     if (view == nullptr) return ReadWholeFileBytes(path);
-    return FileBytes(std::span<const uint8_t>(static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart)),
+    return FileBytes(std::span<const uint8_t>(static_cast<const uint8_t*>(view), size),
                      std::make_unique<MappedView>(view));
   }
 

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include <memory>
 
 #include "platform/os/backend.h"
@@ -26,6 +28,8 @@ class ScopedHandle {
   ScopedHandle(const ScopedHandle&) = delete;
   ScopedHandle& operator=(const ScopedHandle&) = delete;
   HANDLE get() const { return handle_; }
+  // Hands the handle over: the caller closes it.
+  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
   bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
 
  private:
