@@ -6,9 +6,8 @@
 
 #include <windows.h>
 
-#include <utility>
-
 #include <memory>
+#include <utility>
 
 #include "platform/os/backend.h"
 
