@@ -114,19 +114,25 @@ void BM_LibraryOpenAndSave(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryOpenAndSave)->Unit(benchmark::kMillisecond);
 
-// Dump to an image folder that already holds the images (each is compared),
+// A dump of the large configuration to dump.json, its images to a folder
+// that already holds them after the first run (each is compared).
+upt::DumpArgs ImageFolderDump() {
+  const Large& files = Files();
+  return {files.config.string(), (files.folder / "dump.json").string(), (files.folder / "dump_images").string()};
+}
+
+// Dump to an image folder that already holds the images,
 // writing a new JSON file: the JSON a run wrote is removed after its time
 // is taken. Replacing a file costs what the file system does for a file
 // renamed over another, measured apart below.
 void BM_UptDumpWithImageFolder(benchmark::State& state) {
-  const Large& files = Files();
-  const fs::path json = files.folder / "dump.json";
+  const upt::DumpArgs args = ImageFolderDump();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const int code = upt::Dump({files.config.string(), json.string(), (files.folder / "dump_images").string()});
+    const int code = upt::Dump(args);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (code != 0) state.SkipWithError("dump failed");
-    fs::remove(json);
+    fs::remove(args.output);
   }
   SetBytes(state);
 }
@@ -138,11 +144,9 @@ BENCHMARK(BM_UptDumpWithImageFolder)->Unit(benchmark::kMillisecond)->MeasureProc
 // starts writing the new file out, and on a file system mounted with
 // "discard" freeing the old file's blocks waits for the device.
 void BM_UptDumpReplacingTheJson(benchmark::State& state) {
-  const Large& files = Files();
+  const upt::DumpArgs args = ImageFolderDump();
   for (auto _ : state) {
-    const int code = upt::Dump(
-        {files.config.string(), (files.folder / "dump.json").string(), (files.folder / "dump_images").string()});
-    if (code != 0) state.SkipWithError("dump failed");
+    if (upt::Dump(args) != 0) state.SkipWithError("dump failed");
   }
   SetBytes(state);
 }

@@ -158,26 +158,16 @@ std::optional<std::u16string> LibraryPath(const fs::path& path) {
   }
 }
 
-// The whole regular file at `path` mapped into memory (read where it
-// cannot be mapped); none when the library cannot reach it.
-std::optional<zvxpp::os::FileBytes> MapFile(const fs::path& path) {
-  const std::optional<std::u16string> native = LibraryPath(path);
-  if (!native) return std::nullopt;
-  auto mapped = zvxpp::os::Files().MapWholeFile(*native);
-  if (!mapped) return std::nullopt;
-  return std::move(*mapped);
-}
-
 }  // namespace
 
 zvxpp::FileBuffer ReadFileBuffer(const fs::path& path, std::string& error) {
+  // Mapped when the library can reach the file; otherwise the read names what is wrong.
   std::error_code ec;
-  if (fs::is_regular_file(path, ec)) {
-    if (std::optional<zvxpp::os::FileBytes> mapped = MapFile(path)) {
+  if (const std::optional<std::u16string> native = LibraryPath(path); native && fs::is_regular_file(path, ec)) {
+    if (auto mapped = zvxpp::os::Files().MapWholeFile(*native)) {
       return std::make_shared<const zvxpp::os::FileBytes>(std::move(*mapped));
     }
   }
-  // The read names what is wrong.
   zvxpp::os::FileBytes bytes;
   if (!ReadWholeFileInto(path, bytes, error)) return nullptr;
   return std::make_shared<const zvxpp::os::FileBytes>(std::move(bytes));
