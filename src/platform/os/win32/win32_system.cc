@@ -1,5 +1,7 @@
 // The system through the Windows API: command line, environment, known
 // folders, paths, locale and text, and system facts.
+#include "platform/os/win32/win32_services.h"
+
 #include <bcrypt.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "base/no_destructor.h"
-#include "platform/os/win32/win32_services.h"
 
 namespace zvxpp::os {
 namespace {
