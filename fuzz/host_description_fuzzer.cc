@@ -2,9 +2,11 @@
 // description. The text members ("sInsur", "sLan", "sVersion") carry
 // addresses in the peer's protocol: each such line's value is replaced by
 // the address of a zero-terminated UTF-16 copy of that value that the
-// fuzzer owns, as a host would pass it. The configuration is a small valid
-// file written once at start-up, so every call after the first takes the
-// description over.
+// fuzzer owns, as a host would pass it; a value that begins with "#" is
+// handed over raw without it, as a careless host passes a number ("1033")
+// where an address belongs. The configuration is a small valid file written
+// once at start-up, so every call after the first takes the description
+// over.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::u16string::npos) end = text.size();
     std::u16string line = text.substr(start, end - start);
     size_t equals = line.find(u'=');
-    if (equals != std::u16string::npos && IsTextMember(std::u16string_view(line).substr(0, equals))) {
+    const bool raw = equals != std::u16string::npos && equals + 1 < line.size() && line[equals + 1] == u'#';
+    if (raw) {
+      line.erase(equals + 1, 1);
+    } else if (equals != std::u16string::npos && IsTextMember(std::u16string_view(line).substr(0, equals))) {
       texts.push_back(line.substr(equals + 1));
       line = line.substr(0, equals + 1) +
              zvxpp::Utf8ToUtf16(std::to_string(reinterpret_cast<intptr_t>(texts.back().c_str())));

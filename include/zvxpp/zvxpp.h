@@ -68,9 +68,11 @@ ZVXPP_API const ZvxChar* NVL_Value(const ZvxList* list, const ZvxChar* name);
 ZVXPP_API ZvxBool PM_LoadConfig(const ZvxChar* path, const ZvxList* list);
 /* Frees the PM engine with its configuration. */
 ZVXPP_API void PM_UnLoad(void);
-/* Whether the promotion is to be shown. The first call with a configuration
- * clears the marks its needs name for deletion, then chooses the first node
- * whose needs admit the host; the choice holds until PM_UnLoad. */
+/* Whether the promotion is to be shown. Until a node is chosen, every call
+ * with a configuration first clears the marks its needs name for deletion,
+ * then walks the nodes for the first one whose needs admit the host; once
+ * one is chosen, the choice holds until PM_UnLoad and later calls answer at
+ * once. */
 ZVXPP_API ZvxBool PM_IsShow(void);
 /* Whether the small tip is to be shown; false until PM_IsShow chose a node. */
 ZVXPP_API ZvxBool PM_IsShowTip(void);
@@ -97,8 +99,9 @@ ZVXPP_API void PM_FreeList(ZvxList** list);
 /* The promotion's switch value for `nType` (0 without a choice). */
 ZVXPP_API int32_t PM_GetPromSwitch(int32_t nType);
 /* The URL to open and the statistics text to submit, with "*" replaced by
- * "icon" (nType 1) or "tip". The text stays valid until the next call of
- * the same function; "" without a choice. */
+ * "icon" (nType 1) or "tip"; "" without a choice. Each function keeps its
+ * own text: it stays valid until the next call of the same function or
+ * PM_UnLoad, so a PM_GetStat does not end the text of a PM_GetUrl. */
 ZVXPP_API const ZvxChar* PM_GetUrl(int32_t nType);
 ZVXPP_API const ZvxChar* PM_GetStat(int32_t nType);
 

@@ -72,24 +72,42 @@ std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes) {
 
 namespace {
 
-// The whole file in one buffer; no bytes when it is missing or unreadable.
-// The only place a configuration is read from the file system.
-os::FileBytes ReadConfigBytes(const std::u16string& fileName) {
-  os::FileService& sys = os::Files();
-  if (!sys.FileExists(fileName)) return {};
-  auto bytes = sys.ReadWholeFileBytes(fileName);
-  if (!bytes) {
-    WriteDebugLog(u"[File Error] Read " + fileName);
-    return {};
-  }
-  return std::move(*bytes);
+std::unique_ptr<TPPCFileParse> ParseNoBytes() { return ParseConfigInPlace(MakeFileBuffer({})); }
+
+std::unique_ptr<TPPCFileParse> UnreadableFile(const std::u16string& fileName) {
+  WriteDebugLog(u"[File Error] Read " + fileName);
+  return ParseNoBytes();
 }
 
 }  // namespace
 
+// The integrity check needs only the header and the file's size, so a file
+// that fails it costs the header's read alone, however large it is. The rest
+// is read, and the file closed, before parsing begins; the parse checks the
+// bytes read again.
 std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName) {
+  os::FileService& sys = os::Files();
+  if (!sys.FileExists(fileName)) return ParseNoBytes();
+  auto file = sys.OpenForReading(fileName);
+  if (!file) return UnreadableFile(fileName);
+  const uint64_t size = (*file)->Size();
+
+  std::array<uint8_t, TPPCEncode::kSize> head{};
+  auto head_read = (*file)->ReadAt(0, head);
+  if (!head_read) return UnreadableFile(fileName);
+  ReadStream head_stream(std::span<const uint8_t>(head.data(), *head_read));
+  auto refused = std::make_unique<TPPCFileParse>();
+  refused->FEncode.Parse(head_stream);
+  if (!refused->FEncode.CheckFile(size)) return refused;
+
+  // One byte more than the file held, so that a file grown since fails its check.
+  os::FileBytes bytes(static_cast<size_t>(size) + 1);
+  auto read = (*file)->ReadAt(0, std::span<uint8_t>(bytes.data(), bytes.size()));
+  if (!read) return UnreadableFile(fileName);
+  bytes.resize(*read);
+  file->reset();
   // The read buffer becomes the shared one: moved, not copied.
-  return ParseConfigInPlace(std::make_shared<const os::FileBytes>(ReadConfigBytes(fileName)));
+  return ParseConfigInPlace(std::make_shared<const os::FileBytes>(std::move(bytes)));
 }
 
 }  // namespace zvxpp

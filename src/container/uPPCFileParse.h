@@ -108,8 +108,10 @@ std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes);
 
 // Reads `fileName` completely (other writers denied) into one buffer,
 // parses it in place and returns the container: empty when the file is
-// missing, unreadable or fails the check. A file that exists but cannot be
-// read logs "[File Error] Read <path>".
+// missing, unreadable or fails the check. The check is made from the header
+// and the file's size first, so a file that fails it is not read beyond its
+// header. A file that exists but cannot be read logs "[File Error] Read
+// <path>".
 std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName);
 
 }  // namespace zvxpp

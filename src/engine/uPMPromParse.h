@@ -119,8 +119,10 @@ class TPMPromParse final : public PromParseBase {
   std::vector<uint8_t> F_Buffer;  // Fn_BufLen bytes
   int32_t Fn_BufLen = 0;
   int32_t Fn_BlockSize = 512;
-  // The last URL or statistics text handed to the host as a C string.
-  std::u16string F_HostText;
+  // The last URL and the last statistics text handed to the host as C
+  // strings, one per export, so that neither call frees the other's.
+  std::u16string F_UrlText;
+  std::u16string F_StatText;
   // Receives rule verdicts when set; not owned.
   TraceObserver* FTrace = nullptr;
 

@@ -152,27 +152,30 @@ std::u16string ReadFileDateText(std::u16string_view file_path, std::u16string_vi
   return ini.ReadString(section, key, u"");
 }
 
-// The day number of an 8-character yyyymmdd text, or 0.
-int32_t CompactDateDay(std::u16string_view text) {
+// The day number of an 8-character yyyymmdd text; none when it is no date.
+std::optional<int32_t> CompactDate(std::u16string_view text) {
   std::u16string dated = std::u16string(text.substr(0, 4)) + u"/" + std::u16string(text.substr(4, 2)) + u"/" +
                          std::u16string(text.substr(6, 2));
   FormatSettings format;
   format.short_date_format = u"yyyy/mm/dd";
   format.date_separator = u'/';
   auto date = ParseDate(dated, format);
-  return date ? DayNumber(*date) : 0;
+  if (!date) return std::nullopt;
+  return DayNumber(*date);
 }
+
+int32_t CompactDateDay(std::u16string_view text) { return CompactDate(text).value_or(0); }
 
 bool AllDigits(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 // An INI date stored in a registry form: 5 digits are a day number, 8 digits
-// yyyymmdd. None for any other text.
+// a valid yyyymmdd date. None for any other text, which is read whole.
 std::optional<int32_t> CompactFileDay(std::u16string_view text) {
   if (!AllDigits(text)) return std::nullopt;
   if (text.size() == 5) return ParseInteger32(text);
-  if (text.size() == 8) return CompactDateDay(text);
+  if (text.size() == 8) return CompactDate(text);
   return std::nullopt;
 }
 

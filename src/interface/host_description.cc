@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/numbers.h"
+#include "platform/os/os.h"
 
 namespace zvxpp {
 namespace {
@@ -11,12 +12,16 @@ int32_t NumberOr(const NameValueList& list, std::u16string_view name, int32_t fa
   return ParseInteger32(ValueOf(list, name)).value_or(fallback);
 }
 
+// Longest host text taken, in UTF-16 units: a language code, a version and
+// a tag are short, so memory without a terminator this far is no text.
+constexpr size_t kMaxHostTextUnits = 32768;
+
 // The peer speaks addresses: the host keeps the text valid during the call.
+// A number that is no readable text (a careless host's "1033") is none.
 std::optional<std::u16string> TextAt(const NameValueList& list, std::u16string_view name) {
   auto address = ParseInteger64(ValueOf(list, name));
   if (!address || *address == 0) return std::nullopt;
-  const auto* text = reinterpret_cast<const char16_t*>(static_cast<intptr_t>(*address));
-  return std::u16string(text);
+  return os::Process().ReadTextAt(*address, kMaxHostTextUnits);
 }
 
 // The text at the address of member `name`, else the family's fallback.

@@ -10,8 +10,9 @@ namespace zvxpp {
 // Reads the seven members for an engine of `kind`: numbers with their
 // defaults (nPt 0, nLicense 1, nTrialDay -1, nUsr 0); texts from the host's
 // memory at the decimal addresses the list carries. A text member that is
-// missing, 0 or not a number reads as the PM family's default ("other", "en",
-// "1.0.0.0") or as the HD family's line text itself.
+// missing, 0, not a number, or a number that is no address of a readable
+// zero-terminated text (at most 32,768 units) reads as the PM family's
+// default ("other", "en", "1.0.0.0") or as the HD family's line text itself.
 HostDescription ReadHostDescription(const NameValueList* list, EngineKind kind);
 
 }  // namespace zvxpp

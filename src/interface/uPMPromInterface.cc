@@ -68,11 +68,11 @@ ZvxBool ListResult(ZvxList** list, Request&& request) {
   return 1;
 }
 
-// Texts handed out by PM_GetUrl and PM_GetStat live in the engine until the
-// next such call or PM_UnLoad.
-const ZvxChar* HandOutText(TPMPromParse& engine, std::u16string text) {
-  engine.F_HostText = std::move(text);
-  return engine.F_HostText.c_str();
+// A text handed out by PM_GetUrl or PM_GetStat lives in the engine, in the
+// export's own slot, until the next call of the same export or PM_UnLoad.
+const ZvxChar* HandOutText(std::u16string& slot, std::u16string text) {
+  slot = std::move(text);
+  return slot.c_str();
 }
 
 const ZvxChar kEmptyText[1] = {0};
@@ -154,7 +154,7 @@ ZVXPP_API const ZvxChar* PM_GetUrl(int32_t nType) {
   return Guarded<const ZvxChar*>(zvxpp::kEmptyText, [&] {
     TPMPromParse* engine = zvxpp::Engine();
     if (engine == nullptr) return zvxpp::kEmptyText;
-    return zvxpp::HandOutText(*engine, engine->GetUrl(nType));
+    return zvxpp::HandOutText(engine->F_UrlText, engine->GetUrl(nType));
   });
 }
 
@@ -162,7 +162,7 @@ ZVXPP_API const ZvxChar* PM_GetStat(int32_t nType) {
   return Guarded<const ZvxChar*>(zvxpp::kEmptyText, [&] {
     TPMPromParse* engine = zvxpp::Engine();
     if (engine == nullptr) return zvxpp::kEmptyText;
-    return zvxpp::HandOutText(*engine, engine->GetStat(nType));
+    return zvxpp::HandOutText(engine->F_StatText, engine->GetStat(nType));
   });
 }
 

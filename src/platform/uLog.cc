@@ -1,5 +1,6 @@
 #include "platform/uLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -39,6 +40,31 @@ std::u16string TwoDigits(int value, int width) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
   return AsciiToUtf16(buffer);
+}
+
+// Line breaks as visible marks: "<CR>", "<LF>", and "<U+XXXX>" for the
+// other characters that end a line.
+std::u16string EscapeLineBreaks(std::u16string_view text) {
+  auto is_break = [](char16_t c) {
+    return c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
+  };
+  if (std::none_of(text.begin(), text.end(), is_break)) return std::u16string(text);
+  std::u16string out;
+  out.reserve(text.size() + 8);
+  for (char16_t c : text) {
+    if (!is_break(c)) {
+      out += c;
+    } else if (c == u'\r') {
+      out += u"<CR>";
+    } else if (c == u'\n') {
+      out += u"<LF>";
+    } else {
+      char mark[16];
+      std::snprintf(mark, sizeof mark, "<U+%04X>", static_cast<unsigned>(c));
+      out += AsciiToUtf16(mark);
+    }
+  }
+  return out;
 }
 
 std::span<const uint8_t> AsBytes(const std::string& bytes) {
@@ -97,7 +123,8 @@ TLogObj::TLogObj(std::u16string_view ALogFile) {
   std::u16string base = ALogFile.empty() ? ChangeFileExt(MoudleFileName, u".log") : std::u16string(ALogFile);
   for (int i = 0; i <= kMaxAlternatives; ++i) {
     std::u16string candidate = i == 0 ? base : ChangeFileExt(base, u"_" + AsciiToUtf16(std::to_string(i)) + u".log");
-    if (!sys.FileExists(candidate)) {
+    const bool existed = sys.FileExists(candidate);
+    if (!existed) {
       std::u16string dir = ExtractFileDir(candidate);
       if (!dir.empty() && !sys.DirectoryExists(dir)) {
         // Create the missing folders from the outermost one inwards.
@@ -108,13 +135,14 @@ TLogObj::TLogObj(std::u16string_view ALogFile) {
         }
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) sys.MakeDirectory(*it);
       }
-      if (!sys.CreateEmptyFile(candidate)) break;  // a file that cannot be created ends the search
     }
+    // Creates a missing file; never appends through a link planted there.
     FS = sys.OpenForAppend(candidate);
     if (FS) {
       FLogFileName = candidate;
       break;
     }
+    if (!existed) break;  // a file that cannot be created ends the search
   }
   if (FS) {
     int64_t size = FS->Size();
@@ -171,7 +199,7 @@ bool TLogObj::WriteLog(std::u16string_view LogContent) {
   if (FWriteDT) {
     line = FormatLogTimestamp(os::Process().LocalNow(), os::System().TimeSeparator());
   }
-  line += LogContent;
+  line += EscapeLineBreaks(LogContent);
   line += u"\r\n";
   std::string bytes = StringToUtf16Le(line);
   if (!FS->Append(AsBytes(bytes))) return false;

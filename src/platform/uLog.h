@@ -39,7 +39,10 @@ class TLogObj {
   TLogObj& operator=(const TLogObj&) = delete;
 
   bool IsOpen() const { return FS != nullptr; }
-  // Writes one line; false when the file could not be written.
+  // Writes one line; false when the file could not be written. Line breaks
+  // inside `LogContent` are written as "<CR>", "<LF>" (and "<U+XXXX>" for
+  // the other line-ending characters), so a logged text never starts a line.
+  // The log file is never opened through a link planted at its name.
   bool WriteLog(std::u16string_view LogContent);
 
   const std::u16string& LogFileName() const { return FLogFileName; }

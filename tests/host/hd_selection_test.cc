@@ -67,6 +67,37 @@ TEST_F(HdHostTest, NoImagesNoChoice) {
   EXPECT_EQ(hd_->HD_GetCurrentPopWindowRound(1), -1);
 }
 
+// A file without an HD section (fewer than 100 bytes after the run list)
+// reads as one with an empty section: every query walks, finds no node,
+// answers false and writes nothing but its log lines.
+TEST_F(HdHostTest, NoHdSectionReadsAsAnEmptySection) {
+  const fs::path log = fs::path(zvxpp_host::ExecutableFolder()) / zvxpp_host::LogFileName();
+  fs::remove(log);
+  ConfigFixture config;
+  config.hd.reset();
+  Load(std::move(config));
+  EXPECT_EQ(hd_->HD_IsShowIcon(), 0);
+  EXPECT_EQ(hd_->HD_IsShowBanner(), 0);
+  EXPECT_EQ(hd_->HD_IsShowNewBanner(), 0);
+  EXPECT_EQ(hd_->HD_GetCurrentPopWindowRound(1), -1);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(work_)) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<fs::path>{"popconfig.upt"});
+  if (!zvxpp_host_test::DebugSwitchGiven()) return;
+
+  std::vector<std::string> lines;
+  for (const auto& line : zvxpp_host_test::ReadLogMessages(log)) {
+    const std::string text = zvxpp_host::Narrow(line.c_str());
+    if (text.find("WriteDeleteAllW") != std::string::npos || text.find(" --- not ") != std::string::npos) {
+      lines.push_back(text);
+    }
+  }
+  const std::vector<std::string> per_query = {"[ZVXPP.dll] --- WriteDeleteAllW not Node", "[ZVXPP.dll] --- not Node"};
+  std::vector<std::string> expected;
+  for (int query = 0; query < 3; ++query) expected.insert(expected.end(), per_query.begin(), per_query.end());
+  EXPECT_EQ(lines, expected);
+}
+
 // Each slot has a first-round node that a click retires and a second-round
 // node that always passes; marks live in one file across the runs.
 TEST_F(HdHostTest, RoundsFollowTheMarksOverRuns) {

@@ -300,6 +300,22 @@ TEST_F(PmContentTest, StatisticsText) {
   EXPECT_EQ(Str(pm_->PM_GetStat(-100)), u"stat=tip&b=tip");
 }
 
+// Each of the two keeps its own text: a statistics text does not end the
+// URL handed out before it, nor the other way round.
+TEST_F(PmContentTest, UrlAndStatisticsTextsOutliveEachOther) {
+  SetNumber(u"nUsr", 2);
+  SetNumber(u"nLicense", 1);
+  ASSERT_TRUE(Reload());
+  const ZvxChar* url = pm_->PM_GetUrl(1);
+  const std::u16string url_text = Str(url);
+  ASSERT_GT(url_text.size(), 16u) << "a text of its own allocation";
+  EXPECT_EQ(Str(pm_->PM_GetStat(2)), u"stat=tip&b=tip");
+  EXPECT_EQ(Str(url), url_text);
+  const ZvxChar* stat = pm_->PM_GetStat(1);
+  pm_->PM_GetUrl(2);
+  EXPECT_EQ(Str(stat), u"stat=icon&b=icon");
+}
+
 // Image bytes stay valid across later requests; texts until the next text
 // or font request.
 TEST_F(PmContentTest, ImageBytesOutliveLaterRequests) {

@@ -52,6 +52,23 @@ bool RegistryIsWritable();
 // Windows reads them in its ANSI code page.
 bool AnsiCodePageIsUtf8();
 
+// Two adjacent pages of this process: the first readable and writable, the
+// second not accessible at all. Released at destruction.
+class GuardedPage {
+ public:
+  GuardedPage();
+  ~GuardedPage();
+  GuardedPage(const GuardedPage&) = delete;
+  GuardedPage& operator=(const GuardedPage&) = delete;
+
+  // The first byte past the readable page (the inaccessible one's first).
+  uint8_t* readable_end() const { return base_ + size_; }
+
+ private:
+  uint8_t* base_ = nullptr;
+  size_t size_ = 0;  // of one page
+};
+
 // Makes a FIFO (named pipe) at `path`; false where the system has none that
 // a file path can name (Windows).
 bool MakeFifo(const std::u16string& path);

@@ -1,6 +1,7 @@
 // posix: registry values go into a ".reg" file named by ZVXPP_REGISTRY_FILE.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,15 @@ void TestRegistry::AddKey(std::u16string_view sub_key, uint32_t /*view*/) {
 bool RegistryIsWritable() { return false; }
 
 bool AnsiCodePageIsUtf8() { return true; }
+
+GuardedPage::GuardedPage() : size_(static_cast<size_t>(::sysconf(_SC_PAGESIZE))) {
+  void* pages = ::mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) std::abort();
+  base_ = static_cast<uint8_t*>(pages);
+  if (::mprotect(base_ + size_, size_, PROT_NONE) != 0) std::abort();
+}
+
+GuardedPage::~GuardedPage() { ::munmap(base_, 2 * size_); }
 
 bool MakeFifo(const std::u16string& path) {
   return ::mkfifo(std::filesystem::path(path).string().c_str(), 0666) == 0;

@@ -2,6 +2,7 @@
 // CreateFileW and no sharing.
 #include <windows.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "support/os_test_seam.h"
@@ -61,6 +62,17 @@ void TestRegistry::Set(std::u16string_view sub_key, std::u16string_view name, ui
 bool RegistryIsWritable() { return true; }
 
 bool AnsiCodePageIsUtf8() { return ::GetACP() == CP_UTF8; }
+
+GuardedPage::GuardedPage() {
+  SYSTEM_INFO info{};
+  ::GetSystemInfo(&info);
+  size_ = info.dwPageSize;
+  base_ = static_cast<uint8_t*>(::VirtualAlloc(nullptr, 2 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  DWORD old = 0;
+  if (base_ == nullptr || !::VirtualProtect(base_ + size_, size_, PAGE_NOACCESS, &old)) std::abort();
+}
+
+GuardedPage::~GuardedPage() { ::VirtualFree(base_, 0, MEM_RELEASE); }
 
 bool MakeFifo(const std::u16string&) { return false; }
 

@@ -111,5 +111,34 @@ TEST(OpenConfigFileTest, ReadsTheWholeFile) {
   EXPECT_EQ(config->FEncode.Fn_Size, bytes.size());
 }
 
+// The file is checked from its header and size before it is read further:
+// every prefix of a file and every failed check gives what a parse of the
+// same bytes in memory gives, with the same log lines, once.
+TEST(OpenConfigFileTest, ChecksBeforeReadingAsAParseOfTheBytesWould) {
+  testing::TempDir dir;
+  const auto whole = BuildConfigFile({1, 2, 3, 4, 5, 6, 7, 8});
+  std::vector<std::vector<uint8_t>> files;
+  for (size_t n = 0; n <= whole.size(); ++n)
+    files.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+  files.push_back(BuildConfigFile({}, "another-marker", {.size = 57, .sum = {}}));
+  files.push_back(BuildConfigFile({}, "another-marker", {.size = {}, .sum = 2999}));
+  auto trailing = whole;
+  trailing.resize(whole.size() + 4096, 0);  // bytes beyond the stated size
+  files.push_back(trailing);
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    testing::WriteFileBytes(dir.path() / "popconfig.upt", files[i]);
+    LogCapture from_memory;
+    auto expected = ParseConfig(files[i]);
+    LogCapture from_file;
+    auto config = OpenConfigFile(dir.File("popconfig.upt"));
+    EXPECT_EQ(config->IsChecked(), expected->IsChecked());
+    EXPECT_EQ(config->FEncode.Fn_Size, expected->FEncode.Fn_Size);
+    EXPECT_EQ(config->FEncode.Fn_Sum, expected->FEncode.Fn_Sum);
+    EXPECT_EQ(config->RunList().size(), expected->RunList().size());
+    EXPECT_EQ(from_file.Lines(), from_memory.Lines());
+  }
+}
+
 }  // namespace
 }  // namespace zvxpp

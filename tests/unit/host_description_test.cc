@@ -1,11 +1,13 @@
+#include "interface/host_description.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "base/numbers.h"
 #include "engine/engine_common.h"
-#include "interface/host_description.h"
 #include "interface/name_value_list.h"
+#include "support/os_test_seam.h"
 
 namespace zvxpp {
 namespace {
@@ -85,6 +87,61 @@ TEST(HostDescriptionTest, TextsTravelAsAddressesAndEachFamilyFallsBackItsOwnWay)
   EXPECT_EQ(pm_empty.sLan, u"en");
   HostDescription hd_empty = ReadHostDescription(nullptr, EngineKind::kHd);
   EXPECT_EQ(hd_empty.sLan, u"");
+}
+
+std::u16string Decimal(intptr_t value) {
+  std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// A careless host hands numbers where addresses belong: none of them is read
+// as memory, so PM takes its default and HD the line's own text.
+TEST(HostDescriptionTest, NumbersThatAreNoReadableTextAreNotAddresses) {
+  testing::GuardedPage page;
+  // A text whose terminator lies in the inaccessible page.
+  auto* cut = reinterpret_cast<char16_t*>(page.readable_end()) - 2;
+  cut[0] = u'e';
+  cut[1] = u'n';
+  // A text whose terminator lies just before it: read up to there.
+  auto* last = reinterpret_cast<char16_t*>(page.readable_end()) - 3;
+  const std::u16string too_long(40000, u'x');  // no terminator within the bound
+  const std::u16string values[] = {
+      u"1033",
+      u"7",
+      u"-1",
+      u"12345",
+      u"65535",
+      u"140737488355328",
+      u"72057594037927936",
+      u"9223372036854775807",
+      u"-9223372036854775808",
+      Decimal(reinterpret_cast<intptr_t>(cut)),
+      Decimal(reinterpret_cast<intptr_t>(page.readable_end())),
+      Decimal(reinterpret_cast<intptr_t>(too_long.c_str())),
+  };
+  for (const std::u16string& value : values) {
+    SCOPED_TRACE(std::string(value.begin(), value.end()));
+    NameValueList list;
+    list.lines = {u"sInsur=" + value, u"sLan=" + value, u"sVersion=" + value};
+    HostDescription pm = ReadHostDescription(&list, EngineKind::kPm);
+    EXPECT_EQ(pm.sInsur, u"other");
+    EXPECT_EQ(pm.sLan, u"en");
+    EXPECT_EQ(pm.sVersion, u"1.0.0.0");
+    HostDescription hd = ReadHostDescription(&list, EngineKind::kHd);
+    EXPECT_EQ(hd.sInsur, value);
+    EXPECT_EQ(hd.sLan, value);
+    EXPECT_EQ(hd.sVersion, value);
+  }
+  last[0] = u'd';
+  last[1] = u'e';
+  last[2] = 0;
+  const std::u16string longest(32768, u'y');
+  for (auto [address, text] : {std::pair{Decimal(reinterpret_cast<intptr_t>(last)), std::u16string(u"de")},
+                               std::pair{Decimal(reinterpret_cast<intptr_t>(longest.c_str())), longest}}) {
+    NameValueList list;
+    list.lines = {u"sLan=" + address};
+    EXPECT_EQ(ReadHostDescription(&list, EngineKind::kPm).sLan, text);
+  }
 }
 
 TEST(IntegerTextTest, StrictDecimal) {

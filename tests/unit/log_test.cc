@@ -58,6 +58,17 @@ TEST(LogTest, ExistingFileIsAppendedWithoutSecondMark) {
   EXPECT_EQ(log.Lines(), (std::vector<std::u16string>{u"one", u"two"}));
 }
 
+// A logged text never starts a line of its own: its line breaks are marked.
+TEST(LogTest, LineBreaksInsideATextAreMarked) {
+  LogCapture log;
+  WriteDebugLog(u"entry a\r\n2024-01-01 00:00:00.000  [ZVXPP.dll]forged\rb\nc\u2028d\u0085e\ff");
+  WriteDebugLog("next");
+  EXPECT_EQ(
+      log.Lines(),
+      (std::vector<std::u16string>{
+          u"entry a<CR><LF>2024-01-01 00:00:00.000  [ZVXPP.dll]forged<CR>b<LF>c<U+2028>d<U+0085>e<U+000C>f", u"next"}));
+}
+
 TEST(LogTest, TimestampFormat) {
   EXPECT_EQ(FormatLogTimestamp({2026, 12, 31, 23, 59, 58, 7}, u":"), u"2026-12-31 23:59:58.007  ");
 }
@@ -115,6 +126,29 @@ TEST(LogObjTest, EveryCandidateHeldDropsTheLineWithoutLooping) {
   TLogManage manager;
   manager.SetLogFile(file);
   manager.WriteToLog(u"lost", false);  // swallowed
+}
+
+// A link planted at the log's name is never written through: one to a file
+// sends the line to the next name, a dangling one creates nothing.
+TEST(LogObjTest, NeverWritesThroughALinkAtItsName) {
+  LogCapture log;
+  const fs::path dir = log.dir().path();
+  testing::WriteFileBytes(dir / "victim.txt", {'x'});
+  std::error_code error;
+  fs::create_symlink(dir / "victim.txt", dir / "linked.log", error);
+  if (error) GTEST_SKIP() << "no symbolic links here";
+  {
+    TLogObj writer(log.dir().File("linked.log"));
+    ASSERT_TRUE(writer.IsOpen());
+    EXPECT_EQ(writer.LogFileName(), log.dir().File("linked_1.log"));
+    EXPECT_TRUE(writer.WriteLog(u"line"));
+  }
+  EXPECT_EQ(testing::ReadFileBytes(dir / "victim.txt"), std::vector<uint8_t>{'x'});
+  fs::create_symlink(dir / "planted.txt", dir / "dangling.log");
+  TLogManage manager;
+  manager.SetLogFile(log.dir().File("dangling.log"));
+  manager.WriteToLog(u"lost", false);
+  EXPECT_FALSE(fs::exists(dir / "planted.txt"));
 }
 
 TEST(LogObjTest, EmptyLogIsDeletedAndMissingFoldersAreCreated) {

@@ -87,6 +87,24 @@ TEST_F(PathMacroTest, FolderChoicesFollowTheSystem) {
   EXPECT_EQ(ExpandPathMacros(u"%localappdata%\\a.ini"), u"");
 }
 
+// The posix emulation's registry lists the low-integrity folder where
+// Windows does: beside a local application data folder named "Local", else
+// inside it.
+TEST(LocalLowFolderTest, EmulatedRegistryListsOne) {
+  if (testing::RegistryIsWritable()) GTEST_SKIP() << "the system's own registry lists it";
+  ScopedFakeOs os;
+  os.SetVersion(10, 0);
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"/home/u/AppData/Local", u"/home/u/AppData/LocalLow"},
+      {u"/home/u/.local/share/", u"/home/u/.local/share/LocalLow"},
+  };
+  for (const auto& [local, low] : cases) {
+    os.shell_folders = {{28, local}};
+    EXPECT_EQ(GetLocalLowFolder(), low);
+    EXPECT_EQ(ExpandPathMacros(u"%LocalLowAppData%\\Vendor\\m.ini"), low + u"\\Vendor\\m.ini");
+  }
+}
+
 TEST_F(PathMacroTest, AnyLocationGivesAPathOrNothing) {
   const std::u16string inputs[] = {
       u"%", u"%%", u"%%%", u"%localappdata", u"%localappdata%", u"~", u".\\", u"..\\..\\..\\..", u"\\\\?\\C:\\x",
@@ -164,7 +182,7 @@ TEST(InstallDateTest, StoredFormsFromFileAndRegistry) {
       {u"45292", 45292, 45292, 45292.0, 45292.0},
       {u"45292.75", 45292, 0, 45292.75, 0},
       {u"20240101", 45292, 45292, 45292.0, 0},
-      {u"20241301", 0, 0, 0, 0},
+      {u"20241301", 20241, 0, 20241301.0, 0},  // no date: read as any other text
       {u"2024010", 20240, 2024010, 2024010.0, 0},
       {u"1234", 0, 1234, 0, 1234.0},
       {u"01/01/2024 18:00:00", 45292, 0, 45292.75, 45292.75},

@@ -1,5 +1,6 @@
 #include "platform/os/os.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/os/backend.h"
@@ -40,6 +41,32 @@ Result<FileBytes> FileService::ReadWholeFileBytes(const std::u16string& path) {
 }
 
 Result<FileBytes> FileService::MapWholeFile(const std::u16string& path) { return ReadWholeFileBytes(path); }
+
+namespace {
+
+// A whole file read at once, then read from memory.
+class ReadFileInMemory final : public ReadableFile {
+ public:
+  explicit ReadFileInMemory(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  Result<size_t> ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset >= bytes_.size()) return size_t{0};
+    const size_t count = std::min<uint64_t>(out.size(), bytes_.size() - offset);
+    std::copy_n(bytes_.begin() + static_cast<ptrdiff_t>(offset), count, out.begin());
+    return count;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ReadableFile>> FileService::OpenForReading(const std::u16string& path) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return bytes.status();
+  return std::unique_ptr<ReadableFile>(std::make_unique<ReadFileInMemory>(std::move(*bytes)));
+}
 
 Services Default() { return Services{&BackendFiles(), &BackendRegistry(), &BackendSystem(), &BackendProcess()}; }
 

@@ -133,6 +133,18 @@ class Result {
   uint32_t error_ = kErrorSuccess;
 };
 
+// A file open for reading with other writers denied, so that what is read
+// of it in parts is one version of it. Closed on destruction.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // The file's size in bytes when it was opened.
+  virtual uint64_t Size() const = 0;
+  // Reads into `out` from byte `offset` on: the count read, fewer than
+  // out.size() only at the end of the file; or the error.
+  virtual Result<size_t> ReadAt(uint64_t offset, std::span<uint8_t> out) = 0;
+};
+
 // File attributes; `kInvalidFileAttributes` answers for a missing file.
 inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
 inline constexpr uint32_t kFileAttributeHidden = 0x2;
@@ -247,10 +259,17 @@ class FileService {
   // end raises SIGBUS (see ExitOnMappedReadFault). This default, which test
   // doubles keep, reads.
   virtual Result<FileBytes> MapWholeFile(const std::u16string& path);
+  // Opens a file to read it in parts with other writers denied (as
+  // ReadWholeFile opens it), for readers that decide from its size and first
+  // bytes whether to read the rest. The error when it cannot be opened. This
+  // default, which test doubles keep, reads the whole file at once.
+  virtual Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path);
   // Creates an empty file when none exists. True when a file exists afterwards.
   virtual bool CreateEmptyFile(const std::u16string& path) = 0;
-  // Opens an existing file for appending with other writers denied.
-  // None when the file is missing or held by another writer.
+  // Opens a file for appending with other writers denied, creating it when
+  // missing (its folder must exist). Never through a symbolic link or other
+  // reparse point at the last component: such a name is refused. None when
+  // the file cannot be created or opened or another writer holds it.
   virtual std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) = 0;
   virtual bool RemoveFile(const std::u16string& path) = 0;
   // Renames `from` to `to`; fails when `to` exists.
@@ -373,6 +392,15 @@ class ProcessService {
   virtual std::u16string HostExecutablePath() = 0;
   virtual uint32_t CurrentProcessId() = 0;
   virtual LocalDateTime LocalNow() = 0;
+
+  // Host texts that arrive as numbers. The zero-terminated UTF-16 text at
+  // `address` in this process, copied without touching memory that is not
+  // readable: none when `address` cannot be a user-space address (below
+  // kLowestTextAddress, negative, above the system's user-space limit), when
+  // the memory there is not committed readable memory, or when no terminator
+  // comes within `max_units` units.
+  static constexpr int64_t kLowestTextAddress = 0x10000;
+  virtual std::optional<std::u16string> ReadTextAt(int64_t address, size_t max_units) = 0;
 };
 
 // ---- Access
@@ -433,8 +461,9 @@ class FilesWrapper : public FileService {
   Result<std::vector<uint8_t>> ReadWholeFile(const std::u16string& path) override {
     return target_.ReadWholeFile(path);
   }
-  // ReadWholeFileBytes and MapWholeFile are not forwarded: they go through
-  // ReadWholeFile, so a double that fakes ReadWholeFile fakes all three.
+  // ReadWholeFileBytes, MapWholeFile and OpenForReading are not forwarded:
+  // they go through ReadWholeFile, so a double that fakes ReadWholeFile fakes
+  // them all.
   bool CreateEmptyFile(const std::u16string& path) override { return target_.CreateEmptyFile(path); }
   std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
     return target_.OpenForAppend(path);
@@ -512,6 +541,9 @@ class ProcessWrapper : public ProcessService {
   std::u16string HostExecutablePath() override { return target_.HostExecutablePath(); }
   uint32_t CurrentProcessId() override { return target_.CurrentProcessId(); }
   LocalDateTime LocalNow() override { return target_.LocalNow(); }
+  std::optional<std::u16string> ReadTextAt(int64_t address, size_t max_units) override {
+    return target_.ReadTextAt(address, max_units);
+  }
 
  protected:
   ProcessService& target() { return target_; }

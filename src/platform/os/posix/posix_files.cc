@@ -98,6 +98,39 @@ class PosixWritableFile final : public WritableFile {
   ScopedFd fd_;
 };
 
+// A file read in parts under a shared advisory lock, which denies the
+// writers of this library.
+class PosixReadableFile final : public ReadableFile {
+ public:
+  // Owns `fd`.
+  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  // Denies other writers and notes the size; false on failure (errno).
+  bool TakeSharedLock() {
+    struct stat st {};
+    if (::flock(fd_.get(), LOCK_SH | LOCK_NB) != 0 || ::fstat(fd_.get(), &st) != 0) return false;
+    size_ = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+  uint64_t Size() const override { return size_; }
+  Result<size_t> ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    size_t filled = 0;
+    while (filled < out.size()) {
+      ssize_t n = ::pread(fd_.get(), out.data() + filled, out.size() - filled, static_cast<off_t>(offset + filled));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status(LastErrnoCode());
+      }
+      if (n == 0) break;
+      filled += static_cast<size_t>(n);
+    }
+    return filled;
+  }
+
+ private:
+  ScopedFd fd_;
+  uint64_t size_ = 0;
+};
+
 }  // namespace
 
 void ExitOnMappedReadFault(std::string_view message, int exit_code) {
@@ -226,13 +259,22 @@ class PosixFiles final : public FileService {
                      std::make_unique<MappedView>(view, size));
   }
 
+  Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override {
+    int fd = OpenRegularFile(NativePath(path), O_RDONLY);
+    if (fd < 0) return Status(LastErrnoCode());
+    auto file = std::make_unique<PosixReadableFile>(fd);
+    if (!file->TakeSharedLock()) return Status(LastErrnoCode());
+    return std::unique_ptr<ReadableFile>(std::move(file));
+  }
+
   bool CreateEmptyFile(const std::u16string& path) override {
     ScopedFd fd(OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT, 0666));
     return fd.valid();
   }
 
   std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
-    int fd = OpenRegularFile(NativePath(path), O_WRONLY);
+    // O_NOFOLLOW: a symbolic link at the last component fails (ELOOP).
+    int fd = OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
     if (fd < 0) return nullptr;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);

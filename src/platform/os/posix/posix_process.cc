@@ -1,11 +1,16 @@
 // posix emulation of the process and its clock.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "base/no_destructor.h"
 #include "base/utf.h"
@@ -24,6 +29,51 @@ std::string WithoutSoVersion(std::string path) {
   const bool version_only = path.find_first_not_of("0123456789.", so + 4) == std::string::npos;
   if (version_only) path.resize(so + 3);
   return path;
+}
+
+// No Linux architecture maps user memory at or above 2^56 (x86-64 with
+// five-level paging and RISC-V Sv57 reach it; four-level x86-64 and arm64
+// stop lower, and the read below refuses what they do not map).
+constexpr uint64_t kUserSpaceEnd = uint64_t{1} << 56;
+constexpr size_t kPageSize = 4096;  // reads never cross a multiple of it
+
+// Copies `size` bytes at `address` of this process into `out` through a
+// pipe: the kernel answers EFAULT for memory that is not readable instead
+// of raising a fault. For systems that refuse process_vm_readv.
+class PipeReader {
+ public:
+  PipeReader() {
+    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~PipeReader() {
+    if (fds_[0] >= 0) ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+  bool Read(uintptr_t address, void* out, size_t size) {
+    if (fds_[0] < 0) return false;
+    ssize_t written = ::write(fds_[1], reinterpret_cast<const void*>(address), size);
+    if (written <= 0) return false;
+    ssize_t read = ::read(fds_[0], out, static_cast<size_t>(written));
+    return written == static_cast<ssize_t>(size) && read == written;
+  }
+
+ private:
+  int fds_[2];
+};
+
+// Copies `size` bytes (not crossing a page boundary) at `address` of this
+// process into `out`; false when that memory is not readable.
+bool ReadOwnMemory(uintptr_t address, void* out, size_t size, std::optional<PipeReader>& fallback) {
+  const iovec local{.iov_base = out, .iov_len = size};
+  const iovec remote{.iov_base = reinterpret_cast<void*>(address), .iov_len = size};
+  ssize_t n = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
+  if (n == static_cast<ssize_t>(size)) return true;
+  if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return false;
+  if (!fallback) fallback.emplace();
+  return fallback->Read(address, out, size);
 }
 
 class PosixProcess final : public ProcessService {
@@ -46,6 +96,31 @@ class PosixProcess final : public ProcessService {
   }
 
   uint32_t CurrentProcessId() override { return static_cast<uint32_t>(::getpid()); }
+
+  std::optional<std::u16string> ReadTextAt(int64_t address, size_t max_units) override {
+    if (address < kLowestTextAddress || static_cast<uint64_t>(address) >= kUserSpaceEnd) return std::nullopt;
+    std::optional<PipeReader> fallback;
+    std::u16string text;
+    uintptr_t at = static_cast<uintptr_t>(address);
+    uint8_t chunk[kPageSize + 1];
+    size_t carried = 0;  // the first byte of a unit split by a page end (odd address)
+    for (;;) {
+      const size_t size = kPageSize - at % kPageSize;
+      if (at >= kUserSpaceEnd || !ReadOwnMemory(at, chunk + carried, size, fallback)) return std::nullopt;
+      const size_t filled = carried + size;
+      size_t i = 0;
+      for (; i + 1 < filled; i += 2) {
+        char16_t unit;
+        std::memcpy(&unit, chunk + i, sizeof unit);
+        if (unit == 0) return text;
+        if (text.size() == max_units) return std::nullopt;
+        text.push_back(unit);
+      }
+      carried = filled - i;
+      if (carried > 0) chunk[0] = chunk[i];
+      at += size;
+    }
+  }
 
   LocalDateTime LocalNow() override {
     struct timeval tv {};

@@ -49,6 +49,12 @@ uint32_t LastErrnoCode();
 // The exclusive lock of the lock file `path`, as FileService::AcquireFileLock.
 std::unique_ptr<FileLock> AcquirePosixFileLock(const std::u16string& path, uint32_t timeout_ms);
 
+// What the backend keeps while the module is loaded and frees once the
+// module's unload hook has run (module_entry.cc): the command line and the
+// registry file's cached content.
+void ReleaseCommandLine();
+void ReleaseRegistryCache();
+
 // The canonical form of a Windows-form path ("." and ".." segments removed),
 // as the system's path canonicalisation gives it.
 std::u16string CanonicalizeWindowsPath(std::u16string_view path);

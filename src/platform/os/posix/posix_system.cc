@@ -7,11 +7,13 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "base/no_destructor.h"
@@ -126,11 +128,34 @@ class PosixSystem final : public SystemService {
 
 }  // namespace
 
-// The command line never changes: it is read once.
-const std::vector<std::u16string>& PosixSystem::CommandLineArguments() {
-  static const std::vector<std::u16string> args = ReadCommandLine();
-  return args;
+namespace {
+
+// The command line, read once: it never changes. Not a static object, since
+// a process that exits runs the static destructors before the library's
+// unload, whose last log line still asks for it; ReleaseCommandLine frees it
+// once that is done.
+std::atomic<std::vector<std::u16string>*> g_command_line{nullptr};
+
+std::mutex& CommandLineLock() {
+  static NoDestructor<std::mutex> lock;
+  return *lock;
 }
+
+}  // namespace
+
+const std::vector<std::u16string>& PosixSystem::CommandLineArguments() {
+  std::vector<std::u16string>* args = g_command_line.load(std::memory_order_acquire);
+  if (args != nullptr) return *args;
+  std::lock_guard<std::mutex> guard(CommandLineLock());
+  args = g_command_line.load(std::memory_order_acquire);
+  if (args == nullptr) {
+    args = new std::vector<std::u16string>(ReadCommandLine());
+    g_command_line.store(args, std::memory_order_release);
+  }
+  return *args;
+}
+
+void ReleaseCommandLine() { delete g_command_line.exchange(nullptr, std::memory_order_acq_rel); }
 
 std::u16string PosixSystem::ExpandEnvironment(const std::u16string& text) {
   return ExpandEnvironmentText(text, LookupEnvironment);

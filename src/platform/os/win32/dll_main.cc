@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/os/process_hooks.h"
+#include "platform/os/win32/win32_services.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*reserved*/) {
   switch (reason) {
@@ -10,6 +11,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*re
       break;
     case DLL_PROCESS_DETACH:
       zvxpp::OnProcessDetach();
+      // Nothing of the library runs after its detach hook: what the backend
+      // kept for it goes, so that an unloaded module leaves no memory behind.
+      zvxpp::os::ReleaseCommandLine();
       break;
     default:  // thread attach and detach do nothing
       break;

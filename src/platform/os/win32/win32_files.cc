@@ -107,6 +107,35 @@ class MappedView final : public FileBytes::Keeper {
   const void* view_;
 };
 
+// A file read in parts through a handle that denies other writers.
+class Win32ReadableFile final : public ReadableFile {
+ public:
+  Win32ReadableFile(HANDLE handle, uint64_t size) : handle_(handle), size_(size) {}
+  uint64_t Size() const override { return size_; }
+  Result<size_t> ReadAt(uint64_t offset, std::span<uint8_t> out) override {
+    size_t filled = 0;
+    while (filled < out.size()) {
+      const size_t want = out.size() - filled;
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset + filled);
+      at.OffsetHigh = static_cast<DWORD>((offset + filled) >> 32);
+      DWORD read = 0;
+      if (!::ReadFile(handle_.get(), out.data() + filled, want > 0x40000000 ? 0x40000000 : static_cast<DWORD>(want),
+                      &read, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) break;
+        return Status(LastErrorOr(ERROR_READ_FAULT));
+      }
+      if (read == 0) break;
+      filled += read;
+    }
+    return filled;
+  }
+
+ private:
+  ScopedHandle handle_;
+  uint64_t size_;
+};
+
 DWORD Attributes(const std::u16string& path) { return ::GetFileAttributesW(Wide(path)); }
 
 class Win32Files final : public FileService {
@@ -153,6 +182,13 @@ class Win32Files final : public FileService {
                      std::make_unique<MappedView>(view));
   }
 
+  Result<std::unique_ptr<ReadableFile>> OpenForReading(const std::u16string& path) override {
+    size_t size = 0;
+    Result<HANDLE> opened = OpenWholeFile(path, size);
+    if (!opened) return opened.status();
+    return std::unique_ptr<ReadableFile>(std::make_unique<Win32ReadableFile>(*opened, size));
+  }
+
   bool CreateEmptyFile(const std::u16string& path) override {
     ScopedHandle file(::CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -160,10 +196,13 @@ class Win32Files final : public FileService {
   }
 
   std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
-    HANDLE handle = ::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A reparse point is opened itself, not followed, and refused.
+    HANDLE handle = ::CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    if (!IsDiskFile(handle)) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!IsDiskFile(handle) || !::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
       ::CloseHandle(handle);
       return nullptr;
     }

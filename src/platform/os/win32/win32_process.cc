@@ -6,6 +6,27 @@
 namespace zvxpp::os {
 namespace {
 
+constexpr DWORD kReadableProtections = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                                       PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+
+// How many bytes from `address` on lie in committed readable memory of this
+// process (guard pages excluded), up to the end of its region; 0 when none.
+size_t ReadableBytesAt(uintptr_t address) {
+  MEMORY_BASIC_INFORMATION info{};
+  if (::VirtualQuery(reinterpret_cast<LPCVOID>(address), &info, sizeof info) != sizeof info) return 0;
+  if (info.State != MEM_COMMIT || (info.Protect & kReadableProtections) == 0 || (info.Protect & PAGE_GUARD) != 0) {
+    return 0;
+  }
+  return reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize - address;
+}
+
+// The highest address the system gives applications.
+uintptr_t HighestApplicationAddress() {
+  SYSTEM_INFO info{};
+  ::GetSystemInfo(&info);
+  return reinterpret_cast<uintptr_t>(info.lpMaximumApplicationAddress);
+}
+
 class Win32Process final : public ProcessService {
  public:
   std::u16string ModulePath() override {
@@ -20,6 +41,39 @@ class Win32Process final : public ProcessService {
   std::u16string HostExecutablePath() override { return ModuleFileName(nullptr); }
 
   uint32_t CurrentProcessId() override { return ::GetCurrentProcessId(); }
+
+  std::optional<std::u16string> ReadTextAt(int64_t address, size_t max_units) override {
+    static const uintptr_t highest = HighestApplicationAddress();
+    if (address < kLowestTextAddress || static_cast<uint64_t>(address) > highest) return std::nullopt;
+    constexpr size_t kChunk = 4096;
+    std::u16string text;
+    uintptr_t at = static_cast<uintptr_t>(address);
+    uint8_t chunk[kChunk + 1];
+    size_t carried = 0;  // the first byte of a unit split by a region end (odd address)
+    for (;;) {
+      const size_t readable = at <= highest ? ReadableBytesAt(at) : 0;
+      const size_t size = readable < kChunk ? readable : kChunk;
+      SIZE_T copied = 0;
+      // The copy, not a plain read, so that memory freed meanwhile fails the
+      // call instead of faulting.
+      if (size == 0 ||
+          !::ReadProcessMemory(::GetCurrentProcess(), reinterpret_cast<LPCVOID>(at), chunk + carried, size, &copied) ||
+          copied != size) {
+        return std::nullopt;
+      }
+      const size_t filled = carried + size;
+      size_t i = 0;
+      for (; i + 1 < filled; i += 2) {
+        const auto unit = static_cast<char16_t>(chunk[i] | (chunk[i + 1] << 8));  // little-endian
+        if (unit == 0) return text;
+        if (text.size() == max_units) return std::nullopt;
+        text.push_back(unit);
+      }
+      carried = filled - i;
+      if (carried > 0) chunk[0] = chunk[i];
+      at += size;
+    }
+  }
 
   LocalDateTime LocalNow() override {
     SYSTEMTIME st{};

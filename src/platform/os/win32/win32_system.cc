@@ -7,6 +7,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "base/no_destructor.h"
@@ -49,19 +51,43 @@ class Win32System final : public SystemService {
 
 }  // namespace
 
-// The command line never changes: it is split once.
-const std::vector<std::u16string>& Win32System::CommandLineArguments() {
-  static const std::vector<std::u16string> args = [] {
-    std::vector<std::u16string> split;
-    int count = 0;
-    LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (argv == nullptr) return split;
-    for (int i = 1; i < count; ++i) split.push_back(FromWideText(argv[i], wcslen(argv[i])));
-    ::LocalFree(argv);
-    return split;
-  }();
-  return args;
+namespace {
+
+// The command line, split once: it never changes. Not a static object, so
+// that it outlasts the library's detach, whose last log line still asks for
+// it; ReleaseCommandLine frees it once that is done.
+std::atomic<std::vector<std::u16string>*> g_command_line{nullptr};
+
+std::mutex& CommandLineLock() {
+  static NoDestructor<std::mutex> lock;
+  return *lock;
 }
+
+std::vector<std::u16string> SplitCommandLine() {
+  std::vector<std::u16string> split;
+  int count = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (argv == nullptr) return split;
+  for (int i = 1; i < count; ++i) split.push_back(FromWideText(argv[i], wcslen(argv[i])));
+  ::LocalFree(argv);
+  return split;
+}
+
+}  // namespace
+
+const std::vector<std::u16string>& Win32System::CommandLineArguments() {
+  std::vector<std::u16string>* args = g_command_line.load(std::memory_order_acquire);
+  if (args != nullptr) return *args;
+  std::lock_guard<std::mutex> guard(CommandLineLock());
+  args = g_command_line.load(std::memory_order_acquire);
+  if (args == nullptr) {
+    args = new std::vector<std::u16string>(SplitCommandLine());
+    g_command_line.store(args, std::memory_order_release);
+  }
+  return *args;
+}
+
+void ReleaseCommandLine() { delete g_command_line.exchange(nullptr, std::memory_order_acq_rel); }
 
 std::u16string Win32System::ExpandEnvironment(const std::u16string& text) {
   std::vector<wchar_t> buffer(kMaxPath);
