@@ -229,7 +229,7 @@ size_t CountTempFiles(const fs::path& root) {
 
 // Writers killed at random moments while they save: no mark written before
 // is ever lost, the file is never emptied, and the next save that runs to
-// its end leaves no temporary file. Over a plain file and one behind an
+// its end leaves no temporary file nor anything else. Over a plain file and one behind an
 // administrator's link to a file in another folder.
 TEST(MarkSaveKillTest, KilledWritersNeverLoseEarlierMarks) {
   constexpr int kKills = 12;
@@ -246,6 +246,7 @@ TEST(MarkSaveKillTest, KilledWritersNeverLoseEarlierMarks) {
       std::cout << "skipped, no links here\n";
       continue;
     }
+    const std::set<std::string> names = Names(Snapshot(dir.path()));
     TempDir start_dir;
     fs::path start = start_dir.path() / "start";
     WriteFileBytes(start, {});
@@ -272,6 +273,7 @@ TEST(MarkSaveKillTest, KilledWritersNeverLoseEarlierMarks) {
     EXPECT_EQ(last.Wait(), 0);
     EXPECT_TRUE(MarkKeys(path).contains(u"last_1"));
     EXPECT_EQ(CountTempFiles(dir.path()), 0u);
+    EXPECT_EQ(Names(Snapshot(dir.path())), names);  // nothing else either (no lock file)
   }
 }
 

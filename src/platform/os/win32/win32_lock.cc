@@ -4,11 +4,15 @@
 // when its holder ends. It lives in the global namespace so that hosts of
 // every session and user meet on it; anyone may wait on it, only the system
 // and administrators may change it.
+
+// The services header brings <windows.h>, which the system headers after it
+// need first.
+// clang-format off
+#include "platform/os/win32/win32_services.h"
 #include <sddl.h>
+// clang-format on
 
 #include <cstdio>
-
-#include "platform/os/win32/win32_services.h"
 
 namespace zvxpp::os {
 namespace {

@@ -1,15 +1,19 @@
 // Windows: whole-file saves that a crash cannot tear (a flushed copy beside
 // the file moved over it in one step, write-through), with the link and
 // ownership rules of a folder other users may write to.
+
+// The services header brings <windows.h>, which the system headers after it
+// need first.
+// clang-format off
+#include "platform/os/win32/win32_services.h"
 #include <aclapi.h>
 #include <bcrypt.h>
+// clang-format on
 
 #include <algorithm>
 #include <cwchar>
 #include <random>
 #include <utility>
-
-#include "platform/os/win32/win32_services.h"
 
 namespace zvxpp::os {
 namespace {
@@ -242,8 +246,9 @@ Replacement ReplaceThroughCopy(const std::u16string& file, DWORD attributes, std
   HANDLE raw = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < kTempNameAttempts && raw == INVALID_HANDLE_VALUE; ++attempt) {
     temp = TempNameFor(file);
-    raw =
-        ::CreateFileW(Wide(temp), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Other writers denied; readers may look at the copy as at the file.
+    raw = ::CreateFileW(Wide(temp), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (raw == INVALID_HANDLE_VALUE) {
