@@ -1,6 +1,6 @@
 #include "platform/PSafeIniFile.h"
 
-#include <atomic>
+#include <algorithm>
 #include <bit>
 #include <new>
 
@@ -176,11 +176,15 @@ std::vector<uint8_t> Preamble(TEncoding encoding) {
   return {};
 }
 
-// A fresh name in the folder of `path` for the new content.
-std::u16string SiblingTempPath(const std::u16string& path) {
-  static std::atomic<uint32_t> counter{0};
-  return path + u"." + AsciiToUtf16(std::to_string(os::Process().CurrentProcessId())) + u"-" +
-         AsciiToUtf16(std::to_string(counter.fetch_add(1))) + u".tmp";
+// Whether `bytes` are a whole document as SaveToStream writes it: the
+// byte-order mark alone, or sections each ending with an empty line. A save
+// reserves its copy's length before writing it, so a copy cut short ends in
+// zeros and is told apart.
+bool IsWholeSavedDocument(std::span<const uint8_t> bytes) {
+  static constexpr uint8_t kEnd[] = {'\r', 0, '\n', 0, '\r', 0, '\n', 0};
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE || bytes.size() % 2 != 0) return false;
+  if (bytes.size() == 2) return true;
+  return bytes.size() >= 2 + sizeof kEnd && std::equal(std::begin(kEnd), std::end(kEnd), bytes.end() - sizeof kEnd);
 }
 
 // Creates `dir` and its missing parents, top down. The error when it does
@@ -568,31 +572,6 @@ void TSafeIniFile::SaveToStream(std::vector<uint8_t>& Stream) const {
   }
 }
 
-os::Status TSafeIniFile::WriteFileSafely(const std::u16string& path, std::span<const uint8_t> bytes,
-                                         uint32_t attributes, bool* replaced) {
-  auto& os = os::Files();
-  *replaced = false;
-  // A link is written through, never replaced by a plain file.
-  bool is_link = attributes != os::kInvalidFileAttributes && (attributes & os::kFileAttributeReparsePoint) != 0;
-  if (!is_link) {
-    std::u16string temp = SiblingTempPath(path);
-    os::Status written = os.WriteWholeFile(temp, bytes, os::WriteMode::kCreateNew);
-    if (written.ok()) {
-      if (os.ReplaceExistingFile(temp, path).ok()) {
-        *replaced = true;
-        return written;
-      }
-      os.RemoveFile(temp);
-    } else {
-      if (written.error() != os::kErrorFileExists) os.RemoveFile(temp);
-      // The disk cannot take the bytes: writing in place would only cut the file.
-      if (os::IsOutOfSpace(written.error())) return written;
-    }
-  }
-  // The replacement was refused: write over the file in place.
-  return os.WriteWholeFile(path, bytes, os::WriteMode::kReplaceContent);
-}
-
 void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
   try {
     auto& os = os::Files();
@@ -615,13 +594,10 @@ void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
     LoadSaveFile_LastError = 0;
     std::vector<uint8_t> bytes;
     SaveToStream(bytes);
-    bool replaced = false;
-    os::Status written = WriteFileSafely(name, bytes, attributes, &replaced);
+    os::Status written = os.SaveWholeFile(name, bytes);
     if (!written.ok()) LoadSaveFile_LastError = written.error();
-    // The file keeps the attributes it had, whether written anew or in place.
-    if (cleared || (replaced && attributes != os::kInvalidFileAttributes)) {
-      os.ChangeFileAttributes(name, attributes & kSettableAttributes);
-    }
+    // The file gets back the attributes cleared for the write.
+    if (cleared) os.ChangeFileAttributes(name, attributes & kSettableAttributes);
   } catch (const std::bad_alloc&) {
     LoadSaveFile_LastError = os::kErrorNotEnoughMemory;
   }
@@ -787,6 +763,25 @@ void TSafeIniFile::WriteDateTimeAsInt(std::u16string_view Section, std::u16strin
 double TSafeIniFile::ReadDateTimeFromInt(std::u16string_view Section, std::u16string_view Name, double Default) {
   auto bits = ParseInteger64(ReadString(Section, Name, u""));
   return bits ? std::bit_cast<double>(*bits) : Default;
+}
+
+// ---- Interrupted saves -------------------------------------------------------
+
+void RecoverInterruptedSaves(std::u16string_view FilePath) {
+  try {
+    auto& os = os::Files();
+    std::u16string path(FilePath);
+    for (const std::u16string& leftover : os.SaveLeftovers(path)) {
+      // Newest first: the first whole copy of a missing file takes its place.
+      if (os.FileAttributes(path) == os::kInvalidFileAttributes) {
+        auto bytes = os.ReadWholeFile(leftover);
+        if (bytes && IsWholeSavedDocument(*bytes) && os.RenameFile(leftover, path)) continue;
+      }
+      os.RemoveFile(leftover);
+    }
+  } catch (const std::bad_alloc&) {
+    // Nothing recovered; the leftovers wait for the next save.
+  }
 }
 
 // ---- Folders ----------------------------------------------------------------

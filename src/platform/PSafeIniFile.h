@@ -141,7 +141,8 @@ class TSafeIniFile {
   // The document as lines: each section's "[name]", its lines, "".
   void GetStrings(std::vector<std::u16string>& List) const;
   // Writes the whole document as UTF-16LE with a byte-order mark, CR LF
-  // line ends. Errors go to LoadSaveFile_LastError.
+  // line ends, so that a crash leaves the old or the new document whole
+  // (os::FileService::SaveWholeFile). Errors go to LoadSaveFile_LastError.
   void SaveToFile(std::u16string_view FileName);
   // `Stream` becomes the bytes SaveToFile writes.
   void SaveToStream(std::vector<uint8_t>& Stream) const;
@@ -217,10 +218,6 @@ class TSafeIniFile {
   void SectionsChanged();
   std::u16string DecodeFileText(std::span<const uint8_t> bytes) const;
   void CreateMissingFile(std::optional<TEncoding> encoding);
-  // Writes `bytes` to `path` beside-then-replace (or in place where the
-  // replacement is refused). `replaced` tells which.
-  os::Status WriteFileSafely(const std::u16string& path, std::span<const uint8_t> bytes, uint32_t attributes,
-                           bool* replaced);
 
   std::u16string FFilePath;
   std::unique_ptr<TIniHashedStringList> FSections;
@@ -240,6 +237,12 @@ class TSafeIniFile {
   // A lookup has already read the pending text.
   bool FPendingRead = false;
 };
+
+// Removes the temporary copies that saves of `FilePath` ended midway left
+// beside it; when the file itself is missing, the newest copy that holds a
+// whole document takes its place first. For callers that hold the file's
+// lock between processes (a save in progress is not told apart).
+void RecoverInterruptedSaves(std::u16string_view FilePath);
 
 // Creates `Dir` with its missing parents; nothing to do for "", "\" or ".\".
 // Gives up after 101 attempts. False when the folder does not exist

@@ -31,11 +31,12 @@ int main(int argc, char** argv) {
   }
 
   TPMPromParse engine;
-  RuleContext ctx;
-  ctx.engine = &engine;
-  ctx.kind = EngineKind::kPm;
   int failures = 0;
   for (int i = 1; i <= count; ++i) {
+    // Each write is one call of a host, with its own bound on lock waits.
+    RuleContext ctx;
+    ctx.engine = &engine;
+    ctx.kind = EngineKind::kPm;
     std::u16string key = name + u"_" + AsciiToUtf16(std::to_string(i));
     if (!WriteMarkValue(ctx, file, u"Marks", key, u"1")) ++failures;
   }

@@ -21,6 +21,9 @@ class ChildProcess {
   // The exit code; -1 when the program did not start or did not end within
   // `timeout_seconds` (it is then ended).
   int Wait(int timeout_seconds = 120);
+  // Ends the program at once, wherever it is (SIGKILL; TerminateProcess),
+  // and waits for it.
+  void Kill();
 
  private:
   intptr_t handle_ = -1;

@@ -46,6 +46,15 @@ int ChildProcess::Wait(int timeout_seconds) {
   return exit_code_;
 }
 
+void ChildProcess::Kill() {
+  if (waited_ || !started()) return;
+  waited_ = true;
+  int status = 0;
+  ::kill(static_cast<pid_t>(handle_), SIGKILL);
+  ::waitpid(static_cast<pid_t>(handle_), &status, 0);
+  exit_code_ = -1;
+}
+
 std::filesystem::path TestProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
 }  // namespace zvxpp::testing

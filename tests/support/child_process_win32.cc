@@ -47,6 +47,15 @@ int ChildProcess::Wait(int timeout_seconds) {
   return exit_code_;
 }
 
+void ChildProcess::Kill() {
+  if (waited_ || !started()) return;
+  waited_ = true;
+  auto process = reinterpret_cast<HANDLE>(handle_);
+  ::TerminateProcess(process, 1);
+  ::WaitForSingleObject(process, INFINITE);
+  exit_code_ = -1;
+}
+
 std::filesystem::path TestProgramFolder() {
   std::wstring path(32768, L'\0');
   DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));

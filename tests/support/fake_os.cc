@@ -47,6 +47,17 @@ os::Status FakeFiles::MakeDirectory(const std::u16string& path) {
   return target().MakeDirectory(path);
 }
 
+os::Status FakeFiles::SaveWholeFile(const std::u16string& path, std::span<const uint8_t> bytes) {
+  if (save_whole_file_hook) {
+    if (auto answer = save_whole_file_hook(path, bytes)) return *answer;
+  }
+  return target().SaveWholeFile(path, bytes);
+}
+
+void FakeFiles::SaveStepDone(SaveStep step) {
+  if (save_step_hook) save_step_hook(step);
+}
+
 os::EmulatedRegistry::Source RegistryFromText(std::string_view reg_text) {
   std::shared_ptr<const os::RegistryTree> tree = os::RegistryTree::Parse(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(reg_text.data()), reg_text.size()));

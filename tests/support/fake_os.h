@@ -98,10 +98,16 @@ class FakeFiles : public os::FilesWrapper {
       write_whole_file_hook;
   std::function<std::optional<os::Status>(const std::u16string& from, const std::u16string& to)> replace_file_hook;
   std::function<std::optional<os::Status>(const std::u16string& path)> create_directory_hook;
+  std::function<std::optional<os::Status>(const std::u16string& path, std::span<const uint8_t> bytes)>
+      save_whole_file_hook;
+  // Told as each step of a real save ends.
+  std::function<void(SaveStep step)> save_step_hook;
 
   os::Status WriteWholeFile(const std::u16string& path, std::span<const uint8_t> bytes, os::WriteMode mode) override;
   os::Status ReplaceExistingFile(const std::u16string& from, const std::u16string& to) override;
   os::Status MakeDirectory(const std::u16string& path) override;
+  os::Status SaveWholeFile(const std::u16string& path, std::span<const uint8_t> bytes) override;
+  void SaveStepDone(SaveStep step) override;
 };
 
 // The registry content of ".reg" file text.

@@ -472,18 +472,25 @@ TEST(IniFileTest, ReadOnlyAndHiddenFilesAreSavedAndKeepTheirAttributes) {
 TEST(IniFileTest, SaveWritesBesideAndReplacesLeavingNothingElse) {
   TempDir dir;
   std::u16string path = dir.File("r.ini");
+  WriteFileBytes(dir.path() / "r.ini", Utf16File(u"[S]\r\nk=0\r\n\r\n"));
   testing::ScopedFakeOs fake;
-  std::vector<std::u16string> replaced;
-  fake.replace_file_hook = [&](const std::u16string& from, const std::u16string& to) -> std::optional<os::Status> {
-    EXPECT_EQ(ReadFileBytes(fs::path(Utf16ToUtf8(from))), Utf16File(u"[S]\r\nk=1\r\n\r\n"));
-    replaced.push_back(to);
-    return std::nullopt;
+  using Step = os::FileService::SaveStep;
+  std::vector<Step> steps;
+  fake.save_step_hook = [&](Step step) {
+    steps.push_back(step);
+    if (step != Step::kSync) return;
+    // The whole new content waits beside the untouched file.
+    auto entries = FolderEntries(dir.path());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(ReadFileBytes(dir.path() / "r.ini"), Utf16File(u"[S]\r\nk=0\r\n\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir.path() / entries[1]), Utf16File(u"[S]\r\nk=1\r\n\r\n"));
   };
   {
     TSafeIniFile ini(path);
     ini.WriteString(u"S", u"k", u"1");
   }
-  EXPECT_EQ(replaced, std::vector<std::u16string>{path});
+  EXPECT_EQ(steps, (std::vector<Step>{Step::kCreate, Step::kReserve, Step::kWrite, Step::kSync, Step::kRename,
+                                      Step::kFolderSync}));
   EXPECT_EQ(Read(path, u"S", u"k"), u"1");
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"r.ini"});
 }
@@ -508,20 +515,25 @@ TEST(IniFileTest, ReplacedFileKeepsItsIdentity) {
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"id.ini"});
 }
 
-TEST(IniFileTest, RefusedReplacementFallsBackToWritingInPlace) {
+// A file with a second name cannot be replaced without cutting it from that
+// name: it is written in place, both names keep showing the new content.
+TEST(IniFileTest, HardLinkedFileIsWrittenInPlace) {
   TempDir dir;
   std::u16string path = dir.File("p.ini");
-  WriteFileBytes(dir.path() / "p.ini", Utf16File(u"[S]\r\nk=1\r\n"));
-  testing::ScopedFakeOs fake;
-  fake.replace_file_hook = [](const std::u16string&, const std::u16string&) -> std::optional<os::Status> {
-    return os::kErrorAccessDenied;
-  };
-  TSafeIniFile ini(path);
-  ini.WriteString(u"S", u"k", u"2");
-  ini.UpdateFile();
-  EXPECT_EQ(ini.LoadSaveFile_LastError, 0u);
-  EXPECT_EQ(Read(path, u"S", u"k"), u"2");
-  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"p.ini"});
+  WriteFileBytes(dir.path() / "p.ini", Utf16File(u"[S]\r\nk=1\r\nlonger=than the new content\r\n\r\n"));
+  std::error_code error;
+  fs::create_hard_link(dir.path() / "p.ini", dir.path() / "q.ini", error);
+  if (error) GTEST_SKIP() << "no hard links here";
+  {
+    TSafeIniFile ini(path);
+    ini.DeleteKey(u"S", u"longer");
+    ini.WriteString(u"S", u"k", u"2");
+    ini.UpdateFile();
+    EXPECT_EQ(ini.LoadSaveFile_LastError, 0u);
+  }
+  EXPECT_EQ(ReadFileBytes(dir.path() / "q.ini"), Utf16File(u"[S]\r\nk=2\r\n\r\n"));
+  EXPECT_TRUE(fs::equivalent(dir.path() / "p.ini", dir.path() / "q.ini"));
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"p.ini", "q.ini"}));
 }
 
 TEST(IniFileTest, SaveThatRunsOutOfSpaceLeavesTheFileWhole) {
@@ -530,13 +542,7 @@ TEST(IniFileTest, SaveThatRunsOutOfSpaceLeavesTheFileWhole) {
   const auto original = Utf16File(u"[S]\r\nk=1\r\n\r\n[Other]\r\nmark=1\r\n\r\n");
   WriteFileBytes(dir.path() / "full.ini", original);
   testing::ScopedFakeOs fake;
-  // The disk fills half-way through writing the new content.
-  bool filled = false;
-  fake.write_whole_file_hook = [&](const std::u16string& file, std::span<const uint8_t> bytes,
-                                   os::WriteMode mode) -> std::optional<os::Status> {
-    if (filled) return std::nullopt;
-    filled = true;
-    EXPECT_TRUE(os::Default().files->WriteWholeFile(file, bytes.first(bytes.size() / 2), mode).ok());
+  fake.save_whole_file_hook = [&](const std::u16string&, std::span<const uint8_t>) -> std::optional<os::Status> {
     return os::kErrorDiskFull;
   };
   TSafeIniFile ini(path);
@@ -545,7 +551,6 @@ TEST(IniFileTest, SaveThatRunsOutOfSpaceLeavesTheFileWhole) {
   EXPECT_EQ(ini.LoadSaveFile_LastError, os::kErrorDiskFull);
   EXPECT_TRUE(ini.IniChanged());
   EXPECT_EQ(ReadFileBytes(dir.path() / "full.ini"), original);
-  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"full.ini"});
 }
 
 TEST(IniFileTest, FolderThatCannotBeCreatedMakesAnUnusableEntry) {

@@ -296,10 +296,11 @@ TEST_F(RecordsTest, WriteThatDoesNotReachTheFileIsNotCounted) {
 
   // A disk that fills up: the save fails and the old file stays.
   AddEntry(need.ClickWList(), Entry("held.ini", u"S;k2"));
-  log_.os().write_whole_file_hook = [](const std::u16string&, std::span<const uint8_t>,
-                                       os::WriteMode) -> std::optional<os::Status> { return os::kErrorDiskFull; };
+  log_.os().save_whole_file_hook = [](const std::u16string&, std::span<const uint8_t>) -> std::optional<os::Status> {
+    return os::kErrorDiskFull;
+  };
   EXPECT_FALSE(WriteClickedW(pm_ctx_, &need, 1));
-  log_.os().write_whole_file_hook = nullptr;
+  log_.os().save_whole_file_hook = nullptr;
   EXPECT_EQ(ReadFileBytes(dir_.path() / "held.ini"), original);
   EXPECT_EQ(Lines().back(), std::u16string(kPmPrefix) + u"Error[Save] save " + File("held.ini") + u": error 112");
   // And with room again the same write counts.

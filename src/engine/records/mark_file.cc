@@ -1,6 +1,6 @@
 #include "engine/records/mark_file.h"
 
-#include <chrono>
+#include <algorithm>
 #include <thread>
 
 #include "platform/path_util.h"
@@ -15,15 +15,25 @@ constexpr std::chrono::milliseconds kSaveRetryDelay{10};
 
 bool HeldByOther(uint32_t error) { return error == os::kErrorSharingViolation || error == kErrorLockViolation; }
 
-}  // namespace
-
-MarkFileLock::MarkFileLock(const std::u16string& path) {
-  std::u16string dir = ExtractFileDir(path);
-  if (!dir.empty() && !ForceDirectoriesSafe(dir)) return;
-  lock_ = os::Files().AcquireFileLock(path + u".lock", kTimeoutMs);
+// `path`, once what interrupted saves of it left is cleared.
+const std::u16string& Recovered(const std::u16string& path) {
+  RecoverInterruptedSaves(path);
+  return path;
 }
 
-MarkFileEdit::MarkFileEdit(const std::u16string& path) : ini_(path), loaded_(ini_.LoadSaveFile_LastError == 0) {}
+}  // namespace
+
+MarkFileLock::MarkFileLock(const std::u16string& path, LockDeadline& deadline) {
+  std::u16string dir = ExtractFileDir(path);
+  if (!dir.empty() && !ForceDirectoriesSafe(dir)) return;
+  auto now = std::chrono::steady_clock::now();
+  if (!deadline) deadline = now + kBudget;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+  lock_ = os::Files().AcquireFileLock(path, static_cast<uint32_t>(std::max<int64_t>(left, 0)));
+}
+
+MarkFileEdit::MarkFileEdit(const std::u16string& path)
+    : ini_(Recovered(path)), loaded_(ini_.LoadSaveFile_LastError == 0) {}
 
 MarkFileEdit::~MarkFileEdit() { ini_.SetIniChanged(false); }
 

@@ -3,8 +3,10 @@
 // the save replaces the file in one step.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/PSafeIniFile.h"
@@ -12,15 +14,19 @@
 
 namespace zvxpp {
 
-// The exclusive lock of a mark file between processes: the lock file
-// "<path>.lock" beside it (its folder is created when missing). Waits at
-// most `kTimeoutMs`; a lock that cannot be had leaves `Held()` false and
-// the caller goes on without it.
+// The end of the time one call may wait for mark-file locks, all its
+// entries together: set when its first wait begins.
+using LockDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// The exclusive lock of a mark file between processes (no file is made for
+// it; its folder is created when missing). Waits at most until `deadline`,
+// which starts kBudget from now when not yet set. A lock that cannot be had
+// leaves `Held()` false: the caller must not change the file.
 class MarkFileLock {
  public:
-  static constexpr uint32_t kTimeoutMs = 5000;
+  static constexpr std::chrono::milliseconds kBudget{2000};
 
-  explicit MarkFileLock(const std::u16string& path);
+  MarkFileLock(const std::u16string& path, LockDeadline& deadline);
   MarkFileLock(const MarkFileLock&) = delete;
   MarkFileLock& operator=(const MarkFileLock&) = delete;
 
@@ -30,8 +36,10 @@ class MarkFileLock {
   std::unique_ptr<os::FileLock> lock_;
 };
 
-// A mark file loaded for one change (a missing file is created empty with
-// its folders). Only `Save` writes; nothing is saved at destruction.
+// A mark file loaded for one change, under its lock: what saves ended
+// midway left is cleared first (a missing file comes back from a whole
+// copy), then a missing file is created empty with its folders. Only `Save`
+// writes; nothing is saved at destruction.
 class MarkFileEdit {
  public:
   explicit MarkFileEdit(const std::u16string& path);

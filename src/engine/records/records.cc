@@ -184,10 +184,12 @@ bool SaveEdit(const RuleContext& ctx, MarkFileEdit& edit, const std::u16string& 
   return false;
 }
 
-// The lock between processes; the change goes on without it when another
-// process kept it too long.
-void LogIfUnlocked(const RuleContext& ctx, MarkFileLock& lock, const std::u16string& path) {
-  if (!lock.Held()) ctx.engine->WriteLog(u"Error[Lock] " + path);
+// A change is only made under the lock between processes: without it
+// another process could lose the change or have its own lost.
+bool RefuseUnlocked(const RuleContext& ctx, const MarkFileLock& lock, const std::u16string& path) {
+  if (lock.Held()) return false;
+  ctx.engine->WriteLog(u"Error[Lock] " + path);
+  return true;
 }
 
 // Deletes the key; true when it is gone from the file afterwards.
@@ -195,14 +197,14 @@ bool DeleteMark(const RuleContext& ctx, const std::u16string& path, std::u16stri
                 std::u16string_view key) {
   auto& os = os::Files();
   if (!os.FileExists(path)) return true;  // nothing to delete, nothing created
-  MarkFileLock lock(path);
+  MarkFileLock lock(path, ctx.mark_lock_deadline);
+  if (RefuseUnlocked(ctx, lock, path)) return false;
   if (!os.FileExists(path)) return true;
   MarkFileEdit edit(path);
   if (!edit.Loaded()) {
     LogFileError(ctx, u"load", path, edit.Error());
     return false;
   }
-  LogIfUnlocked(ctx, lock, path);
   if (!edit.ini().ValueExists(section, key)) return true;
   edit.ini().DeleteKey(section, key);
   return SaveEdit(ctx, edit, path);
@@ -220,13 +222,13 @@ bool SetMark(const RuleContext& ctx, const std::u16string& path, std::u16string_
     name = std::u16string(key_field);
     text = std::u16string(value);
   }
-  MarkFileLock lock(path);
+  MarkFileLock lock(path, ctx.mark_lock_deadline);
+  if (RefuseUnlocked(ctx, lock, path)) return false;
   MarkFileEdit edit(path);
   if (!edit.Loaded()) {
     LogFileError(ctx, u"load", path, edit.Error());
     return false;
   }
-  LogIfUnlocked(ctx, lock, path);
   edit.ini().WriteString(section, name, text);
   if (!edit.ini().IniChanged()) {
     ctx.engine->WriteLog(u"Error[Save] refused " + path + u": [" + std::u16string(section) + u"] " + name);

@@ -4,7 +4,9 @@
 // data held here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/engine_common.h"
@@ -26,6 +28,9 @@ struct RuleContext {
   TraceSlot slot = TraceSlot::kPm;
   uint32_t node_key = 0;
   TraceObserver* trace = nullptr;
+  // The end of the time this call may still wait for mark-file locks, all
+  // its entries together; set by the first wait.
+  mutable std::optional<std::chrono::steady_clock::time_point> mark_lock_deadline;
 };
 
 }  // namespace zvxpp

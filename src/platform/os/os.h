@@ -287,10 +287,50 @@ class FileService {
   virtual uint32_t FileAttributes(const std::u16string& path) = 0;
   virtual bool ChangeFileAttributes(const std::u16string& path, uint32_t attributes) = 0;
 
-  // Takes the exclusive lock of the lock file `path` (created when missing
-  // and kept), trying for at most `timeout_ms`. None when the file cannot be
-  // opened or another process held the lock all that time.
+  // ---- Saving a small file whole, and the lock between processes that
+  // guards its changes.
+
+  // Takes the exclusive lock between processes that guards changes of the
+  // file `path`, trying for at most `timeout_ms` (0: once). Nothing is
+  // created and nothing beside the file is left: posix locks the file's
+  // folder, Windows a named kernel object keyed by the file's full path.
+  // None when something other than a file or a link is at `path`, or
+  // another process held the lock all that time.
   virtual std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) = 0;
+  // Makes `bytes` the whole content of the file `path` (created when
+  // missing) so that a process ended at any moment leaves the old or the
+  // new content whole, and flushes it to the disk. The new content is
+  // written beside the file and takes its place in one step, keeping its
+  // owner, group and mode (access list and attributes on Windows). A link
+  // at the last component is followed only when its owner is the effective
+  // user or owns the file it names (else kErrorCantResolveFilename), and
+  // then the file it names is replaced the same way. A file that cannot be
+  // replaced (hard-linked, a folder that cannot be written, an owner that
+  // cannot be kept) is written in place: room for the new length is
+  // reserved first (the file is left alone when that fails), then the new
+  // bytes and zeros up to the old length are written, synced, and the file
+  // cut to the new length. A hard-linked file the effective user does not
+  // own is refused (kErrorAccessDenied). A full disk leaves the file as it
+  // was.
+  virtual Status SaveWholeFile(const std::u16string& path, std::span<const uint8_t> bytes) = 0;
+  // The temporary copies that interrupted saves of `path` left beside it
+  // (or beside the file its followed link names) and that the effective
+  // user owns, newest first. Only names SaveWholeFile gives are listed.
+  virtual std::vector<std::u16string> SaveLeftovers(const std::u16string& path) = 0;
+  // Steps of SaveWholeFile, in the order a save takes them.
+  enum class SaveStep {
+    kCreate,        // the temporary copy exists, empty
+    kReserve,       // room for the new length is reserved (copy or file)
+    kWrite,         // the new bytes are in the temporary copy
+    kSync,          // what was written is on the disk
+    kRename,        // the copy has taken the file's name
+    kFolderSync,    // the folder's new entry is on the disk
+    kInPlaceWrite,  // the new bytes, then zeros to the old length, are over the old bytes
+    kLengthChange,  // the file is cut to the new length
+  };
+  // Told by the backend as each step of a save ends; does nothing. Test
+  // doubles observe saves through it.
+  virtual void SaveStepDone(SaveStep /*step*/) {}
 };
 
 // The registry. Each call returns 0 or a system error code, as the registry
@@ -488,6 +528,13 @@ class FilesWrapper : public FileService {
   std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override {
     return target_.AcquireFileLock(path, timeout_ms);
   }
+  Status SaveWholeFile(const std::u16string& path, std::span<const uint8_t> bytes) override {
+    return target_.SaveWholeFile(path, bytes);
+  }
+  std::vector<std::u16string> SaveLeftovers(const std::u16string& path) override {
+    return target_.SaveLeftovers(path);
+  }
+  void SaveStepDone(SaveStep step) override { target_.SaveStepDone(step); }
 
  protected:
   FileService& target() { return target_; }

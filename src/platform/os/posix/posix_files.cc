@@ -1,5 +1,5 @@
 // posix emulation of files: reads, writes, replacement, attributes (locks
-// between processes live in posix_lock.cc).
+// between processes live in posix_lock.cc, whole-file saves in posix_save.cc).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -268,7 +268,8 @@ class PosixFiles final : public FileService {
   }
 
   bool CreateEmptyFile(const std::u16string& path) override {
-    ScopedFd fd(OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT, 0666));
+    // Never through a link: a dangling one would create the file it names.
+    ScopedFd fd(OpenRegularFile(NativePath(path), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666));
     return fd.valid();
   }
 
@@ -379,6 +380,10 @@ class PosixFiles final : public FileService {
   std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override {
     return AcquirePosixFileLock(path, timeout_ms);
   }
+  Status SaveWholeFile(const std::u16string& path, std::span<const uint8_t> bytes) override {
+    return SavePosixFile(path, bytes);
+  }
+  std::vector<std::u16string> SaveLeftovers(const std::u16string& path) override { return PosixSaveLeftovers(path); }
 };
 
 }  // namespace

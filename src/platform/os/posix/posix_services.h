@@ -1,5 +1,5 @@
 // What the posix backend's sources share. Each concern of the seam lives in
-// its own file: posix_files.cc (with posix_lock.cc), posix_registry.cc,
+// its own file: posix_files.cc (with posix_lock.cc and posix_save.cc), posix_registry.cc,
 // posix_system.cc and posix_process.cc.
 //
 // Conventions: the registry is the ".reg" file named by ZVXPP_REGISTRY_FILE
@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/os/backend.h"
 
@@ -46,8 +48,11 @@ uint32_t ErrnoToErrorCode(int error);
 // The code of the current errno; kErrorAccessDenied when errno tells none.
 uint32_t LastErrnoCode();
 
-// The exclusive lock of the lock file `path`, as FileService::AcquireFileLock.
+// The lock that guards changes of `path`, as FileService::AcquireFileLock.
 std::unique_ptr<FileLock> AcquirePosixFileLock(const std::u16string& path, uint32_t timeout_ms);
+// FileService::SaveWholeFile and SaveLeftovers (posix_save.cc).
+Status SavePosixFile(const std::u16string& path, std::span<const uint8_t> bytes);
+std::vector<std::u16string> PosixSaveLeftovers(const std::u16string& path);
 
 // What the backend keeps while the module is loaded and frees once the
 // module's unload hook has run (module_entry.cc): the command line and the

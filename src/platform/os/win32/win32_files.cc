@@ -1,5 +1,6 @@
 // Files through the Windows API: reads, writes, replacement, attributes
-// (locks between processes live in win32_lock.cc).
+// (locks between processes live in win32_lock.cc, whole-file saves in
+// win32_save.cc).
 #include "platform/os/win32/win32_services.h"
 
 #include <aclapi.h>
@@ -190,9 +191,11 @@ class Win32Files final : public FileService {
   }
 
   bool CreateEmptyFile(const std::u16string& path) override {
-    ScopedHandle file(::CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid() && IsDiskFile(file.get());
+    // Never through a link: a dangling one would create the file it names.
+    ScopedHandle file(::CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file.valid() && IsDiskFile(file.get()) &&
+           (::GetFileAttributesW(Wide(path)) & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
   }
 
   std::unique_ptr<WritableFile> OpenForAppend(const std::u16string& path) override {
@@ -226,6 +229,10 @@ class Win32Files final : public FileService {
   std::unique_ptr<FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override {
     return AcquireWin32FileLock(path, timeout_ms);
   }
+  Status SaveWholeFile(const std::u16string& path, std::span<const uint8_t> bytes) override {
+    return SaveWin32File(path, bytes);
+  }
+  std::vector<std::u16string> SaveLeftovers(const std::u16string& path) override { return Win32SaveLeftovers(path); }
 };
 
 }  // namespace

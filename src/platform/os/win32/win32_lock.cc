@@ -1,56 +1,85 @@
-// Locks between processes as byte-range locks (LockFileEx) on a lock file.
+// The lock between processes that guards a file's changes: a named mutex
+// keyed by the file's full path. It needs no file of its own (nothing is
+// created or left beside the user's files) and is released by the system
+// when its holder ends. It lives in the global namespace so that hosts of
+// every session and user meet on it; anyone may wait on it, only the system
+// and administrators may change it.
+
+// The services header brings <windows.h>, which the system headers after it
+// need first.
+// clang-format off
 #include "platform/os/win32/win32_services.h"
+#include <sddl.h>
+// clang-format on
+
+#include <cstdio>
 
 namespace zvxpp::os {
 namespace {
 
+constexpr wchar_t kLockAccessList[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;WD)";
+
 class Win32FileLock final : public FileLock {
  public:
-  explicit Win32FileLock(HANDLE handle) : handle_(handle) {}
+  explicit Win32FileLock(HANDLE mutex) : mutex_(mutex) {}
   ~Win32FileLock() override {
-    OVERLAPPED overlapped{};
-    ::UnlockFileEx(handle_, 0, 1, 0, &overlapped);
-    ::CloseHandle(handle_);
+    ::ReleaseMutex(mutex_);
+    ::CloseHandle(mutex_);
   }
   Win32FileLock(const Win32FileLock&) = delete;
   Win32FileLock& operator=(const Win32FileLock&) = delete;
 
  private:
-  HANDLE handle_;
+  HANDLE mutex_;
 };
 
-HANDLE OpenLockFile(const std::u16string& path, DWORD access) {
-  return ::CreateFileW(Wide(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       /*lpSecurityAttributes=*/nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       /*hTemplateFile=*/nullptr);
+// "Global\zvxpp-file-<64-bit hash of the upper-cased full path>": one name
+// per file however the path is spelt; none when the path cannot be made full.
+std::wstring MutexName(const std::u16string& path) {
+  DWORD length = ::GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+  if (length == 0) return {};
+  std::wstring full(length, L'\0');
+  length = ::GetFullPathNameW(Wide(path), length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return {};
+  full.resize(length);
+  ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (wchar_t c : full) {
+    hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
+  }
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Global\\zvxpp-file-%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+HANDLE OpenLockMutex(const std::wstring& name) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+  if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockAccessList, SDDL_REVISION_1, &descriptor, nullptr)) {
+    attributes.lpSecurityDescriptor = descriptor;
+  }
+  HANDLE mutex = ::CreateMutexW(&attributes, FALSE, name.c_str());
+  if (mutex == nullptr && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    mutex = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
+  }
+  if (descriptor != nullptr) ::LocalFree(descriptor);
+  return mutex;
 }
 
 }  // namespace
 
 std::unique_ptr<FileLock> AcquireWin32FileLock(const std::u16string& path, uint32_t timeout_ms) {
-  HANDLE handle = OpenLockFile(path, GENERIC_READ | GENERIC_WRITE);
-  // A lock file another user created may be readable only; a handle with
-  // read access takes the lock as well.
-  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
-    handle = ::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           /*hTemplateFile=*/nullptr);
-  }
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
-  for (int attempt = 0;; ++attempt) {
-    OVERLAPPED overlapped{};
-    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped)) {
-      return std::make_unique<Win32FileLock>(handle);
-    }
-    DWORD error = ::GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) break;
-    if (::GetTickCount64() >= deadline) break;
-    ::Sleep(attempt < 10 ? 1 : 10);
-  }
-  DWORD error = ::GetLastError();
-  ::CloseHandle(handle);
-  ::SetLastError(error);
+  DWORD attributes = ::GetFileAttributesW(Wide(path));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+  std::wstring name = MutexName(path);
+  if (name.empty()) return nullptr;
+  HANDLE mutex = OpenLockMutex(name);
+  if (mutex == nullptr) return nullptr;
+  // An abandoned mutex is had all the same: its holder ended, and every
+  // save it made was whole.
+  DWORD waited = ::WaitForSingleObject(mutex, timeout_ms);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return std::make_unique<Win32FileLock>(mutex);
+  ::CloseHandle(mutex);
   return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // What the win32 backend's sources share. Each concern of the seam lives in
-// its own file: win32_files.cc (with win32_lock.cc), win32_registry.cc,
+// its own file: win32_files.cc (with win32_lock.cc and win32_save.cc), win32_registry.cc,
 // win32_system.cc and win32_process.cc. No name of the seam is one of the
 // API's A/W macros, so <windows.h> may come before or after os.h.
 #pragma once
@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <memory>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/os/backend.h"
 
@@ -38,8 +41,11 @@ class ScopedHandle {
 // The calling thread's last error; `fallback` when it tells none.
 uint32_t LastErrorOr(uint32_t fallback);
 
-// The exclusive lock of the lock file `path`, as FileService::AcquireFileLock.
+// The lock that guards changes of `path`, as FileService::AcquireFileLock.
 std::unique_ptr<FileLock> AcquireWin32FileLock(const std::u16string& path, uint32_t timeout_ms);
+// FileService::SaveWholeFile and SaveLeftovers (win32_save.cc).
+Status SaveWin32File(const std::u16string& path, std::span<const uint8_t> bytes);
+std::vector<std::u16string> Win32SaveLeftovers(const std::u16string& path);
 
 // Writes all `size` bytes. False on an error (GetLastError tells which).
 bool WriteAll(HANDLE handle, const uint8_t* data, size_t size);
