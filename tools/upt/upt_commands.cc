@@ -203,7 +203,9 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
       ->required();
   explain->add_option("--today", explain_args->today, "Day to decide on, YYYY-MM-DD (default: today)");
   explain->add_option("--marks", explain_args->marks,
-                      "Folder the mark locations resolve into (default: a fresh empty one)");
+                      "Marks to start from: a sandbox folder, copied and left as it is (default: none)");
+  explain->add_flag("--read-real-marks", explain_args->real_reads,
+                    "Read this machine's marks and registry where the sandbox has none (never written)");
   explain->add_flag("--json", explain_args->json, "Result as JSON");
   explain->callback([explain_args, &exit_code] { exit_code = Explain(*explain_args); });
 
@@ -217,7 +219,9 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
                        "What the user does: lines \"<day> <slot> <action>\" (default: show whatever is offered)");
   simulate->add_option("--start", simulate_args->start, "Date of day 1, YYYY-MM-DD (default: today)");
   simulate->add_option("--marks", simulate_args->marks,
-                       "Empty or new folder to keep the marks in (default: a temporary one)");
+                       "Sandbox folder to continue from and keep the marks in (default: a fresh one, removed)");
+  simulate->add_flag("--read-real-marks", simulate_args->real_reads,
+                     "Read this machine's marks and registry where the sandbox has none (never written)");
   simulate->add_flag("--json", simulate_args->json, "Result as JSON");
   simulate->callback([simulate_args, &exit_code] { exit_code = Simulate(*simulate_args); });
 

@@ -8,6 +8,7 @@
 
 #include "base/utf.h"
 #include "container/uPPCFileParse.h"
+#include "engine/rules/scalar_rules.h"
 #include "engine/uHdPromParse.h"
 #include "engine/uPMPromParse.h"
 #include "upt_bytes.h"
@@ -16,6 +17,7 @@
 #include "upt_explain.h"
 #include "upt_host.h"
 #include "upt_json.h"
+#include "upt_sandbox.h"
 
 namespace upt {
 
@@ -292,65 +294,33 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
 
 // ---- the index ---------------------------------------------------------------------------
 
-std::string EntriesInWords(const ordered_json& need, const char* member, const char* what) {
-  if (!need.contains(member) || need[member].empty()) return {};
+std::string Utf8(const std::u16string& text) { return zvxpp::Utf16ToUtf8(text); }
+
+// The entries of a mark list: the values a show, click, delete or close writes.
+std::string MarksInWords(const zvxpp::IndexedBlockList& list, const char* what) {
+  if (list.empty()) return {};
   std::string out = "<li>" + std::string(what) + ":<ul>";
-  for (const auto& entry : need[member]) {
-    const std::string text =
-        entry.contains("text") && entry["text"].is_string() ? entry["text"].get<std::string>() : entry.dump();
-    const std::string code = entry.contains("flag") ? entry["flag"].dump() : std::string("?");
-    std::string meaning = "code " + code;
-    if (std::string_view(member) == "check") {
-      meaning = code == "0" ? "must be absent" : code == "1" ? "must be present" : "code " + code + ", never admits";
-    }
-    out += "<li>" + meaning + ": " + Escape(text) + "</li>";
+  for (const auto& block : list) {
+    const std::string text = block != nullptr ? Utf8(block->GetString()) : std::string();
+    out += "<li>" + Escape(text) + "</li>";
   }
   return out + "</ul></li>";
 }
 
-std::string CodesInWords(const ordered_json& codes, const char* what) {
-  if (!codes.is_object()) return {};
-  const ordered_json& list = codes.contains("names") ? codes["names"] : codes.value("codes", ordered_json::array());
-  if (list.empty()) return "<li>" + std::string(what) + ": any</li>";
-  std::string out = "<li>" + std::string(what) + ": ";
-  for (size_t i = 0; i < list.size(); ++i)
-    out += (i ? ", " : "") + Escape(list[i].is_string() ? list[i].get<std::string>() : list[i].dump());
-  return out + "</li>";
-}
-
-std::string DatesInWords(const ordered_json& dates, const char* what) {
-  if (!dates.is_object() || dates.value("enable", 0) != 1) return {};
-  auto bound = [&](const char* name) {
-    return dates.contains(name) && !dates[name].is_null() ? Escape(dates[name].dump()) : std::string("open");
-  };
-  return "<li>" + std::string(what) + ": from " + bound("first") + " to " + bound("last") + "</li>";
-}
-
-std::string NeedInWords(const ordered_json& need) {
-  std::string out = "<ul>";
-  out += DatesInWords(need.value("dates_en", ordered_json()), "dates (English hosts)");
-  out += DatesInWords(need.value("dates_other", ordered_json()), "dates (other languages)");
-  out += CodesInWords(need.value("languages", ordered_json()), "languages");
-  out += CodesInWords(need.value("versions", ordered_json()), "versions");
-  out += CodesInWords(need.value("licences", ordered_json()), "licence kinds");
-  out += CodesInWords(need.value("users", ordered_json()), "user kinds");
-  if (need.contains("trial") && need["trial"].is_object() && need["trial"].contains("meaning")) {
-    out += "<li>trial days: " + Escape(need["trial"]["meaning"].get<std::string>()) + " " +
-           need["trial"]["days"].dump() + "</li>";
+// Every rule of the need in the engine's words, then the marks it writes.
+std::string NeedInWords(const zvxpp::TPPCNeed& need, zvxpp::EngineKind kind) {
+  std::string out = "<ul class=\"rules\">";
+  for (const zvxpp::RuleText& rule : zvxpp::DescribeNeed(need, kind)) {
+    std::string name = Utf8(rule.rule);
+    if (rule.entry >= 0) name += " entry " + std::to_string(rule.entry);
+    out += "<li>" + Escape(name) + ": " + Escape(Utf8(rule.text)) + "</li>";
   }
-  out += EntriesInWords(need, "check", "stored values checked");
-  out += EntriesInWords(need, "days", "days since a stored date");
-  out += EntriesInWords(need, "pid", "process id of the last show");
-  out += EntriesInWords(need, "show_marks", "show marks written");
-  out += EntriesInWords(need, "pid_marks", "process id marks written");
-  out += EntriesInWords(need, "click_marks", "click marks written");
-  out += EntriesInWords(need, "delete_marks", "delete marks");
-  out += EntriesInWords(need, "close_marks", "close marks written");
+  out += MarksInWords(need.ShowWList(), "show marks written");
+  out += MarksInWords(need.PIDWList(), "process id marks written");
+  out += MarksInWords(need.ClickWList(), "click marks written");
+  out += MarksInWords(need.DeleteWList(), "delete marks");
+  out += MarksInWords(need.CloseWList(), "close marks written");
   return out + "</ul>";
-}
-
-std::string NodeName(const ordered_json& node) {
-  return node["position"].dump() + "/" + node["round"].dump() + "/" + node["number"].dump();
 }
 
 std::string SlotWord(int position) { return position == 2 ? "icon" : position == 3 ? "banner" : "newbanner"; }
@@ -361,32 +331,35 @@ std::string PageName(bool pm, uint32_t key) {
   return (pm ? "pm-" : "hd-" + SlotWord(static_cast<int>((key >> 16) & 0xFF)) + "-") + name + ".html";
 }
 
-std::string Index(const ordered_json& doc, const std::map<std::string, std::string>& pages, const std::string& config) {
-  std::string body = "<h1>" + Escape(config) + "</h1>\n";
-  auto section = [&](const char* title, const ordered_json& nodes, bool pm) {
-    body += "<h2>" + std::string(title) + "</h2>\n";
-    if (!nodes.is_array() || nodes.empty()) body += "<p>no nodes</p>\n";
-    if (!nodes.is_array()) return;
-    for (const ordered_json& node : nodes) {
-      const uint32_t key = zvxpp::MakeFlag(node["position"].get<uint32_t>(), node["round"].get<uint32_t>(),
-                                           node["number"].get<uint32_t>());
-      const std::string page = PageName(pm, key);
-      body += "<h3>node " + NodeName(node);
-      if (pages.contains(page)) body += " (<a href=\"" + page + "\">preview</a>)";
-      body += "</h3>\n";
-      if (node.contains("note") && node["note"].is_string())
-        body += "<p>" + Escape(node["note"].get<std::string>()) + "</p>\n";
-      const ordered_json& needs = node.value("needs", ordered_json::array());
-      if (needs.empty()) body += "<p>no needs: the node is never chosen</p>\n";
-      for (size_t i = 0; i < needs.size(); ++i)
-        body += "<p>need #" + std::to_string(i) + "</p>\n" + NeedInWords(needs[i]);
+template <class Nodes>
+std::string IndexSection(const char* title, const Nodes& nodes, bool pm,
+                         const std::map<std::string, std::string>& pages) {
+  std::string body = "<h2>" + std::string(title) + "</h2>\n";
+  if (nodes.empty()) body += "<p>no nodes</p>\n";
+  const zvxpp::EngineKind kind = pm ? zvxpp::EngineKind::kPm : zvxpp::EngineKind::kHd;
+  for (const auto& node : nodes) {
+    const uint32_t key = zvxpp::MakeFlag(node->Pos(), node->Round(), node->Num());
+    const std::string page = PageName(pm, key);
+    body += "<h3>node " + NodeKeyText(key);
+    if (pages.contains(page)) body += " (<a href=\"" + page + "\">preview</a>)";
+    body += "</h3>\n";
+    if (const std::u16string note = node->GetNote(); !note.empty()) body += "<p>" + Escape(Utf8(note)) + "</p>\n";
+    const auto& needs = node->DataNeeds();
+    if (needs.empty()) body += "<p>no needs: the node is never chosen</p>\n";
+    for (size_t i = 0; i < needs.size(); ++i) {
+      body += "<p>need #" + std::to_string(i) + "</p>\n";
+      body += needs[i] != nullptr ? NeedInWords(*needs[i], kind) : std::string("<p>an empty need: skipped</p>\n");
     }
-  };
-  section("PM promotion (position 4)", doc.value("pm_nodes", ordered_json::array()), true);
-  const ordered_json& hd = doc.value("hd_section", ordered_json());
-  section("HD slots (icon 2, banner 3, new banner 8)",
-          hd.is_object() ? hd.value("nodes", ordered_json::array()) : ordered_json(), false);
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(config) + "</title></head>\n<body>\n" +
+  }
+  return body;
+}
+
+std::string Index(const zvxpp::TPPCFileParse& config, const std::map<std::string, std::string>& pages,
+                  const std::string& file) {
+  std::string body = "<h1>" + Escape(file) + "</h1>\n";
+  body += IndexSection("PM promotion (position 4)", config.DataNode(), true, pages);
+  body += IndexSection("HD slots (icon 2, banner 3, new banner 8)", config.HdPromData().DataNode(), false, pages);
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(file) + "</title></head>\n<body>\n" +
          body + "</body></html>\n";
 }
 
@@ -407,16 +380,8 @@ std::map<std::string, std::string> PreviewPages(const std::string& config, const
     if (!read) throw RunInputError("");
     host = *read;
   }
-  const fs::path marks = MakeScratchFolder();
-  struct Cleanup {
-    fs::path path;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } cleanup{marks};
-  HostOs os(zvxpp::os::Current(), marks, today);
-  zvxpp::os::ScopedOverride installed(os.services());
+  // The selection for a host runs its delete pass: its marks go to a sandbox.
+  RunMachine machine(zvxpp::os::Current(), SandboxSetup{}, config, today);
   HostRun run(config, host);
   zvxpp::TPMPromParse& pm = run.pm();
   zvxpp::THdPromParse& hd = run.hd();
@@ -497,9 +462,7 @@ int Preview(const PreviewArgs& args) {
     std::fprintf(stderr, "%s: cannot create the folder: %s\n", args.out.c_str(), ec.message().c_str());
     return kExitBadInput;
   }
-  DumpOptions options;  // image bytes stay in the JSON: the index needs only the needs
-  options.json_dir = fs::absolute(args.out);
-  pages["index.html"] = Index(DocumentToJson(doc, options), pages, args.input);
+  pages["index.html"] = Index(*doc.config, pages, args.input);
   for (const auto& [name, html] : pages) {
     if (!WriteFileAtomically(fs::path(args.out) / name, html, error)) {
       std::fprintf(stderr, "%s: %s\n", (fs::path(args.out) / name).string().c_str(), error.c_str());

@@ -107,7 +107,7 @@ TEST(UptPreview, BrowserDrawsTheSamplePromotionWhereTheEnginePlacesIt) {
   }
   std::stringstream index;
   index << std::ifstream(pages / "index.html").rdbuf();
-  EXPECT_NE(index.str().find("licence kinds: 1 Free, 2 Trial, 5 Pro expired, 6 Expired"), std::string::npos);
+  EXPECT_NE(index.str().find("License: licence kinds: 1, 2, 5, 6"), std::string::npos);
   EXPECT_NE(index.str().find("href=\"pm-4-1-1.html\""), std::string::npos);
 
   const std::string browser = Browser();

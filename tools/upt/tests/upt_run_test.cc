@@ -101,7 +101,10 @@ TEST(UptRunGolden, SampleOutputsMatchTheirGoldenText) {
     const CommandRun run = RunUpt(expand(golden.args), dir.path());
     EXPECT_EQ(run.exit_code, 0) << golden.golden << ": " << run.err;
     EXPECT_EQ(run.err, "") << golden.golden;
-    EXPECT_EQ(run.out, ReadText(fs::path(UPT_GOLDEN_DIR) / golden.golden)) << golden.golden;
+    // The first line names the sandbox, a fresh folder each run.
+    ASSERT_TRUE(run.out.starts_with("sandbox: ")) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), ReadText(fs::path(UPT_GOLDEN_DIR) / golden.golden))
+        << golden.golden;
   }
 }
 
@@ -178,8 +181,8 @@ TEST(UptRunErrors, BadInputIsOneLineNamingTheFile) {
       {"action.txt", "1 pm show\n2 pm jump\n",
        "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "action.txt",
        "action.txt: line 2: unknown action \"jump\""},
-      {"day.txt", "3 icon click\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "day.txt",
-       "day.txt: line 1: day \"3\" is not a number from 1 to 2"},
+      {"day.txt", "0 icon click\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "day.txt",
+       "day.txt: line 1: day \"0\" is not a number from 1 to 3660"},
       {"slot.txt", "1 tip click\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "slot.txt",
        "slot.txt: line 1: unknown slot \"tip\""},
       {"close.txt", "1 icon close\n",
