@@ -71,7 +71,8 @@ std::string DataUri(const uint8_t* data, int32_t length) {
   return std::string("data:") + type + ";base64," + ToBase64(bytes);
 }
 
-// A colour as a host receives it (red in the low byte) in CSS.
+// A colour as a host receives it, in the Windows order 0x00BBGGRR (red in
+// the low byte), in CSS.
 std::string Css(uint32_t colour) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -80,7 +81,8 @@ std::string Css(uint32_t colour) {
 
 struct Font {
   std::string family = "Tahoma";
-  int32_t size = 11;  // pixels
+  int32_t size = 11;     // pixels
+  bool invented = true;  // the preview's fallback: the engine answered no font
   uint32_t colour = 0;
   bool bold = false, underline = false, italic = false;
 
@@ -98,15 +100,58 @@ std::string Img(const std::string& uri, const std::string& style, const std::str
 
 std::string Text(const std::string& text, const Font& font, const std::string& style, const std::string& role) {
   if (text.empty()) return {};
-  return "<div class=\"" + role + "\" style=\"position:absolute;" + style + ";" + font.Style() + "\">" + Escape(text) +
-         "</div>\n";
+  const std::string invented = font.invented ? " data-invented=\"font\"" : "";
+  return "<div class=\"" + role + "\"" + invented + " style=\"position:absolute;" + style + ";" + font.Style() + "\">" +
+         Escape(text) + "</div>\n";
+}
+
+// An image with the hover and pressed variants a host swaps in: the hover
+// image shows while the pointer is over it, the pressed one while it is
+// pressed; a missing variant falls back to the one before.
+std::string StatefulImg(const std::string& normal, std::string hover, std::string pressed, const std::string& style,
+                        const std::string& role) {
+  if (normal.empty()) return {};
+  if (hover.empty()) hover = normal;
+  if (pressed.empty()) pressed = hover;
+  return "<span class=\"states " + role + "\" style=\"display:inline-block;" + style + "\">" +
+         "<img class=\"state-normal\" src=\"" + normal + "\" alt=\"" + role + "\">" +
+         "<img class=\"state-hover\" src=\"" + hover + "\" alt=\"" + role + " (hover)\">" +
+         "<img class=\"state-pressed\" src=\"" + pressed + "\" alt=\"" + role + " (pressed)\"></span>\n";
+}
+
+std::string StatefulImg(const zvxpp::THdImageInfo& images, const std::string& style, const std::string& role) {
+  return StatefulImg(DataUri(images.img_normal, images.len_normal), DataUri(images.img_hover, images.len_hover),
+                     DataUri(images.img_press, images.len_press), style, role);
+}
+
+// What the preview draws that the configuration does not give, said below
+// the window: frames where no background image is, fonts where the engine
+// answered none.
+std::string InventedNotes(const std::string& body) {
+  std::string notes;
+  if (body.find("data-invented=\"frame\"") != std::string::npos) {
+    notes += "<li>the grey frame: the configuration gives no background here, the host draws its own</li>";
+  }
+  if (body.find("data-invented=\"font\"") != std::string::npos) {
+    notes +=
+        "<li>texts marked with a dotted line: the engine names no font for them, the preview uses Tahoma 11 px</li>";
+  }
+  if (notes.empty()) return {};
+  return "<ul class=\"invented\" style=\"font:12px sans-serif;color:#666;margin:8px 0 0 0;padding-left:16px\">"
+         "<li>Drawn by the preview, not by the configuration:<ul>" +
+         notes + "</ul></li></ul>\n";
 }
 
 std::string Page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(title) +
          "</title>\n<style>body{margin:0;background:#fff}.window{position:relative;display:inline-block}"
-         ".window>img.background{display:block}</style></head>\n<body>\n<div class=\"window\">\n" +
-         body + "</div>\n</body></html>\n";
+         ".window>img.background{display:block}.states>img{display:block}"
+         ".states>.state-hover,.states>.state-pressed{display:none}"
+         ".states:hover>.state-normal{display:none}.states:hover>.state-hover{display:block}"
+         ".states:active>.state-hover{display:none}.states:active>.state-pressed{display:block}"
+         "[data-invented=font]{text-decoration:underline dotted #999}</style></head>\n<body>\n<div "
+         "class=\"window\">\n" +
+         body + "</div>\n" + InventedNotes(body) + "</body></html>\n";
 }
 
 // ---- PM ----------------------------------------------------------------------------
@@ -117,6 +162,7 @@ Font PmFont(zvxpp::TPMPromParse& pm, int32_t type) {
   Font font;
   zvxpp::TPMFontInfo info;
   if (!pm.GetFont(info, kFlag4, type)) return font;
+  font.invented = false;
   if (info.szFontName != nullptr) font.family = zvxpp::Utf16ToUtf8(info.szFontName);
   font.size = info.nFontSize < 0 ? -info.nFontSize : info.nFontSize;
   font.colour = info.nNormalColor;
@@ -161,17 +207,23 @@ std::string PmWindow(zvxpp::TPMPromParse& pm) {
   if (pm.GetImage(bg, kFlag4, ContentType(1, 0))) {
     body += Img(DataUri(bg.pData, bg.nLen), "", "background");
   } else {
-    body += "<div class=\"background\" style=\"width:300px;height:200px;background:#eee\"></div>\n";
+    body +=
+        "<div class=\"background\" data-invented=\"frame\" style=\"width:300px;height:200px;background:#eee\"></div>\n";
   }
+  // Buttons with their hover (variant 1) and pressed (variant 2) images.
+  const auto variant = [&](int32_t kind, int32_t sub) {
+    zvxpp::TPMImageInfo image;
+    return pm.GetImage(image, kFlag4, ContentType(kind, sub)) ? DataUri(image.pData, image.nLen) : std::string();
+  };
   zvxpp::TPMImageInfo button;
   if (pm.GetImage(button, kFlag4, ContentType(2, 0))) {
-    body += Img(DataUri(button.pData, button.nLen),
-                "position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop), "button");
+    body += StatefulImg(DataUri(button.pData, button.nLen), variant(2, 1), variant(2, 2),
+                        "position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop), "button");
   }
   zvxpp::TPMImageInfo close;
   if (pm.GetImage(close, kFlag4, ContentType(3, 0))) {
-    body += Img(DataUri(close.pData, close.nLen),
-                "position:absolute;left:" + Px(close.nLeft) + ";top:" + Px(close.nTop), "close");
+    body += StatefulImg(DataUri(close.pData, close.nLen), variant(3, 1), variant(3, 2),
+                        "position:absolute;left:" + Px(close.nLeft) + ";top:" + Px(close.nTop), "close");
   }
   for (int32_t sub = 0; sub < 8; ++sub) {
     zvxpp::TPMImageInfo icon;
@@ -188,8 +240,8 @@ std::string PmWindow(zvxpp::TPMPromParse& pm) {
     // The caption sits centred on the button, moved by its offset.
     zvxpp::TPMTextInfo probe;
     if (pm.GetText(probe, kFlag4, ContentType(2, 0))) {
-      body += "<div style=\"position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop) +
-              "\"><div style=\"position:relative;display:inline-block\">" +
+      body += "<div style=\"position:absolute;pointer-events:none;left:" + Px(button.nLeft) +
+              ";top:" + Px(button.nTop) + "\"><div style=\"position:relative;display:inline-block\">" +
               "<img style=\"visibility:hidden;display:block\" src=\"" + DataUri(button.pData, button.nLen) +
               "\" alt=\"\">\n";
       std::string centre = "left:50%;top:50%";
@@ -205,7 +257,8 @@ std::string PmWindow(zvxpp::TPMPromParse& pm) {
 Font HdFont(zvxpp::THdPromParse& hd, int32_t type, int32_t index) {
   Font font;
   zvxpp::THdFontInfo info;
-  hd.GetFont(info, kFlag4, type, index);
+  hd.GetFont(info, kFlag4, type, index);  // answers the library's default font when none is set
+  font.invented = false;
   if (info.szFontName != nullptr) font.family = zvxpp::Utf16ToUtf8(info.szFontName);
   font.size = info.nFontSize < 0 ? -info.nFontSize : info.nFontSize;
   font.colour = info.nNormalColor;
@@ -221,14 +274,19 @@ std::string Vertical(bool automatic, int32_t top) {
   return automatic ? "top:50%;transform:translateY(-50%)" : "top:" + Px(top);
 }
 
+// The icon slot has no background or caption position of its own: the
+// host draws the frame and sets the caption beside the icon. The preview
+// lays both out in a row, the caption after the icon image, whatever its
+// width.
 std::string HdIcon(zvxpp::THdPromParse& hd) {
   zvxpp::THdImageInfo icon;
   hd.GetIcon(icon, kFlag4);
-  std::string body = "<div class=\"background\" style=\"width:240px;height:48px;background:#f0f0f0\"></div>\n";
-  body += Img(DataUri(icon.img_normal, icon.len_normal), "position:absolute;left:8px;top:8px", "icon");
-  Font font;
-  body += Text(HdText(hd, 0), font, "left:48px;top:16px", "caption");
-  return body;
+  std::string body =
+      "<div class=\"background\" data-invented=\"frame\" style=\"display:flex;align-items:center;gap:8px;"
+      "padding:8px;min-width:224px;min-height:32px;box-sizing:border-box;background:#f0f0f0\">\n";
+  body += StatefulImg(icon, "", "icon");
+  body += Text(HdText(hd, 0), Font(), "position:static", "caption");
+  return body + "</div>\n";
 }
 
 // Banner (texts from 1, fonts from 0) and new banner (texts from 5, fonts
@@ -247,7 +305,8 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
   const int32_t font0 = new_banner ? 4 : 0;
   std::string body;
   const std::string bg = DataUri(info.img_bg, info.len_bg);
-  body += bg.empty() ? "<div class=\"background\" style=\"width:468px;height:60px;background:#eee\"></div>\n"
+  body += bg.empty() ? "<div class=\"background\" data-invented=\"frame\" "
+                       "style=\"width:468px;height:60px;background:#eee\"></div>\n"
                      : Img(bg, "", "background");
   // Title above description, at the text column's left.
   const std::string title = HdText(hd, text0), description = HdText(hd, text0 + 1);
@@ -269,7 +328,7 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
   } else {
     body += "<div style=\"position:absolute;right:" + Px(info.nRight) + ";" + Vertical(info.bAutoTop, info.nTop) +
             "\"><div style=\"position:relative;display:inline-block\">\n";
-    body += Img(button, "display:block", "button");
+    body += StatefulImg(buttons, "", "button");
     body += Text(caption, HdFont(hd, font0 + 2, 0), "left:50%;top:50%;transform:translate(-50%,-50%)", "caption");
     body += "</div></div>\n";
   }
@@ -282,7 +341,7 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
       body += "<div style=\"position:absolute;right:" + Px(info.nRightClose) + ";" +
               Vertical(info.bAutoTopClose, info.nTopClose) + ";display:flex;align-items:center;gap:4px\">\n";
       body += Text(close_caption, HdFont(hd, 8, 0), "position:static", "close-caption");
-      body += Img(close, "display:block", "close");
+      body += StatefulImg(closes, "", "close");
       body += "</div>\n";
     }
     body += Text(HdText(hd, 10), HdFont(hd, 9, 0),
@@ -430,6 +489,22 @@ std::map<std::string, std::string> PreviewPages(const std::string& config, const
   return pages;
 }
 
+namespace {
+
+// Removes the pages an earlier preview wrote into `out` that this one did
+// not write (a node since removed, a host that no longer sees it). Other
+// files stay.
+void RemoveStalePages(const fs::path& out, const std::map<std::string, std::string>& pages) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(out, ec)) {
+    const std::string name = entry.path().filename().string();
+    const bool ours = name.ends_with(".html") && (name.starts_with("pm-") || name.starts_with("hd-"));
+    if (ours && entry.is_regular_file(ec) && !pages.contains(name)) fs::remove(entry.path(), ec);
+  }
+}
+
+}  // namespace
+
 int Preview(const PreviewArgs& args) {
   int64_t today = 0;
   try {
@@ -469,6 +544,7 @@ int Preview(const PreviewArgs& args) {
       return kExitBadInput;
     }
   }
+  RemoveStalePages(args.out, pages);
   std::printf("wrote %zu pages to %s\n", pages.size(), args.out.c_str());
   return kExitOk;
 }

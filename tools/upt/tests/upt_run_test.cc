@@ -175,7 +175,8 @@ TEST(UptRunReasons, ExplainSaysWhyNoNodeWasTried) {
         "explain " + config.string() + " --host " + std::string(UPT_SAMPLE_DIR) + "/host.json --today 2026-01-05",
         dir.path());
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    for (const std::string& line : c.lines) EXPECT_NE(run.out.find(line), std::string::npos) << c.what << "\n" << run.out;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(run.out.find(line), std::string::npos) << c.what << "\n" << run.out;
   }
 }
 
@@ -189,9 +190,9 @@ TEST(UptRunReasons, ExplainNamesTheEntryThatRejectedANeed) {
                    dir.path())
                 .exit_code,
             0);
-  const CommandRun run = RunUpt(
-      "explain " + config.string() + host + " --today 2026-01-06 --json --marks " + (dir.path() / "m").string(),
-      dir.path());
+  const CommandRun run =
+      RunUpt("explain " + config.string() + host + " --today 2026-01-06 --json --marks " + (dir.path() / "m").string(),
+             dir.path());
   const nlohmann::json out = nlohmann::json::parse(run.out);
   const nlohmann::json& rejected = out["slots"][1]["nodes"][0]["needs"][0]["rejected_by"];
   EXPECT_EQ(rejected["rule"], "CheckPopFlag");
@@ -229,13 +230,14 @@ TEST(UptRunSimulate, ContinuesFromMarksAndExtendsTheRunToTheScript) {
     return std::find(list.begin(), list.end(), mark) != list.end();
   };
   EXPECT_TRUE(has(day1["marks_written"], {{"file", "ZVXPP_SAMPLE_DATA/marks.ini"},
-                                           {"section", "HD3"},
-                                           {"key", "Shown"},
-                                           {"value", "1"},
-                                           {"by", "banner show"}}))
+                                          {"section", "HD3"},
+                                          {"key", "Shown"},
+                                          {"value", "1"},
+                                          {"by", "banner show"}}))
       << day1.dump(1);
-  EXPECT_TRUE(has(day1["marks_removed"],
-                  {{"file", "ZVXPP_SAMPLE_DATA/marks.ini"}, {"section", "HD3"}, {"key", "Shown"}, {"by", "banner delete"}}))
+  EXPECT_TRUE(
+      has(day1["marks_removed"],
+          {{"file", "ZVXPP_SAMPLE_DATA/marks.ini"}, {"section", "HD3"}, {"key", "Shown"}, {"by", "banner delete"}}))
       << day1.dump(1);
   EXPECT_EQ(out["days"][2]["slots"][1]["actions"], nlohmann::json({"show", "click"}));
 }
