@@ -1,7 +1,7 @@
 // explain, simulate and preview keep every location they read or write
 // inside their sandbox: absolute, relative and UNC mark files, and the
 // registry; this machine's marks are read only when asked, and never
-// written.
+// written. upt marks lists the machine's marks and resets them on request.
 #include "upt_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +193,43 @@ TEST(UptSandbox, RealMarksAreReadOnlyWhenAskedAndNeverWritten) {
   const std::string copy = "ROOT" + real.generic_string();
   EXPECT_TRUE(HoldsMark(sandbox, copy, "PM", "Shown", "1")) << "the machine's marks, carried on in the sandbox";
   EXPECT_TRUE(HoldsMark(sandbox, copy, "HD2", "Shown", "1")) << simulate.out;
+}
+
+// ---- upt marks ---------------------------------------------------------------------
+
+TEST(UptMarks, ListsEveryValueWithItsUsersAndResetsWhatTheRecordsWrote) {
+  zvxpp::testing::TempDir dir;
+  const fs::path file = dir.path() / "real" / "marks.ini";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << "[PM]\r\nShown=1\r\nClicked=1\r\n[HD2]\r\nShown=1\r\n[Other]\r\nMine=1\r\n";
+  const fs::path config = SampleWithMarksAt(dir.path(), file.string());
+  const std::string args = "marks " + config.string() + " --host " + std::string(UPT_SAMPLE_DIR) + "/host.json";
+
+  const ToolRun list = RunIn(dir.path(), args);
+  EXPECT_EQ(list.exit_code, 0) << list.out;
+  EXPECT_NE(list.out.find(file.string() + "\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("  [PM] Shown = 1\n"
+                          "    deleted by 4/1/1 need #0 delete entry 0\n"
+                          "    read by 4/1/1 need #0 check entry 1\n"
+                          "    written by 4/1/1 need #0 show entry 0\n"),
+            std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("  [HD8] Shown = (absent)\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("  [HD2-2] vorShown = (absent)\n"), std::string::npos) << "the product word for \"*\"";
+
+  const ToolRun dry = RunIn(dir.path(), args + " --reset --dry-run");
+  EXPECT_NE(dry.out.find("would remove " + file.string() + " [PM] Shown (was 1)"), std::string::npos) << dry.out;
+  EXPECT_TRUE(HoldsMark(file.parent_path(), "marks.ini", "PM", "Shown", "1")) << "a dry run changes nothing";
+
+  const ToolRun node = RunIn(dir.path(), args + " --reset --node 2/1/1");
+  EXPECT_EQ(node.exit_code, 0) << node.out;
+  EXPECT_FALSE(HoldsMark(file.parent_path(), "marks.ini", "HD2", "Shown", "1")) << node.out;
+  EXPECT_TRUE(HoldsMark(file.parent_path(), "marks.ini", "PM", "Shown", "1")) << "another node's marks stay";
+
+  const ToolRun all = RunIn(dir.path(), args + " --reset");
+  EXPECT_EQ(all.exit_code, 0) << all.out;
+  const std::vector<MarkValue> left = ReadMarkValues(file.parent_path());
+  EXPECT_EQ(left, (std::vector<MarkValue>{{"marks.ini", "Other", "Mine", "1"}})) << all.out;
 }
 
 }  // namespace
