@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
 
@@ -149,6 +151,59 @@ TEST(UptPreview, NewBannerCloseCaptionStaysOffTheCloseDescription) {
   EXPECT_GT(png.DarkPixels(300, 40, 400, 56), 20) << "the close description at 300,40";
   EXPECT_EQ(png.DarkPixels(425, 40, 468, 60), 0) << "nothing beside the description's end";
   EXPECT_GT(png.DarkPixels(300, 18, 452, 42), 20) << "the captions at the right edge, centred";
+}
+
+// Configurations unlike the sample: a need for every language (mask 0), HD
+// nodes only, the earlier revision. Each previews with and without a host.
+TEST(UptPreview, PreviewsEveryKindOfConfiguration) {
+  zvxpp::testing::TempDir dir;
+  fs::copy(UPT_SAMPLE_DIR, dir.path() / "sample", fs::copy_options::recursive);
+  std::stringstream text;
+  text << std::ifstream(dir.path() / "sample" / "config.json").rdbuf();
+  const nlohmann::ordered_json sample = nlohmann::ordered_json::parse(text.str());
+  const struct {
+    const char* name;
+    std::function<void(nlohmann::ordered_json&)> edit;
+    const char* in_index;
+  } cases[] = {
+      {"mask0",
+       [](nlohmann::ordered_json& j) {
+         for (auto* nodes : {&j["pm_nodes"], &j["hd_section"]["nodes"]}) {
+           for (auto& node : *nodes) {
+             for (auto& need : node["needs"]) need["languages"] = {{"mask", 0}};
+           }
+         }
+       },
+       "Lang: every language"},
+      {"hdonly", [](nlohmann::ordered_json& j) { j["pm_nodes"] = nlohmann::ordered_json::array(); }, "no nodes"},
+      {"earlier",
+       [](nlohmann::ordered_json& j) {
+         j["marker"] = "9c02ec63-6bed-40a8-b782-603d46484660";
+         j["revision"] = "earlier";
+         for (auto& node : j["pm_nodes"]) node["window"]["timers"] = nlohmann::ordered_json::array();
+       },
+       "node 4/1/1"},
+  };
+  const std::string upt = std::string(UPT_BINARY);
+  for (const auto& c : cases) {
+    nlohmann::ordered_json json = sample;
+    c.edit(json);
+    const fs::path source = dir.path() / "sample" / (std::string(c.name) + ".json");
+    std::ofstream(source) << json.dump(1);
+    const fs::path config = dir.path() / (std::string(c.name) + ".upt");
+    ASSERT_EQ(std::system((upt + " build " + source.string() + " -o " + config.string()).c_str()), 0) << c.name;
+    for (const std::string& host : {std::string(), " --host " + std::string(UPT_SAMPLE_DIR) + "/host.json"}) {
+      const fs::path pages = dir.path() / ("pages-" + std::string(c.name) + (host.empty() ? "" : "-host"));
+      EXPECT_EQ(std::system((upt + " preview " + config.string() + " --out " + pages.string() + host +
+                             " --today 2026-01-05 >/dev/null")
+                                .c_str()),
+                0)
+          << c.name << host;
+      std::stringstream index;
+      index << std::ifstream(pages / "index.html").rdbuf();
+      EXPECT_NE(index.str().find(c.in_index), std::string::npos) << c.name;
+    }
+  }
 }
 
 // ---- layout boxes ----------------------------------------------------------------------
