@@ -56,7 +56,7 @@ std::u16string TrialText(uint32_t type, uint32_t days) {
 std::u16string DayText(uint32_t day) {
   const std::optional<os::LocalDateTime> date = DecodeDateTime(day);
   if (!date) return u"day " + DecimalText(day);
-  char text[16];
+  char text[40];  // room for any int in each field
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->year, date->month, date->day);
   return AsciiToUtf16(text);
 }
