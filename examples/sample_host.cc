@@ -68,7 +68,8 @@ void PrintImages(const Api& api, const PmApi& pm) {
       ZvxList* list = nullptr;
       if (!pm.PM_GetImage(&list, kFlag4, ContentType(k.kind, sub))) continue;
       std::printf("  image %-12s #%d: %lld bytes at left %lld, top %lld", k.name, sub,
-                  static_cast<long long>(Number(api, list, u"nLen")), static_cast<long long>(Number(api, list, u"nLeft")),
+                  static_cast<long long>(Number(api, list, u"nLen")),
+                  static_cast<long long>(Number(api, list, u"nLeft")),
                   static_cast<long long>(Number(api, list, u"nTop")));
       if (k.kind == 4) std::printf(", width %lld", static_cast<long long>(Number(api, list, u"nWidth")));
       std::printf("\n");
@@ -95,8 +96,10 @@ void PrintTextsAndFonts(const Api& api, const PmApi& pm) {
       }
       ZvxList* font = nullptr;
       if (pm.PM_GetFont(&font, kFlag4, ContentType(k.kind, sub))) {
-        std::printf("  font  %-16s #%d: %s, size %lld, colour #%06llx, bold %lld\n", k.name, sub,
-                    Narrow(TextAt(api, font, u"szFontName")).c_str(), static_cast<long long>(-Number(api, font, u"nFontSize")),
+        // Colours come as Windows COLORREF values, 0x00BBGGRR (red in the low byte).
+        std::printf("  font  %-16s #%d: %s, size %lld, colour 0x%08llX (0x00BBGGRR), bold %lld\n", k.name, sub,
+                    Narrow(TextAt(api, font, u"szFontName")).c_str(),
+                    static_cast<long long>(-Number(api, font, u"nFontSize")),
                     static_cast<unsigned long long>(Number(api, font, u"nNormalColor")),
                     static_cast<long long>(Number(api, font, u"nBold")));
         pm.PM_FreeList(&font);
@@ -116,9 +119,10 @@ bool RunPmFlow(const Api& api, const PmApi& pm, const ZvxChar* path, ZvxList* de
   if (!pm.PM_IsShow()) {
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::path(mark_folder) / "marks.ini", error)) {
-      std::printf("PM_IsShow: no. The promotion was shown on an earlier run (marks in %s):\n"
-                  "           its show-once rule now holds it back. Delete that folder to see it again.\n",
-                  mark_folder.c_str());
+      std::printf(
+          "PM_IsShow: no. The promotion was shown on an earlier run (marks in %s):\n"
+          "           its show-once rule now holds it back. Delete that folder to see it again.\n",
+          mark_folder.c_str());
     } else {
       std::printf("PM_IsShow: no promotion for this host\n");
     }
@@ -149,7 +153,8 @@ void PrintLog(const std::string& path) {
   std::printf("log %s:\n", path.c_str());
   std::string line;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    char16_t c =
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
     if (c == u'\n') {
       std::printf("  | %s\n", line.c_str());
       line.clear();

@@ -16,12 +16,12 @@ TPPCNeed::TPPCNeed() {
 }
 
 std::array<IndexedBlockList*, 8> TPPCNeed::Lists() {
-  return {&F_CheckList, &F_DaysList,  &F_PIDList,     &F_ShowWList,
+  return {&F_CheckList, &F_DaysList,   &F_PIDList,     &F_ShowWList,
           &F_PIDWList,  &F_ClickWList, &F_DeleteWList, &F_tipCloseWList};
 }
 
 std::array<const IndexedBlockList*, 8> TPPCNeed::Lists() const {
-  return {&F_CheckList, &F_DaysList,  &F_PIDList,     &F_ShowWList,
+  return {&F_CheckList, &F_DaysList,   &F_PIDList,     &F_ShowWList,
           &F_PIDWList,  &F_ClickWList, &F_DeleteWList, &F_tipCloseWList};
 }
 
@@ -87,7 +87,7 @@ bool TPPCNeed::InBytes(int64_t b, std::span<const uint8_t> pBytes) {
 bool TPPCNeed::InLicense(int64_t b) const {
   if (Fn_License[0] == 0xFF) {
     const auto code = static_cast<uint8_t>(b & 0xFF);
-    return code == 1 || code == 5 || code == 6;
+    return std::find(kDefaultLicenses.begin(), kDefaultLicenses.end(), code) != kDefaultLicenses.end();
   }
   return InBytes(b, Fn_License);
 }

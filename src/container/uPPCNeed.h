@@ -53,7 +53,9 @@ class TPPCNeed : public TPPCBase {
   static bool InBytes(int64_t b, std::span<const uint8_t> pBytes);
   bool InVersion(int64_t b) const { return InBytes(b, Fn_Version); }
   bool InUsr(int64_t b) const { return InBytes(b, Fn_Usr); }
-  // An empty licence list admits exactly the codes 1, 5 and 6.
+  // The licence codes an empty licence list admits.
+  static constexpr std::array<uint8_t, 3> kDefaultLicenses = {1, 5, 6};
+  // An empty licence list admits exactly kDefaultLicenses.
   bool InLicense(int64_t b) const;
 
   // The 24-bit day count and the comparison type (1: at least, 2: below).

@@ -11,6 +11,7 @@
 #include "upt_explain.h"
 #include "upt_json.h"
 #include "upt_lint.h"
+#include "upt_marks.h"
 #include "upt_preview.h"
 #include "upt_simulate.h"
 
@@ -203,7 +204,9 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
       ->required();
   explain->add_option("--today", explain_args->today, "Day to decide on, YYYY-MM-DD (default: today)");
   explain->add_option("--marks", explain_args->marks,
-                      "Folder the mark locations resolve into (default: a fresh empty one)");
+                      "Marks to start from: a sandbox folder, copied and left as it is (default: none)");
+  explain->add_flag("--read-real-marks", explain_args->real_reads,
+                    "Read this machine's marks and registry where the sandbox has none (never written)");
   explain->add_flag("--json", explain_args->json, "Result as JSON");
   explain->callback([explain_args, &exit_code] { exit_code = Explain(*explain_args); });
 
@@ -217,9 +220,21 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
                        "What the user does: lines \"<day> <slot> <action>\" (default: show whatever is offered)");
   simulate->add_option("--start", simulate_args->start, "Date of day 1, YYYY-MM-DD (default: today)");
   simulate->add_option("--marks", simulate_args->marks,
-                       "Empty or new folder to keep the marks in (default: a temporary one)");
+                       "Sandbox folder to continue from and keep the marks in (default: a fresh one, removed)");
+  simulate->add_flag("--read-real-marks", simulate_args->real_reads,
+                     "Read this machine's marks and registry where the sandbox has none (never written)");
   simulate->add_flag("--json", simulate_args->json, "Result as JSON");
   simulate->callback([simulate_args, &exit_code] { exit_code = Simulate(*simulate_args); });
+
+  auto marks_args = std::make_shared<MarksArgs>();
+  CLI::App* marks = app.add_subcommand(
+      "marks", "List the INI and registry values the configuration reads and writes on this machine, or reset them");
+  marks->add_option("file", marks_args->input, "Configuration file (popconfig.upt)")->required();
+  marks->add_option("--host", marks_args->host, "Host description as JSON (its nPt names the HD product word)");
+  marks->add_flag("--reset", marks_args->reset, "Remove the values the configuration's records wrote");
+  marks->add_option("--node", marks_args->node, "With --reset: only what this node's records wrote (e.g. 2/1/1)");
+  marks->add_flag("--dry-run", marks_args->dry_run, "With --reset: say what would be removed, remove nothing");
+  marks->callback([marks_args, &exit_code] { exit_code = Marks(*marks_args); });
 
   auto preview_args = std::make_shared<PreviewArgs>();
   CLI::App* preview = app.add_subcommand(

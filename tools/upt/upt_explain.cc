@@ -2,12 +2,17 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <random>
 
 #include "base/utf.h"
+#include "container/uPPCFileParse.h"
+#include "engine/uHdPromParse.h"
+#include "engine/uPMPromParse.h"
 #include "upt_bytes.h"
 #include "upt_codec.h"
 #include "upt_commands.h"
+#include "upt_sandbox.h"
 
 namespace upt {
 
@@ -71,11 +76,81 @@ std::vector<SlotReport> ExplainRun(HostRun& run, ExplainRecorder& recorder) {
   std::vector<SlotReport> reports;
   for (const SlotName& slot : kSlotNames) {
     recorder.BeginQuestion(slot.slot);
-    reports.push_back(SlotReport{&slot, run.Ask(slot), {}});
+    reports.push_back(SlotReport{&slot, run.Ask(slot), {}, {}});
   }
   run.SetTrace(nullptr);
-  for (SlotReport& report : reports) report.nodes = recorder.NodesFor(report.slot->slot);
+  for (SlotReport& report : reports) {
+    report.nodes = recorder.NodesFor(report.slot->slot);
+    if (report.nodes.empty()) report.no_node_reason = NoNodeReason(run, *report.slot);
+  }
   return reports;
+}
+
+namespace {
+
+// The reason no node of `position` is reached among `nodes`, or empty.
+template <class Nodes>
+std::string PositionReason(const Nodes& nodes, uint32_t position, const char* section) {
+  if (nodes.empty()) return std::string("the ") + section + " section has no nodes";
+  const auto bound = static_cast<uint32_t>(std::min<size_t>(nodes.size(), 255));
+  std::vector<std::string> beyond;
+  for (const auto& node : nodes) {
+    if (node->Pos() != position) continue;
+    const auto in = [&](uint32_t v) { return v >= 1 && v <= bound; };
+    if (in(node->Round()) && in(node->Num())) return {};
+    beyond.push_back(NodeKeyText(zvxpp::MakeFlag(node->Pos(), node->Round(), node->Num())));
+  }
+  if (beyond.empty()) return "no node at position " + std::to_string(position);
+  std::string list;
+  for (const std::string& key : beyond) list += (list.empty() ? "" : ", ") + key;
+  return "the walk tries rounds and numbers 1 to " + std::to_string(bound) + " (the " + section +
+         " section's node count) at position " + std::to_string(position) + ", so it never reaches " + list;
+}
+
+uint32_t SlotPosition(TraceSlot slot) {
+  switch (slot) {
+    case TraceSlot::kPm:
+      return 4;
+    case TraceSlot::kIcon:
+      return 2;
+    case TraceSlot::kBanner:
+      return 3;
+    case TraceSlot::kNewBanner:
+      return 8;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string NoNodeReason(HostRun& run, const SlotName& slot) {
+  const zvxpp::TPPCFileParse* config = run.pm().FFileParse.get();
+  if (config == nullptr) return "no configuration is loaded";
+  if (config->DataImgs().GetCount() == 0) return "the image store is empty: the engines walk no node without images";
+  if (slot.slot == TraceSlot::kPm) return PositionReason(config->DataNode(), SlotPosition(slot.slot), "PM");
+  return PositionReason(config->HdPromData().DataNode(), SlotPosition(slot.slot), "HD");
+}
+
+std::string HeldBackText(const SlotReport& report) {
+  if (report.nodes.empty()) return report.no_node_reason.empty() ? "no node was tried" : report.no_node_reason;
+  std::string text;
+  for (const NodeReport& node : report.nodes) {
+    if (!text.empty()) text += "; ";
+    text += NodeKeyText(node.key) + ":";
+    if (const RuleResult* r = node.Rejection()) {
+      text += " " + r->rule + (r->entry >= 0 ? " entry " + std::to_string(r->entry) : "");
+      continue;
+    }
+    bool first = true;
+    for (const NeedReport& need : node.needs) {
+      const RuleResult* r = need.Rejection();
+      text += std::string(first ? " " : ", ") + "need #" + std::to_string(need.index) + " " +
+              (r == nullptr ? std::string("admits")
+                            : r->rule + (r->entry >= 0 ? " entry " + std::to_string(r->entry) : ""));
+      first = false;
+    }
+  }
+  return text;
 }
 
 // ---- output ------------------------------------------------------------------------
@@ -131,7 +206,9 @@ std::string FormatExplainText(const std::vector<SlotReport>& slots) {
   std::string out;
   for (const SlotReport& s : slots) {
     out += std::string(s.slot->name) + ": " + ChoiceText(s) + "\n";
-    if (s.nodes.empty()) out += "  no node was tried\n";
+    if (s.nodes.empty())
+      out += "  no node was tried: " + (s.no_node_reason.empty() ? "the slot was filled earlier" : s.no_node_reason) +
+             "\n";
     for (const NodeReport& node : s.nodes) {
       out += "  node " + NodeKeyText(node.key);
       if (const RuleResult* r = node.Rejection()) out += ": rejected by " + RuleText(*r);
@@ -157,6 +234,7 @@ ordered_json ExplainJson(const std::vector<SlotReport>& slots) {
     slot["node"] = s.choice.offered ? ordered_json(NodeKeyText(s.choice.node_key)) : ordered_json(nullptr);
     slot["need"] = s.choice.offered ? ordered_json(s.choice.need_index) : ordered_json(nullptr);
     if (s.slot->slot == TraceSlot::kPm) slot["tip"] = s.choice.tip;
+    if (s.nodes.empty()) slot["no_node_reason"] = s.no_node_reason;
     ordered_json nodes = ordered_json::array();
     for (const NodeReport& node : s.nodes) {
       ordered_json n;
@@ -228,7 +306,7 @@ fs::path MakeScratchFolder() {
   std::random_device random;
   const fs::path base = fs::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = base / ("upt-marks-" + std::to_string(random()));
+    fs::path candidate = base / ("upt-sandbox-" + std::to_string(random()));
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) return candidate;
   }
@@ -248,46 +326,33 @@ int Explain(const ExplainArgs& args) {
   std::optional<HostJson> host = LoadHostFile(args.host);
   if (!host) return kExitBadInput;
   if (!CheckConfigFile(args.input)) return kExitBadInput;
-  fs::path marks;
-  bool scratch = false;
+  const SandboxSetup setup{.marks = args.marks, .copy_marks = true, .real_reads = args.real_reads};
+  std::unique_ptr<RunMachine> sandbox;
   try {
-    if (args.marks.empty()) {
-      marks = MakeScratchFolder();
-      scratch = true;
-    } else {
-      marks = args.marks;
-      if (!fs::is_directory(marks)) throw RunInputError("--marks names no folder");
-    }
+    sandbox = std::make_unique<RunMachine>(zvxpp::os::Current(), setup, args.input, today);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", args.marks.c_str(), e.what());
     return kExitBadInput;
   }
-
+  RunMachine& machine = *sandbox;
   int code = kExitOk;
-  {
-    HostOs os(zvxpp::os::Current(), marks, today);
-    zvxpp::os::ScopedOverride installed(os.services());
-    try {
-      HostRun run(args.input, *host);
-      ExplainRecorder recorder;
-      const std::vector<SlotReport> slots = ExplainRun(run, recorder);
-      if (args.json) {
-        ordered_json out;
-        out["file"] = args.input;
-        out["today"] = DayToIso(today).value_or(std::to_string(today));
-        out["slots"] = ExplainJson(slots);
-        std::cout << out.dump(2) << "\n";
-      } else {
-        std::cout << FormatExplainText(slots);
-      }
-    } catch (const RunInputError& e) {
-      std::fprintf(stderr, "%s: %s\n", args.input.c_str(), e.what());
-      code = kExitBadInput;
+  try {
+    HostRun run(args.input, *host);
+    ExplainRecorder recorder;
+    const std::vector<SlotReport> slots = ExplainRun(run, recorder);
+    if (args.json) {
+      ordered_json out;
+      out["file"] = args.input;
+      out["today"] = DayToIso(today).value_or(std::to_string(today));
+      out["sandbox"] = machine.folder().string();
+      out["slots"] = ExplainJson(slots);
+      std::cout << out.dump(2) << "\n";
+    } else {
+      std::cout << machine.Line() << "\n" << FormatExplainText(slots);
     }
-  }
-  if (scratch) {
-    std::error_code ec;
-    fs::remove_all(marks, ec);
+  } catch (const RunInputError& e) {
+    std::fprintf(stderr, "%s: %s\n", args.input.c_str(), e.what());
+    code = kExitBadInput;
   }
   return code;
 }

@@ -15,9 +15,10 @@ namespace upt {
 
 struct ExplainArgs {
   std::string input;
-  std::string host;   // host.json
-  std::string today;  // YYYY-MM-DD; empty: today
-  std::string marks;  // empty: a fresh empty folder, removed afterwards
+  std::string host;         // host.json
+  std::string today;        // YYYY-MM-DD; empty: today
+  std::string marks;        // marks to start from, copied into the sandbox; empty: none
+  bool real_reads = false;  // read this machine's marks where the sandbox has none
   bool json = false;
 };
 
@@ -48,7 +49,18 @@ struct SlotReport {
   const SlotName* slot = nullptr;
   Choice choice;
   std::vector<NodeReport> nodes;  // in the order the walk visited them
+  std::string no_node_reason;     // why the walk tried no node (when it tried none)
 };
+
+// Why the walk for `slot` reaches no node of the loaded configuration, or
+// empty when it reaches one: an empty image store, no (HD) nodes, no node
+// at the slot's position, or nodes whose round or number lies beyond the
+// section's node count.
+std::string NoNodeReason(HostRun& run, const SlotName& slot);
+
+// What held a slot back, one item per node tried: "4/1/1: need #0
+// CheckPopFlag entry 0 (...)", or the reason no node was tried.
+std::string HeldBackText(const SlotReport& report);
 
 // Collects verdicts while the slots are asked one after another. An HD walk
 // fills every open slot at once, and asking a slot can walk again for the

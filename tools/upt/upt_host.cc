@@ -11,6 +11,7 @@
 #include "engine/uPMPromParse.h"
 #include "interface/families.h"
 #include "upt_bytes.h"
+#include "upt_sandbox.h"
 #include "zvxpp/zvxpp.h"
 
 namespace upt {
@@ -105,8 +106,12 @@ bool IsVariableName(std::u16string_view name) {
 
 }  // namespace
 
-HostOs::HostOs(const zvxpp::os::Services& target, fs::path marks_dir, int64_t day)
-    : SystemWrapper(*target.system), ProcessWrapper(*target.process), marks_dir_(WindowsForm(marks_dir)), day_(day) {}
+HostOs::HostOs(const zvxpp::os::Services& target, fs::path marks_dir, int64_t day, bool redirect_folders)
+    : SystemWrapper(*target.system),
+      ProcessWrapper(*target.process),
+      marks_dir_(WindowsForm(marks_dir)),
+      day_(day),
+      redirect_folders_(redirect_folders) {}
 
 zvxpp::os::LocalDateTime HostOs::LocalNow() {
   zvxpp::os::LocalDateTime now;
@@ -123,6 +128,7 @@ zvxpp::os::LocalDateTime HostOs::LocalNow() {
 std::u16string HostOs::Inside(std::u16string_view name) const { return marks_dir_ + u"\\" + std::u16string(name); }
 
 std::u16string HostOs::ExpandEnvironment(const std::u16string& text) {
+  if (!redirect_folders_) return SystemWrapper::ExpandEnvironment(text);
   std::u16string out;
   size_t at = 0;
   while (at < text.size()) {
@@ -146,11 +152,13 @@ std::u16string HostOs::ExpandEnvironment(const std::u16string& text) {
 }
 
 std::optional<std::u16string> HostOs::EnvironmentVariable(const std::u16string& name) {
+  if (!redirect_folders_) return SystemWrapper::EnvironmentVariable(name);
   if (name.empty()) return std::nullopt;
   return Inside(name);
 }
 
-std::u16string HostOs::ShellFolderPath(uintptr_t, int32_t csidl) {
+std::u16string HostOs::ShellFolderPath(uintptr_t owner_window, int32_t csidl) {
+  if (!redirect_folders_) return SystemWrapper::ShellFolderPath(owner_window, csidl);
   return Inside(zvxpp::AsciiToUtf16(ShellFolderName(csidl)));
 }
 
@@ -272,29 +280,33 @@ std::string DecodeIni(const Bytes& bytes) {
 
 }  // namespace
 
-std::map<std::string, std::vector<std::string>> ReadMarkFiles(const fs::path& dir) {
-  std::map<std::string, std::vector<std::string>> files;
+std::vector<MarkValue> ReadMarkValues(const fs::path& dir) {
+  std::vector<MarkValue> values;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (!it->is_regular_file(ec) || it->path().extension() == ".lock") continue;
+    if (it.depth() == 0 && it->path().filename() == kSandboxRegistryFile) continue;
     std::string error;
     const std::optional<Bytes> bytes = ReadFile(it->path(), error);
     if (!bytes) continue;
-    std::vector<std::string>& lines = files[it->path().lexically_relative(dir).generic_string()];
+    const std::string file = it->path().lexically_relative(dir).generic_string();
     std::istringstream in(DecodeIni(*bytes));
     std::string line, section;
     while (std::getline(in, line)) {
       while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
       if (line.empty()) continue;
       if (line.front() == '[') {
-        section = line;
-      } else {
-        lines.push_back(section + " " + line);
+        section = line.substr(1, line.size() - (line.back() == ']' ? 2 : 1));
+        continue;
       }
+      const size_t equals = line.find('=');
+      values.push_back({file, section, line.substr(0, equals),
+                        equals == std::string::npos ? std::string() : line.substr(equals + 1)});
     }
   }
-  return files;
+  std::sort(values.begin(), values.end());
+  return values;
 }
 
 }  // namespace upt

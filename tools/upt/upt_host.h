@@ -4,6 +4,7 @@
 // families loaded through the library's own load calls.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -45,11 +46,12 @@ HostJson ParseHostJson(const std::string& text);
 
 // The system as a simulated host run sees it: the local clock stands at
 // noon of `day`, every %NAME% and every shell folder resolves to a folder
-// inside `marks_dir`, and the process id is `pid`. Everything else is the
-// real system. Absolute paths in mark entries are not redirected.
+// inside `marks_dir` (unless `redirect_folders` is false: then they are the
+// machine's), and the process id is `pid`. Everything else is the real
+// system; files and the registry are the sandbox's (upt_sandbox.h).
 class HostOs final : public zvxpp::os::SystemWrapper, public zvxpp::os::ProcessWrapper {
  public:
-  HostOs(const zvxpp::os::Services& target, std::filesystem::path marks_dir, int64_t day);
+  HostOs(const zvxpp::os::Services& target, std::filesystem::path marks_dir, int64_t day, bool redirect_folders = true);
 
   // What to install in force: the system and the process of this run.
   zvxpp::os::Services services() { return {.system = this, .process = this}; }
@@ -69,6 +71,7 @@ class HostOs final : public zvxpp::os::SystemWrapper, public zvxpp::os::ProcessW
 
   std::u16string marks_dir_;  // Windows form, no trailing separator
   int64_t day_;
+  bool redirect_folders_;
   uint32_t pid_ = 4242;
 };
 
@@ -118,8 +121,15 @@ class HostRun {
 // "4/1/2": position, round and number of a node key.
 std::string NodeKeyText(uint32_t key);
 
-// Reads the mark files under `dir`: file (relative, generic form) -> lines
-// "[section] key=value".
-std::map<std::string, std::vector<std::string>> ReadMarkFiles(const std::filesystem::path& dir);
+// One value of a mark file.
+struct MarkValue {
+  std::string file;  // relative to the folder read, generic form
+  std::string section, key, value;
+  auto operator<=>(const MarkValue&) const = default;
+};
+
+// Every value of the mark files under `dir` (lock files and the sandbox's
+// registry file left out), sorted.
+std::vector<MarkValue> ReadMarkValues(const std::filesystem::path& dir);
 
 }  // namespace upt

@@ -8,6 +8,7 @@
 
 #include "base/utf.h"
 #include "container/uPPCFileParse.h"
+#include "engine/rules/scalar_rules.h"
 #include "engine/uHdPromParse.h"
 #include "engine/uPMPromParse.h"
 #include "upt_bytes.h"
@@ -16,6 +17,7 @@
 #include "upt_explain.h"
 #include "upt_host.h"
 #include "upt_json.h"
+#include "upt_sandbox.h"
 
 namespace upt {
 
@@ -69,7 +71,8 @@ std::string DataUri(const uint8_t* data, int32_t length) {
   return std::string("data:") + type + ";base64," + ToBase64(bytes);
 }
 
-// A colour as a host receives it (red in the low byte) in CSS.
+// A colour as a host receives it, in the Windows order 0x00BBGGRR (red in
+// the low byte), in CSS.
 std::string Css(uint32_t colour) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -78,7 +81,8 @@ std::string Css(uint32_t colour) {
 
 struct Font {
   std::string family = "Tahoma";
-  int32_t size = 11;  // pixels
+  int32_t size = 11;     // pixels
+  bool invented = true;  // the preview's fallback: the engine answered no font
   uint32_t colour = 0;
   bool bold = false, underline = false, italic = false;
 
@@ -96,15 +100,58 @@ std::string Img(const std::string& uri, const std::string& style, const std::str
 
 std::string Text(const std::string& text, const Font& font, const std::string& style, const std::string& role) {
   if (text.empty()) return {};
-  return "<div class=\"" + role + "\" style=\"position:absolute;" + style + ";" + font.Style() + "\">" + Escape(text) +
-         "</div>\n";
+  const std::string invented = font.invented ? " data-invented=\"font\"" : "";
+  return "<div class=\"" + role + "\"" + invented + " style=\"position:absolute;" + style + ";" + font.Style() + "\">" +
+         Escape(text) + "</div>\n";
+}
+
+// An image with the hover and pressed variants a host swaps in: the hover
+// image shows while the pointer is over it, the pressed one while it is
+// pressed; a missing variant falls back to the one before.
+std::string StatefulImg(const std::string& normal, std::string hover, std::string pressed, const std::string& style,
+                        const std::string& role) {
+  if (normal.empty()) return {};
+  if (hover.empty()) hover = normal;
+  if (pressed.empty()) pressed = hover;
+  return "<span class=\"states " + role + "\" style=\"display:inline-block;" + style + "\">" +
+         "<img class=\"state-normal\" src=\"" + normal + "\" alt=\"" + role + "\">" +
+         "<img class=\"state-hover\" src=\"" + hover + "\" alt=\"" + role + " (hover)\">" +
+         "<img class=\"state-pressed\" src=\"" + pressed + "\" alt=\"" + role + " (pressed)\"></span>\n";
+}
+
+std::string StatefulImg(const zvxpp::THdImageInfo& images, const std::string& style, const std::string& role) {
+  return StatefulImg(DataUri(images.img_normal, images.len_normal), DataUri(images.img_hover, images.len_hover),
+                     DataUri(images.img_press, images.len_press), style, role);
+}
+
+// What the preview draws that the configuration does not give, said below
+// the window: frames where no background image is, fonts where the engine
+// answered none.
+std::string InventedNotes(const std::string& body) {
+  std::string notes;
+  if (body.find("data-invented=\"frame\"") != std::string::npos) {
+    notes += "<li>the grey frame: the configuration gives no background here, the host draws its own</li>";
+  }
+  if (body.find("data-invented=\"font\"") != std::string::npos) {
+    notes +=
+        "<li>texts marked with a dotted line: the engine names no font for them, the preview uses Tahoma 11 px</li>";
+  }
+  if (notes.empty()) return {};
+  return "<ul class=\"invented\" style=\"font:12px sans-serif;color:#666;margin:8px 0 0 0;padding-left:16px\">"
+         "<li>Drawn by the preview, not by the configuration:<ul>" +
+         notes + "</ul></li></ul>\n";
 }
 
 std::string Page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(title) +
          "</title>\n<style>body{margin:0;background:#fff}.window{position:relative;display:inline-block}"
-         ".window>img.background{display:block}</style></head>\n<body>\n<div class=\"window\">\n" +
-         body + "</div>\n</body></html>\n";
+         ".window>img.background{display:block}.states>img{display:block}"
+         ".states>.state-hover,.states>.state-pressed{display:none}"
+         ".states:hover>.state-normal{display:none}.states:hover>.state-hover{display:block}"
+         ".states:active>.state-hover{display:none}.states:active>.state-pressed{display:block}"
+         "[data-invented=font]{text-decoration:underline dotted #999}</style></head>\n<body>\n<div "
+         "class=\"window\">\n" +
+         body + "</div>\n" + InventedNotes(body) + "</body></html>\n";
 }
 
 // ---- PM ----------------------------------------------------------------------------
@@ -115,6 +162,7 @@ Font PmFont(zvxpp::TPMPromParse& pm, int32_t type) {
   Font font;
   zvxpp::TPMFontInfo info;
   if (!pm.GetFont(info, kFlag4, type)) return font;
+  font.invented = false;
   if (info.szFontName != nullptr) font.family = zvxpp::Utf16ToUtf8(info.szFontName);
   font.size = info.nFontSize < 0 ? -info.nFontSize : info.nFontSize;
   font.colour = info.nNormalColor;
@@ -159,17 +207,23 @@ std::string PmWindow(zvxpp::TPMPromParse& pm) {
   if (pm.GetImage(bg, kFlag4, ContentType(1, 0))) {
     body += Img(DataUri(bg.pData, bg.nLen), "", "background");
   } else {
-    body += "<div class=\"background\" style=\"width:300px;height:200px;background:#eee\"></div>\n";
+    body +=
+        "<div class=\"background\" data-invented=\"frame\" style=\"width:300px;height:200px;background:#eee\"></div>\n";
   }
+  // Buttons with their hover (variant 1) and pressed (variant 2) images.
+  const auto variant = [&](int32_t kind, int32_t sub) {
+    zvxpp::TPMImageInfo image;
+    return pm.GetImage(image, kFlag4, ContentType(kind, sub)) ? DataUri(image.pData, image.nLen) : std::string();
+  };
   zvxpp::TPMImageInfo button;
   if (pm.GetImage(button, kFlag4, ContentType(2, 0))) {
-    body += Img(DataUri(button.pData, button.nLen),
-                "position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop), "button");
+    body += StatefulImg(DataUri(button.pData, button.nLen), variant(2, 1), variant(2, 2),
+                        "position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop), "button");
   }
   zvxpp::TPMImageInfo close;
   if (pm.GetImage(close, kFlag4, ContentType(3, 0))) {
-    body += Img(DataUri(close.pData, close.nLen),
-                "position:absolute;left:" + Px(close.nLeft) + ";top:" + Px(close.nTop), "close");
+    body += StatefulImg(DataUri(close.pData, close.nLen), variant(3, 1), variant(3, 2),
+                        "position:absolute;left:" + Px(close.nLeft) + ";top:" + Px(close.nTop), "close");
   }
   for (int32_t sub = 0; sub < 8; ++sub) {
     zvxpp::TPMImageInfo icon;
@@ -186,8 +240,8 @@ std::string PmWindow(zvxpp::TPMPromParse& pm) {
     // The caption sits centred on the button, moved by its offset.
     zvxpp::TPMTextInfo probe;
     if (pm.GetText(probe, kFlag4, ContentType(2, 0))) {
-      body += "<div style=\"position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop) +
-              "\"><div style=\"position:relative;display:inline-block\">" +
+      body += "<div style=\"position:absolute;pointer-events:none;left:" + Px(button.nLeft) +
+              ";top:" + Px(button.nTop) + "\"><div style=\"position:relative;display:inline-block\">" +
               "<img style=\"visibility:hidden;display:block\" src=\"" + DataUri(button.pData, button.nLen) +
               "\" alt=\"\">\n";
       std::string centre = "left:50%;top:50%";
@@ -203,7 +257,8 @@ std::string PmWindow(zvxpp::TPMPromParse& pm) {
 Font HdFont(zvxpp::THdPromParse& hd, int32_t type, int32_t index) {
   Font font;
   zvxpp::THdFontInfo info;
-  hd.GetFont(info, kFlag4, type, index);
+  hd.GetFont(info, kFlag4, type, index);  // answers the library's default font when none is set
+  font.invented = false;
   if (info.szFontName != nullptr) font.family = zvxpp::Utf16ToUtf8(info.szFontName);
   font.size = info.nFontSize < 0 ? -info.nFontSize : info.nFontSize;
   font.colour = info.nNormalColor;
@@ -219,14 +274,19 @@ std::string Vertical(bool automatic, int32_t top) {
   return automatic ? "top:50%;transform:translateY(-50%)" : "top:" + Px(top);
 }
 
+// The icon slot has no background or caption position of its own: the
+// host draws the frame and sets the caption beside the icon. The preview
+// lays both out in a row, the caption after the icon image, whatever its
+// width.
 std::string HdIcon(zvxpp::THdPromParse& hd) {
   zvxpp::THdImageInfo icon;
   hd.GetIcon(icon, kFlag4);
-  std::string body = "<div class=\"background\" style=\"width:240px;height:48px;background:#f0f0f0\"></div>\n";
-  body += Img(DataUri(icon.img_normal, icon.len_normal), "position:absolute;left:8px;top:8px", "icon");
-  Font font;
-  body += Text(HdText(hd, 0), font, "left:48px;top:16px", "caption");
-  return body;
+  std::string body =
+      "<div class=\"background\" data-invented=\"frame\" style=\"display:flex;align-items:center;gap:8px;"
+      "padding:8px;min-width:224px;min-height:32px;box-sizing:border-box;background:#f0f0f0\">\n";
+  body += StatefulImg(icon, "", "icon");
+  body += Text(HdText(hd, 0), Font(), "position:static", "caption");
+  return body + "</div>\n";
 }
 
 // Banner (texts from 1, fonts from 0) and new banner (texts from 5, fonts
@@ -245,7 +305,8 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
   const int32_t font0 = new_banner ? 4 : 0;
   std::string body;
   const std::string bg = DataUri(info.img_bg, info.len_bg);
-  body += bg.empty() ? "<div class=\"background\" style=\"width:468px;height:60px;background:#eee\"></div>\n"
+  body += bg.empty() ? "<div class=\"background\" data-invented=\"frame\" "
+                       "style=\"width:468px;height:60px;background:#eee\"></div>\n"
                      : Img(bg, "", "background");
   // Title above description, at the text column's left.
   const std::string title = HdText(hd, text0), description = HdText(hd, text0 + 1);
@@ -267,7 +328,7 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
   } else {
     body += "<div style=\"position:absolute;right:" + Px(info.nRight) + ";" + Vertical(info.bAutoTop, info.nTop) +
             "\"><div style=\"position:relative;display:inline-block\">\n";
-    body += Img(button, "display:block", "button");
+    body += StatefulImg(buttons, "", "button");
     body += Text(caption, HdFont(hd, font0 + 2, 0), "left:50%;top:50%;transform:translate(-50%,-50%)", "caption");
     body += "</div></div>\n";
   }
@@ -280,7 +341,7 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
       body += "<div style=\"position:absolute;right:" + Px(info.nRightClose) + ";" +
               Vertical(info.bAutoTopClose, info.nTopClose) + ";display:flex;align-items:center;gap:4px\">\n";
       body += Text(close_caption, HdFont(hd, 8, 0), "position:static", "close-caption");
-      body += Img(close, "display:block", "close");
+      body += StatefulImg(closes, "", "close");
       body += "</div>\n";
     }
     body += Text(HdText(hd, 10), HdFont(hd, 9, 0),
@@ -292,65 +353,33 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
 
 // ---- the index ---------------------------------------------------------------------------
 
-std::string EntriesInWords(const ordered_json& need, const char* member, const char* what) {
-  if (!need.contains(member) || need[member].empty()) return {};
+std::string Utf8(const std::u16string& text) { return zvxpp::Utf16ToUtf8(text); }
+
+// The entries of a mark list: the values a show, click, delete or close writes.
+std::string MarksInWords(const zvxpp::IndexedBlockList& list, const char* what) {
+  if (list.empty()) return {};
   std::string out = "<li>" + std::string(what) + ":<ul>";
-  for (const auto& entry : need[member]) {
-    const std::string text =
-        entry.contains("text") && entry["text"].is_string() ? entry["text"].get<std::string>() : entry.dump();
-    const std::string code = entry.contains("flag") ? entry["flag"].dump() : std::string("?");
-    std::string meaning = "code " + code;
-    if (std::string_view(member) == "check") {
-      meaning = code == "0" ? "must be absent" : code == "1" ? "must be present" : "code " + code + ", never admits";
-    }
-    out += "<li>" + meaning + ": " + Escape(text) + "</li>";
+  for (const auto& block : list) {
+    const std::string text = block != nullptr ? Utf8(block->GetString()) : std::string();
+    out += "<li>" + Escape(text) + "</li>";
   }
   return out + "</ul></li>";
 }
 
-std::string CodesInWords(const ordered_json& codes, const char* what) {
-  if (!codes.is_object()) return {};
-  const ordered_json& list = codes.contains("names") ? codes["names"] : codes.value("codes", ordered_json::array());
-  if (list.empty()) return "<li>" + std::string(what) + ": any</li>";
-  std::string out = "<li>" + std::string(what) + ": ";
-  for (size_t i = 0; i < list.size(); ++i)
-    out += (i ? ", " : "") + Escape(list[i].is_string() ? list[i].get<std::string>() : list[i].dump());
-  return out + "</li>";
-}
-
-std::string DatesInWords(const ordered_json& dates, const char* what) {
-  if (!dates.is_object() || dates.value("enable", 0) != 1) return {};
-  auto bound = [&](const char* name) {
-    return dates.contains(name) && !dates[name].is_null() ? Escape(dates[name].dump()) : std::string("open");
-  };
-  return "<li>" + std::string(what) + ": from " + bound("first") + " to " + bound("last") + "</li>";
-}
-
-std::string NeedInWords(const ordered_json& need) {
-  std::string out = "<ul>";
-  out += DatesInWords(need.value("dates_en", ordered_json()), "dates (English hosts)");
-  out += DatesInWords(need.value("dates_other", ordered_json()), "dates (other languages)");
-  out += CodesInWords(need.value("languages", ordered_json()), "languages");
-  out += CodesInWords(need.value("versions", ordered_json()), "versions");
-  out += CodesInWords(need.value("licences", ordered_json()), "licence kinds");
-  out += CodesInWords(need.value("users", ordered_json()), "user kinds");
-  if (need.contains("trial") && need["trial"].is_object() && need["trial"].contains("meaning")) {
-    out += "<li>trial days: " + Escape(need["trial"]["meaning"].get<std::string>()) + " " +
-           need["trial"]["days"].dump() + "</li>";
+// Every rule of the need in the engine's words, then the marks it writes.
+std::string NeedInWords(const zvxpp::TPPCNeed& need, zvxpp::EngineKind kind) {
+  std::string out = "<ul class=\"rules\">";
+  for (const zvxpp::RuleText& rule : zvxpp::DescribeNeed(need, kind)) {
+    std::string name = Utf8(rule.rule);
+    if (rule.entry >= 0) name += " entry " + std::to_string(rule.entry);
+    out += "<li>" + Escape(name) + ": " + Escape(Utf8(rule.text)) + "</li>";
   }
-  out += EntriesInWords(need, "check", "stored values checked");
-  out += EntriesInWords(need, "days", "days since a stored date");
-  out += EntriesInWords(need, "pid", "process id of the last show");
-  out += EntriesInWords(need, "show_marks", "show marks written");
-  out += EntriesInWords(need, "pid_marks", "process id marks written");
-  out += EntriesInWords(need, "click_marks", "click marks written");
-  out += EntriesInWords(need, "delete_marks", "delete marks");
-  out += EntriesInWords(need, "close_marks", "close marks written");
+  out += MarksInWords(need.ShowWList(), "show marks written");
+  out += MarksInWords(need.PIDWList(), "process id marks written");
+  out += MarksInWords(need.ClickWList(), "click marks written");
+  out += MarksInWords(need.DeleteWList(), "delete marks");
+  out += MarksInWords(need.CloseWList(), "close marks written");
   return out + "</ul>";
-}
-
-std::string NodeName(const ordered_json& node) {
-  return node["position"].dump() + "/" + node["round"].dump() + "/" + node["number"].dump();
 }
 
 std::string SlotWord(int position) { return position == 2 ? "icon" : position == 3 ? "banner" : "newbanner"; }
@@ -361,32 +390,35 @@ std::string PageName(bool pm, uint32_t key) {
   return (pm ? "pm-" : "hd-" + SlotWord(static_cast<int>((key >> 16) & 0xFF)) + "-") + name + ".html";
 }
 
-std::string Index(const ordered_json& doc, const std::map<std::string, std::string>& pages, const std::string& config) {
-  std::string body = "<h1>" + Escape(config) + "</h1>\n";
-  auto section = [&](const char* title, const ordered_json& nodes, bool pm) {
-    body += "<h2>" + std::string(title) + "</h2>\n";
-    if (!nodes.is_array() || nodes.empty()) body += "<p>no nodes</p>\n";
-    if (!nodes.is_array()) return;
-    for (const ordered_json& node : nodes) {
-      const uint32_t key = zvxpp::MakeFlag(node["position"].get<uint32_t>(), node["round"].get<uint32_t>(),
-                                           node["number"].get<uint32_t>());
-      const std::string page = PageName(pm, key);
-      body += "<h3>node " + NodeName(node);
-      if (pages.contains(page)) body += " (<a href=\"" + page + "\">preview</a>)";
-      body += "</h3>\n";
-      if (node.contains("note") && node["note"].is_string())
-        body += "<p>" + Escape(node["note"].get<std::string>()) + "</p>\n";
-      const ordered_json& needs = node.value("needs", ordered_json::array());
-      if (needs.empty()) body += "<p>no needs: the node is never chosen</p>\n";
-      for (size_t i = 0; i < needs.size(); ++i)
-        body += "<p>need #" + std::to_string(i) + "</p>\n" + NeedInWords(needs[i]);
+template <class Nodes>
+std::string IndexSection(const char* title, const Nodes& nodes, bool pm,
+                         const std::map<std::string, std::string>& pages) {
+  std::string body = "<h2>" + std::string(title) + "</h2>\n";
+  if (nodes.empty()) body += "<p>no nodes</p>\n";
+  const zvxpp::EngineKind kind = pm ? zvxpp::EngineKind::kPm : zvxpp::EngineKind::kHd;
+  for (const auto& node : nodes) {
+    const uint32_t key = zvxpp::MakeFlag(node->Pos(), node->Round(), node->Num());
+    const std::string page = PageName(pm, key);
+    body += "<h3>node " + NodeKeyText(key);
+    if (pages.contains(page)) body += " (<a href=\"" + page + "\">preview</a>)";
+    body += "</h3>\n";
+    if (const std::u16string note = node->GetNote(); !note.empty()) body += "<p>" + Escape(Utf8(note)) + "</p>\n";
+    const auto& needs = node->DataNeeds();
+    if (needs.empty()) body += "<p>no needs: the node is never chosen</p>\n";
+    for (size_t i = 0; i < needs.size(); ++i) {
+      body += "<p>need #" + std::to_string(i) + "</p>\n";
+      body += needs[i] != nullptr ? NeedInWords(*needs[i], kind) : std::string("<p>an empty need: skipped</p>\n");
     }
-  };
-  section("PM promotion (position 4)", doc.value("pm_nodes", ordered_json::array()), true);
-  const ordered_json& hd = doc.value("hd_section", ordered_json());
-  section("HD slots (icon 2, banner 3, new banner 8)",
-          hd.is_object() ? hd.value("nodes", ordered_json::array()) : ordered_json(), false);
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(config) + "</title></head>\n<body>\n" +
+  }
+  return body;
+}
+
+std::string Index(const zvxpp::TPPCFileParse& config, const std::map<std::string, std::string>& pages,
+                  const std::string& file) {
+  std::string body = "<h1>" + Escape(file) + "</h1>\n";
+  body += IndexSection("PM promotion (position 4)", config.DataNode(), true, pages);
+  body += IndexSection("HD slots (icon 2, banner 3, new banner 8)", config.HdPromData().DataNode(), false, pages);
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(file) + "</title></head>\n<body>\n" +
          body + "</body></html>\n";
 }
 
@@ -407,16 +439,8 @@ std::map<std::string, std::string> PreviewPages(const std::string& config, const
     if (!read) throw RunInputError("");
     host = *read;
   }
-  const fs::path marks = MakeScratchFolder();
-  struct Cleanup {
-    fs::path path;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } cleanup{marks};
-  HostOs os(zvxpp::os::Current(), marks, today);
-  zvxpp::os::ScopedOverride installed(os.services());
+  // The selection for a host runs its delete pass: its marks go to a sandbox.
+  RunMachine machine(zvxpp::os::Current(), SandboxSetup{}, config, today);
   HostRun run(config, host);
   zvxpp::TPMPromParse& pm = run.pm();
   zvxpp::THdPromParse& hd = run.hd();
@@ -465,6 +489,22 @@ std::map<std::string, std::string> PreviewPages(const std::string& config, const
   return pages;
 }
 
+namespace {
+
+// Removes the pages an earlier preview wrote into `out` that this one did
+// not write (a node since removed, a host that no longer sees it). Other
+// files stay.
+void RemoveStalePages(const fs::path& out, const std::map<std::string, std::string>& pages) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(out, ec)) {
+    const std::string name = entry.path().filename().string();
+    const bool ours = name.ends_with(".html") && (name.starts_with("pm-") || name.starts_with("hd-"));
+    if (ours && entry.is_regular_file(ec) && !pages.contains(name)) fs::remove(entry.path(), ec);
+  }
+}
+
+}  // namespace
+
 int Preview(const PreviewArgs& args) {
   int64_t today = 0;
   try {
@@ -497,15 +537,14 @@ int Preview(const PreviewArgs& args) {
     std::fprintf(stderr, "%s: cannot create the folder: %s\n", args.out.c_str(), ec.message().c_str());
     return kExitBadInput;
   }
-  DumpOptions options;  // image bytes stay in the JSON: the index needs only the needs
-  options.json_dir = fs::absolute(args.out);
-  pages["index.html"] = Index(DocumentToJson(doc, options), pages, args.input);
+  pages["index.html"] = Index(*doc.config, pages, args.input);
   for (const auto& [name, html] : pages) {
     if (!WriteFileAtomically(fs::path(args.out) / name, html, error)) {
       std::fprintf(stderr, "%s: %s\n", (fs::path(args.out) / name).string().c_str(), error.c_str());
       return kExitBadInput;
     }
   }
+  RemoveStalePages(args.out, pages);
   std::printf("wrote %zu pages to %s\n", pages.size(), args.out.c_str());
   return kExitOk;
 }

@@ -1,8 +1,10 @@
 #include "upt_simulate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "upt_bytes.h"
 #include "upt_commands.h"
 #include "upt_explain.h"
+#include "upt_sandbox.h"
 #include "zvxpp/zvxpp.h"
 
 namespace upt {
@@ -21,6 +24,8 @@ using zvxpp::TraceSlot;
 // ---- the script ---------------------------------------------------------------------
 
 namespace {
+
+constexpr int kMaxDays = 3660;
 
 struct ActionName {
   const char* name;
@@ -97,14 +102,22 @@ struct SlotDay {
   Choice choice;
   std::vector<std::string> done;    // actions carried out
   std::vector<std::string> missed;  // actions the day's offer left nothing to act on
+  std::string held_back;            // when not offered: which rule held the slot back
+};
+
+// A mark value written or removed, and what did it ("selection" for the
+// delete pass that runs while the slots are asked, else "<slot> <action>").
+struct MarkChange {
+  MarkValue mark;
+  bool removed = false;
+  std::string by;
 };
 
 struct DayResult {
   int day;
   int64_t date;
   std::vector<SlotDay> slots;
-  std::vector<std::string> written;  // "file [section] key=value"
-  std::vector<std::string> removed;
+  std::vector<MarkChange> changes;  // in the order they were made
 };
 
 bool Record(const SlotName& slot, UserAction action) {
@@ -125,54 +138,71 @@ bool Record(const SlotName& slot, UserAction action) {
   return false;
 }
 
-std::set<std::string> Flatten(const std::map<std::string, std::vector<std::string>>& files) {
-  std::set<std::string> lines;
-  for (const auto& [file, entries] : files) {
-    for (const std::string& entry : entries) lines.insert(file + " " + entry);
-  }
-  return lines;
+bool SameKey(const MarkValue& a, const MarkValue& b) {
+  return a.file == b.file && a.section == b.section && a.key == b.key;
 }
 
-// "file [section] key" of a flattened line.
-std::string KeyPart(const std::string& line) { return line.substr(0, line.find('=')); }
+// Watches the mark folder and notes every change since the last look.
+class MarkWatch {
+ public:
+  MarkWatch(const fs::path& dir, std::vector<MarkChange>& changes)
+      : dir_(dir), changes_(changes), state_(ReadMarkValues(dir)) {}
+
+  void Look(const std::string& by) {
+    std::vector<MarkValue> now = ReadMarkValues(dir_);
+    for (const MarkValue& value : now) {
+      if (!std::binary_search(state_.begin(), state_.end(), value)) changes_.push_back({value, false, by});
+    }
+    for (const MarkValue& value : state_) {
+      const bool kept = std::any_of(now.begin(), now.end(), [&](const MarkValue& v) { return SameKey(v, value); });
+      if (!kept) changes_.push_back({value, true, by});
+    }
+    state_ = std::move(now);
+  }
+
+ private:
+  fs::path dir_;
+  std::vector<MarkChange>& changes_;
+  std::vector<MarkValue> state_;
+};
 
 DayResult RunDay(const fs::path& config, const HostJson& host, const fs::path& marks, int day, int64_t date,
                  const std::vector<ScriptStep>& script) {
-  DayResult result{day, date, {}, {}, {}};
-  const std::set<std::string> before = Flatten(ReadMarkFiles(marks));
-  {
-    HostRun run(config, host);
-    for (const SlotName& slot : kSlotNames) result.slots.push_back(SlotDay{&slot, run.Ask(slot), {}, {}});
-    for (SlotDay& s : result.slots) {
-      std::vector<UserAction> actions;
-      bool skip = false;
-      for (const ScriptStep& step : script) {
-        if (step.day != day || step.slot != s.slot) continue;
-        if (step.action == UserAction::kSkip) skip = true;
-        if (step.action != UserAction::kShow && step.action != UserAction::kSkip) actions.push_back(step.action);
-      }
-      if (!s.choice.offered) {
-        for (UserAction a : actions) s.missed.push_back(NameOf(a));
-        continue;
-      }
-      if (skip) {
-        s.done.push_back("skip");
-      } else {
-        actions.insert(actions.begin(), UserAction::kShow);
-      }
-      for (UserAction a : actions) {
-        s.done.push_back(std::string(NameOf(a)) + (Record(*s.slot, a) ? "" : " (nothing written)"));
-      }
+  DayResult result{day, date, {}, {}};
+  MarkWatch watch(marks, result.changes);
+  HostRun run(config, host);
+  ExplainRecorder recorder;
+  run.SetTrace(&recorder);
+  for (const SlotName& slot : kSlotNames) {
+    recorder.BeginQuestion(slot.slot);
+    result.slots.push_back(SlotDay{&slot, run.Ask(slot), {}, {}, {}});
+  }
+  run.SetTrace(nullptr);
+  watch.Look("selection");
+  for (SlotDay& s : result.slots) {
+    std::vector<UserAction> actions;
+    bool skip = false;
+    for (const ScriptStep& step : script) {
+      if (step.day != day || step.slot != s.slot) continue;
+      if (step.action == UserAction::kSkip) skip = true;
+      if (step.action != UserAction::kShow && step.action != UserAction::kSkip) actions.push_back(step.action);
     }
-  }
-  const std::set<std::string> after = Flatten(ReadMarkFiles(marks));
-  std::set<std::string> keys_after;
-  for (const std::string& line : after) keys_after.insert(KeyPart(line));
-  for (const std::string& line : after) {
-    if (!before.contains(line)) result.written.push_back(line);
-  }
-  for (const std::string& line : before) {
-    if (!keys_after.contains(KeyPart(line))) result.removed.push_back(KeyPart(line));
+    if (!s.choice.offered) {
+      SlotReport report{s.slot, s.choice, recorder.NodesFor(s.slot->slot), {}};
+      if (report.nodes.empty()) report.no_node_reason = NoNodeReason(run, *s.slot);
+      s.held_back = HeldBackText(report);
+      for (UserAction a : actions) s.missed.push_back(NameOf(a));
+      continue;
+    }
+    if (skip) {
+      s.done.push_back("skip");
+    } else {
+      actions.insert(actions.begin(), UserAction::kShow);
+    }
+    for (UserAction a : actions) {
+      s.done.push_back(std::string(NameOf(a)) + (Record(*s.slot, a) ? "" : " (nothing written)"));
+      watch.Look(std::string(s.slot->name) + " " + NameOf(a));
+    }
   }
   return result;
 }
@@ -187,7 +217,7 @@ void PrintText(const DayResult& d) {
     first = false;
     line += std::string(s.slot->name) + " ";
     if (!s.choice.offered) {
-      line += "none";
+      line += "none (" + s.held_back + ")";
     } else {
       line += ChoiceShort(s.choice);
       for (const std::string& done : s.done) line += " " + done;
@@ -195,8 +225,21 @@ void PrintText(const DayResult& d) {
     for (const std::string& missed : s.missed) line += " (" + missed + ": nothing offered)";
   }
   std::cout << line << "\n";
-  for (const std::string& w : d.written) std::cout << "  + " << w << "\n";
-  for (const std::string& r : d.removed) std::cout << "  - " << r << "\n";
+  for (const MarkChange& c : d.changes) {
+    std::cout << "  " << (c.removed ? "- " : "+ ") << c.mark.file << " [" << c.mark.section << "] " << c.mark.key;
+    if (!c.removed) std::cout << "=" << c.mark.value;
+    std::cout << "  (" << c.by << ")\n";
+  }
+}
+
+ordered_json ChangeJson(const MarkChange& c) {
+  ordered_json out;
+  out["file"] = c.mark.file;
+  out["section"] = c.mark.section;
+  out["key"] = c.mark.key;
+  if (!c.removed) out["value"] = c.mark.value;
+  out["by"] = c.by;
+  return out;
 }
 
 ordered_json DayJson(const DayResult& d) {
@@ -210,13 +253,17 @@ ordered_json DayJson(const DayResult& d) {
     slot["offered"] = s.choice.offered;
     slot["node"] = s.choice.offered ? ordered_json(NodeKeyText(s.choice.node_key)) : ordered_json(nullptr);
     slot["need"] = s.choice.offered ? ordered_json(s.choice.need_index) : ordered_json(nullptr);
+    slot["held_back"] = s.choice.offered ? ordered_json(nullptr) : ordered_json(s.held_back);
     slot["actions"] = s.done;
     slot["not_offered"] = s.missed;
     slots.push_back(std::move(slot));
   }
   out["slots"] = std::move(slots);
-  out["marks_written"] = d.written;
-  out["marks_removed"] = d.removed;
+  ordered_json written = ordered_json::array();
+  ordered_json removed = ordered_json::array();
+  for (const MarkChange& c : d.changes) (c.removed ? removed : written).push_back(ChangeJson(c));
+  out["marks_written"] = std::move(written);
+  out["marks_removed"] = std::move(removed);
   return out;
 }
 
@@ -235,7 +282,7 @@ int Simulate(const SimulateArgs& args) {
   } catch (const RunInputError& e) {
     return fail(args.start, e.what());
   }
-  if (args.days < 1 || args.days > 3660) return fail(std::to_string(args.days), "--days expects 1 to 3660");
+  if (args.days < 1 || args.days > kMaxDays) return fail(std::to_string(args.days), "--days expects 1 to 3660");
   std::optional<HostJson> host = LoadHostFile(args.host);
   if (!host) return kExitBadInput;
   std::vector<ScriptStep> script;
@@ -244,60 +291,49 @@ int Simulate(const SimulateArgs& args) {
     const std::optional<Bytes> bytes = ReadFile(args.script, error);
     if (!bytes) return fail(args.script, "cannot read: " + error);
     try {
-      script = ParseScript(std::string(bytes->begin(), bytes->end()), args.days);
+      script = ParseScript(std::string(bytes->begin(), bytes->end()), kMaxDays);
     } catch (const RunInputError& e) {
       return fail(args.script, e.what());
     }
   }
   if (!CheckConfigFile(args.input)) return kExitBadInput;
 
-  fs::path marks;
-  const bool scratch = args.marks.empty();
+  const SandboxSetup setup{.marks = args.marks, .copy_marks = false, .real_reads = args.real_reads};
+  std::unique_ptr<RunMachine> sandbox;
   try {
-    if (scratch) {
-      marks = MakeScratchFolder();
-    } else {
-      marks = args.marks;
-      std::error_code ec;
-      fs::create_directories(marks, ec);
-      if (!fs::is_directory(marks) || !fs::is_empty(marks, ec) || ec) {
-        throw RunInputError("--marks must name an empty or new folder (the simulation starts without marks)");
-      }
-    }
+    sandbox = std::make_unique<RunMachine>(zvxpp::os::Current(), setup, args.input, start);
   } catch (const std::exception& e) {
-    return fail(args.marks, e.what());
+    std::fprintf(stderr, "%s: %s\n", args.marks.c_str(), e.what());
+    return kExitBadInput;
   }
-
+  RunMachine& machine = *sandbox;
   int code = kExitOk;
-  {
-    HostOs os(zvxpp::os::Current(), marks, start);
-    zvxpp::os::ScopedOverride installed(os.services());
+  try {
     ordered_json days = ordered_json::array();
-    try {
-      for (int day = 1; day <= args.days; ++day) {
-        const int64_t date = start + day - 1;
-        os.set_day(date);
-        os.set_pid(static_cast<uint32_t>(1000 + day));
-        const DayResult result = RunDay(args.input, *host, marks, day, date, script);
-        if (args.json) {
-          days.push_back(DayJson(result));
-        } else {
-          PrintText(result);
-        }
+    if (!args.json) std::cout << machine.Line() << "\n";
+    // Script days beyond --days extend the run.
+    int last_day = args.days;
+    for (const ScriptStep& step : script) last_day = std::max(last_day, step.day);
+    for (int day = 1; day <= last_day; ++day) {
+      const int64_t date = start + day - 1;
+      machine.host_os().set_day(date);
+      machine.host_os().set_pid(static_cast<uint32_t>(1000 + day));
+      const DayResult result = RunDay(args.input, *host, machine.folder(), day, date, script);
+      if (args.json) {
+        days.push_back(DayJson(result));
+      } else {
+        PrintText(result);
       }
-    } catch (const RunInputError& e) {
-      code = fail(args.input, e.what());
     }
-    if (args.json && code == kExitOk) {
+    if (args.json) {
       ordered_json out;
       out["file"] = args.input;
+      out["sandbox"] = machine.folder().string();
       out["days"] = std::move(days);
       std::cout << out.dump(2) << "\n";
     }
-  }
-  if (scratch) {
-    std::error_code ec;
-    fs::remove_all(marks, ec);
+  } catch (const RunInputError& e) {
+    code = fail(args.input, e.what());
   }
   return code;
 }

@@ -15,9 +15,10 @@ struct SimulateArgs {
   std::string input;
   std::string host;
   int days = 7;
-  std::string script;  // empty: show whatever is offered
-  std::string start;   // YYYY-MM-DD of day 1; empty: today
-  std::string marks;   // empty: a fresh folder, removed afterwards
+  std::string script;       // empty: show whatever is offered
+  std::string start;        // YYYY-MM-DD of day 1; empty: today
+  std::string marks;        // the sandbox, continued from and kept; empty: a fresh one, removed afterwards
+  bool real_reads = false;  // read this machine's marks where the sandbox has none
   bool json = false;
 };
 

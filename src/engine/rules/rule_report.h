@@ -11,6 +11,13 @@
 
 namespace zvxpp {
 
+// One rule of a need in words, as the engine applies it.
+struct RuleText {
+  std::u16string rule;  // the rule's name as the trace spells it
+  int32_t entry = -1;   // the list entry, -1 for a scalar rule
+  std::u16string text;
+};
+
 // Decimal text of a number.
 std::u16string DecimalText(int64_t value);
 

@@ -1,5 +1,6 @@
 #include "engine/rules/stored_value_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -55,9 +56,11 @@ struct Entry {
   void Skipped(const std::u16string& line) const {
     report.Verdict(rule, index, TraceOutcome::kSkip, [&] { return line; });
   }
+  // Reports the comparison, named by the entry's text as the log names it.
   template <class Detail>
   void Compared(bool pass, Detail&& detail) const {
-    report.Verdict(rule, index, pass ? TraceOutcome::kPass : TraceOutcome::kFail, detail);
+    report.Verdict(rule, index, pass ? TraceOutcome::kPass : TraceOutcome::kFail,
+                   [&] { return u"\"" + text + u"\": " + std::u16string(detail()); });
   }
 };
 
@@ -116,6 +119,15 @@ std::u16string_view ComparisonWord(uint32_t code) {
     default:
       return u" > ";
   }
+}
+
+// What a check or process-id code demands: code 1 that the condition holds,
+// code 0 that it does not; any other code no outcome, so the entry is
+// always false.
+std::optional<bool> CodeDemands(uint32_t code) {
+  if (code == 0) return false;
+  if (code == 1) return true;
+  return std::nullopt;
 }
 
 uint32_t LowNibble(uint32_t flag) { return flag & 0x0F; }
@@ -335,7 +347,7 @@ bool CheckPopFlag(const RuleContext& ctx, const IndexedBlockList& list, int32_t 
     std::u16string compared;
     const std::optional<bool> present = FlagValuePresent(entry, path, ctx.trace != nullptr ? &compared : nullptr);
     const uint32_t code = entry.flag & 0xFF;
-    const bool pass = present.has_value() && ((*present && code == 1) || (!*present && code == 0));
+    const bool pass = present.has_value() && CodeDemands(code) == *present;
     entry.Compared(pass, [&] { return compared + u", code " + DecimalText(code); });
     if (!pass) {
       report.EngineLog(entry.Line(u"False Flag"));
@@ -400,7 +412,7 @@ bool CheckPID(const RuleContext& ctx, const IndexedBlockList& list, int32_t need
     const uint32_t current_pid = os::Process().CurrentProcessId();
     report.EngineLog(u"Current Product PID: " + DecimalText(current_pid));
     const uint32_t code = entry.flag & 0xFF;
-    const bool pass = (code == 0 && stored_pid != current_pid) || (code == 1 && stored_pid == current_pid);
+    const bool pass = CodeDemands(code) == (stored_pid == current_pid);
     entry.Compared(pass, [&] {
       return u"stored " + DecimalText(stored_pid) + u", current " + DecimalText(current_pid) + u", code " +
              DecimalText(code);
@@ -413,6 +425,86 @@ bool CheckPID(const RuleContext& ctx, const IndexedBlockList& list, int32_t need
   }
   RuleVerdict(report, u"CheckPID", true, u"no entry is false");
   return true;
+}
+
+namespace {
+
+// "where [section] key" of a location;section;key entry.
+std::u16string PlaceText(const std::vector<std::u16string>& fields) {
+  return fields[0] + u" [" + fields[1] + u"] " + fields[2];
+}
+
+// What an entry with code `code` demands of `condition`.
+std::u16string DemandText(uint32_t code, std::u16string_view condition, std::u16string_view negation) {
+  const std::optional<bool> demand = CodeDemands(code);
+  if (!demand) return u"code " + DecimalText(code) + u": the entry is always false";
+  return std::u16string(*demand ? condition : negation);
+}
+
+std::u16string CheckEntryText(const std::vector<std::u16string>& fields, uint32_t flag) {
+  if (fields.size() < 3 || std::any_of(fields.begin(), fields.begin() + 3, [](const auto& f) { return f.empty(); })) {
+    return u"skipped: a location, section and key are needed";
+  }
+  if (fields.size() >= 5) {
+    const std::u16string range = std::u16string(TrimBlanks(fields[3])) + u".." + std::u16string(TrimBlanks(fields[4]));
+    return DemandText(flag & 0xFF, PlaceText(fields) + u" holds a number in " + range,
+                      PlaceText(fields) + u" holds a number outside " + range) +
+           u" (false while no number is stored)";
+  }
+  const std::vector<std::u16string> pieces = SplitText(fields[2], u'=');
+  if (pieces.size() > 1 && !pieces[1].empty()) {
+    const std::u16string place = fields[0] + u" [" + fields[1] + u"] " + pieces[0];
+    return DemandText(flag & 0xFF, place + u" equals \"" + pieces[1] + u"\"",
+                      place + u" does not equal \"" + pieces[1] + u"\"");
+  }
+  const std::u16string place = fields[0] + u" [" + fields[1] + u"] " + (pieces.empty() ? fields[2] : pieces[0]);
+  return DemandText(flag & 0xFF, place + u" exists", place + u" is absent");
+}
+
+std::u16string DaysEntryText(const std::vector<std::u16string>& fields, uint32_t flag, EngineKind kind) {
+  if (fields.size() < 4 || std::any_of(fields.begin(), fields.begin() + 4, [](const auto& f) { return f.empty(); })) {
+    return u"skipped: a location, section, key and number are needed";
+  }
+  const std::u16string since = u" since the date in " + PlaceText(fields);
+  if (kind == EngineKind::kPm) {
+    if (fields.size() == 5 && fields[4] == u"autotip") return u"autotip: passes, later entries are not read";
+    if (flag > 2) return u"skipped: comparison code " + DecimalText(flag);
+    return u"days" + since + std::u16string(ComparisonWord(flag)) + fields[3];
+  }
+  const uint32_t mode = LowNibble(flag);
+  const uint32_t comparison = HighNibble(flag);
+  if (mode > 1) return u"skipped: mode " + DecimalText(mode);
+  if (comparison > 2) return u"skipped: comparison code " + DecimalText(comparison);
+  return std::u16string(mode == 1 ? u"minutes" : u"days") + since + std::u16string(ComparisonWord(comparison)) +
+         fields[3] + u" (skipped while nothing is stored)";
+}
+
+std::u16string PidEntryText(const std::vector<std::u16string>& fields, uint32_t flag) {
+  if (fields.size() < 3 || std::any_of(fields.begin(), fields.begin() + 3, [](const auto& f) { return f.empty(); })) {
+    return u"skipped: a location, section and key are needed";
+  }
+  const std::u16string stored = u"the process id in " + PlaceText(fields);
+  return DemandText(flag & 0xFF, stored + u" is this process", stored + u" is another process") +
+         u" (false while none is stored)";
+}
+
+}  // namespace
+
+std::vector<RuleText> DescribeStoredValues(const TPPCNeed& need, EngineKind kind) {
+  std::vector<RuleText> rules;
+  const auto each = [&](std::u16string_view rule, const IndexedBlockList& list, auto&& describe) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      const TPPCDataBase* block = list[i].get();
+      const std::u16string text = block != nullptr ? block->GetString() : std::u16string();
+      const uint32_t flag = block != nullptr ? static_cast<uint32_t>(block->flag) : 0u;
+      rules.push_back({std::u16string(rule), static_cast<int32_t>(i), describe(SplitText(text, u';'), flag)});
+    }
+  };
+  each(u"CheckPopFlag", need.CheckList(), CheckEntryText);
+  each(u"CheckDays", need.DaysList(),
+       [&](const std::vector<std::u16string>& fields, uint32_t flag) { return DaysEntryText(fields, flag, kind); });
+  each(u"CheckPID", need.PIDList(), PidEntryText);
+  return rules;
 }
 
 bool CheckLimitTotalNum(const RuleContext& ctx, const IndexedBlockList& counters) {

@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "container/uPPCBase.h"
 #include "container/uPPCNeed.h"
 #include "engine/rules/rule_context.h"
+#include "engine/rules/rule_report.h"
 
 namespace zvxpp {
 
@@ -41,6 +43,10 @@ bool CheckPID(const RuleContext& ctx, const IndexedBlockList& list, int32_t need
 // the stored counter is below the limit in the entry's flag, and whenever
 // the entry cannot be evaluated or the limit is 0.
 bool CheckLimitTotalNum(const RuleContext& ctx, const IndexedBlockList& counters);
+
+// The check, days and process-id entries of `need` in words, as the rules
+// above read them on engine `kind`.
+std::vector<RuleText> DescribeStoredValues(const TPPCNeed& need, EngineKind kind);
 
 // Whole seconds from the local date-time `t` to now, truncated toward zero
 // (negative for a moment in the future), saturated to the 64-bit range.

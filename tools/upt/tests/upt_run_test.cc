@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -101,7 +102,10 @@ TEST(UptRunGolden, SampleOutputsMatchTheirGoldenText) {
     const CommandRun run = RunUpt(expand(golden.args), dir.path());
     EXPECT_EQ(run.exit_code, 0) << golden.golden << ": " << run.err;
     EXPECT_EQ(run.err, "") << golden.golden;
-    EXPECT_EQ(run.out, ReadText(fs::path(UPT_GOLDEN_DIR) / golden.golden)) << golden.golden;
+    // The first line names the sandbox, a fresh folder each run.
+    ASSERT_TRUE(run.out.starts_with("sandbox: ")) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), ReadText(fs::path(UPT_GOLDEN_DIR) / golden.golden))
+        << golden.golden;
   }
 }
 
@@ -125,6 +129,117 @@ TEST(UptRunGolden, ExplainJsonNamesTheChoiceAndTheRejectingRule) {
     EXPECT_EQ(need["rejected_by"]["rule"], "License") << need.dump();
     EXPECT_EQ(need["rules"].back()["outcome"], "fail");
   }
+}
+
+// ---- reasons ---------------------------------------------------------------------------
+
+// The sample with `edit` applied to its JSON, built into `dir`.
+fs::path EditedSample(const fs::path& dir, const std::function<void(nlohmann::ordered_json&)>& edit) {
+  const fs::path sample = dir / "sample";
+  fs::copy(UPT_SAMPLE_DIR, sample, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  nlohmann::ordered_json json = nlohmann::ordered_json::parse(ReadText(sample / "config.json"));
+  edit(json);
+  WriteText(sample / "config.json", json.dump(1));
+  const fs::path config = dir / "edited.upt";
+  const CommandRun build = RunUpt("build " + (sample / "config.json").string() + " -o " + config.string(), dir);
+  EXPECT_EQ(build.exit_code, 0) << build.err;
+  return config;
+}
+
+TEST(UptRunReasons, ExplainSaysWhyNoNodeWasTried) {
+  zvxpp::testing::TempDir dir;
+  const struct {
+    const char* what;
+    std::function<void(nlohmann::ordered_json&)> edit;
+    std::vector<std::string> lines;  // expected in the output
+  } cases[] = {
+      {"no images",
+       [](nlohmann::ordered_json& j) { j["images"] = nlohmann::ordered_json::array(); },
+       {"pm: nothing offered\n  no node was tried: the image store is empty",
+        "icon: nothing offered\n  no node was tried: the image store is empty"}},
+      {"nodes out of reach or elsewhere",
+       [](nlohmann::ordered_json& j) {
+         j["pm_nodes"][0]["round"] = 3;
+         j["hd_section"]["nodes"][2]["position"] = 9;
+       },
+       {"pm: nothing offered\n  no node was tried: the walk tries rounds and numbers 1 to 1 (the PM section's node "
+        "count) at position 4, so it never reaches 4/3/1",
+        "newbanner: nothing offered\n  no node was tried: no node at position 8"}},
+      {"no HD nodes",
+       [](nlohmann::ordered_json& j) { j["hd_section"]["nodes"] = nlohmann::ordered_json::array(); },
+       {"banner: nothing offered\n  no node was tried: the HD section has no nodes"}},
+  };
+  for (const auto& c : cases) {
+    const fs::path config = EditedSample(dir.path(), c.edit);
+    const CommandRun run = RunUpt(
+        "explain " + config.string() + " --host " + std::string(UPT_SAMPLE_DIR) + "/host.json --today 2026-01-05",
+        dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(run.out.find(line), std::string::npos) << c.what << "\n" << run.out;
+  }
+}
+
+TEST(UptRunReasons, ExplainNamesTheEntryThatRejectedANeed) {
+  zvxpp::testing::TempDir dir;
+  const fs::path config = BuildSample(dir.path());
+  WriteText(dir.path() / "click.txt", "1 icon click\n");
+  const std::string host = " --host " + std::string(UPT_SAMPLE_DIR) + "/host.json";
+  ASSERT_EQ(RunUpt("simulate " + config.string() + host + " --days 1 --start 2026-01-05 --marks " +
+                       (dir.path() / "m").string() + " --script " + (dir.path() / "click.txt").string(),
+                   dir.path())
+                .exit_code,
+            0);
+  const CommandRun run =
+      RunUpt("explain " + config.string() + host + " --today 2026-01-06 --json --marks " + (dir.path() / "m").string(),
+             dir.path());
+  const nlohmann::json out = nlohmann::json::parse(run.out);
+  const nlohmann::json& rejected = out["slots"][1]["nodes"][0]["needs"][0]["rejected_by"];
+  EXPECT_EQ(rejected["rule"], "CheckPopFlag");
+  EXPECT_EQ(rejected["entry"], 0);
+  EXPECT_EQ(rejected["detail"], "\"%ZVXPP_SAMPLE_DATA%\\marks.ini;HD2;Clicked\": key exists, code 0");
+}
+
+// ---- simulate over several runs ------------------------------------------------------
+
+TEST(UptRunSimulate, ContinuesFromMarksAndExtendsTheRunToTheScript) {
+  zvxpp::testing::TempDir dir;
+  const fs::path config = BuildSample(dir.path());
+  const std::string marks = (dir.path() / "marks").string();
+  const std::string args = "simulate " + config.string() + " --host " + std::string(UPT_SAMPLE_DIR) + "/host.json";
+  WriteText(dir.path() / "first.txt", "1 pm click\n1 banner skip\n");
+  ASSERT_EQ(RunUpt(args + " --days 1 --start 2026-01-05 --marks " + marks + " --script " +
+                       (dir.path() / "first.txt").string(),
+                   dir.path())
+                .exit_code,
+            0);
+  // Day 3 of the script lies beyond --days 1: the run goes on to it.
+  WriteText(dir.path() / "later.txt", "1 banner delete\n3 icon click\n");
+  const CommandRun run = RunUpt(args + " --days 1 --start 2026-01-06 --json --marks " + marks + " --script " +
+                                    (dir.path() / "later.txt").string(),
+                                dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const nlohmann::json out = nlohmann::json::parse(run.out);
+  ASSERT_EQ(out["days"].size(), 3u);
+  const nlohmann::json& pm = out["days"][0]["slots"][0];
+  EXPECT_FALSE(pm["offered"]) << "the click of the first run holds the PM promotion back";
+  EXPECT_EQ(pm["held_back"], "4/1/1: need #0 CheckPopFlag entry 0");
+  // The banner's show and its delete on one day: both changes are listed.
+  const nlohmann::json& day1 = out["days"][0];
+  auto has = [](const nlohmann::json& list, const nlohmann::json& mark) {
+    return std::find(list.begin(), list.end(), mark) != list.end();
+  };
+  EXPECT_TRUE(has(day1["marks_written"], {{"file", "ZVXPP_SAMPLE_DATA/marks.ini"},
+                                          {"section", "HD3"},
+                                          {"key", "Shown"},
+                                          {"value", "1"},
+                                          {"by", "banner show"}}))
+      << day1.dump(1);
+  EXPECT_TRUE(
+      has(day1["marks_removed"],
+          {{"file", "ZVXPP_SAMPLE_DATA/marks.ini"}, {"section", "HD3"}, {"key", "Shown"}, {"by", "banner delete"}}))
+      << day1.dump(1);
+  EXPECT_EQ(out["days"][2]["slots"][1]["actions"], nlohmann::json({"show", "click"}));
 }
 
 // ---- the seam ----------------------------------------------------------------------------
@@ -178,8 +293,8 @@ TEST(UptRunErrors, BadInputIsOneLineNamingTheFile) {
       {"action.txt", "1 pm show\n2 pm jump\n",
        "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "action.txt",
        "action.txt: line 2: unknown action \"jump\""},
-      {"day.txt", "3 icon click\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "day.txt",
-       "day.txt: line 1: day \"3\" is not a number from 1 to 2"},
+      {"day.txt", "0 icon click\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "day.txt",
+       "day.txt: line 1: day \"0\" is not a number from 1 to 3660"},
       {"slot.txt", "1 tip click\n", "simulate " + c + " --days 2 --host " + good_host + " --script " + d + "slot.txt",
        "slot.txt: line 1: unknown slot \"tip\""},
       {"close.txt", "1 icon close\n",
