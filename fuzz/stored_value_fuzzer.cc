@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // files the records create absent, so that no input sees what an
     // earlier one wrote.
     std::error_code ignored;
-    for (const char* name : {"missing.ini", "missing.ini.lock"}) fs::remove(g_folder / name, ignored);
+    fs::remove(g_folder / "missing.ini", ignored);
     fs::remove_all(g_folder / "sub", ignored);
     std::string ini = input.ConsumeRandomLengthString(2048);
     std::ofstream(g_folder / "m.ini", std::ios::binary | std::ios::trunc).write(ini.data(),

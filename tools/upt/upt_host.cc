@@ -285,7 +285,7 @@ std::vector<MarkValue> ReadMarkValues(const fs::path& dir) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    if (!it->is_regular_file(ec) || it->path().extension() == ".lock") continue;
+    if (!it->is_regular_file(ec) || it->path().extension() == ".tmp") continue;
     if (it.depth() == 0 && it->path().filename() == kSandboxRegistryFile) continue;
     std::string error;
     const std::optional<Bytes> bytes = ReadFile(it->path(), error);

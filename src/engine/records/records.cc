@@ -1,11 +1,9 @@
 #include "engine/records/records.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/utf.h"
