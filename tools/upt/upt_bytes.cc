@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -48,6 +49,13 @@ std::optional<Bytes> FromHex(std::string_view text) {
   }
   return bytes;
 }
+
+std::span<const uint8_t> WithoutBom(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return bytes.subspan(3);
+  return bytes;
+}
+
+std::string_view WithoutBom(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text; }
 
 std::string ToBase64(std::span<const uint8_t> bytes) {
   std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -176,30 +184,37 @@ zvxpp::FileBuffer ReadFileBuffer(const fs::path& path, std::string& error) {
 bool FileHolds(const fs::path& path, std::span<const uint8_t> bytes, Bytes& scratch) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != bytes.size() || ec) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  std::ifstream file;
   // Large pieces, read straight into the scratch buffer.
+  file.rdbuf()->pubsetbuf(nullptr, 0);
+  file.open(path, std::ios::binary);
+  if (!file) return false;
   constexpr size_t kPiece = size_t{256} << 10;
-  std::setvbuf(file, nullptr, _IONBF, 0);
   if (scratch.size() < kPiece) scratch.resize(kPiece);
   bool same = true;
   for (size_t at = 0; same && at < bytes.size(); at += kPiece) {
     const size_t n = std::min(kPiece, bytes.size() - at);
-    same = std::fread(scratch.data(), 1, n, file) == n && std::memcmp(scratch.data(), bytes.data() + at, n) == 0;
+    same = file.read(reinterpret_cast<char*>(scratch.data()), static_cast<std::streamsize>(n)) &&
+           std::memcmp(scratch.data(), bytes.data() + at, n) == 0;
   }
   // The file may have grown since its size was read.
-  same = same && std::fread(scratch.data(), 1, 1, file) == 0 && std::feof(file);
-  std::fclose(file);
-  return same;
+  return same && file.peek() == std::char_traits<char>::eof();
 }
+
+namespace {
+
+// The C library's reason for the last failed call.
+std::string SystemReason() {
+  const int code = errno;
+  return code != 0 ? std::generic_category().message(code) : std::string("unknown error");
+}
+
+}  // namespace
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 void AtomicFile::Discard() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  if (file_.is_open()) file_.close();
   if (!temp_.empty()) {
     std::error_code ignored;
     fs::remove(temp_, ignored);
@@ -212,24 +227,26 @@ bool AtomicFile::Open(std::string& error) {
   static std::atomic<uint32_t> count = 0;
   temp_ = target_;
   temp_ += ".upt-" + std::to_string(run) + "-" + std::to_string(++count) + ".tmp";
-  file_ = std::fopen(temp_.c_str(), "wb");
-  if (file_ == nullptr) {
-    error = "cannot create " + temp_.string();
+  // Callers write large pieces: no second buffer.
+  file_.rdbuf()->pubsetbuf(nullptr, 0);
+  errno = 0;
+  file_.open(temp_, std::ios::binary | std::ios::trunc);
+  if (!file_) {
+    error = "cannot write the file: " + SystemReason();
     temp_.clear();
     return false;
   }
-  // Callers write large pieces: no second buffer.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
   return true;
 }
 
 bool AtomicFile::Write(std::span<const uint8_t> bytes, std::string& error) {
-  if (file_ == nullptr) {
-    error = "cannot write " + (temp_.empty() ? target_ : temp_).string();
+  if (!file_.is_open()) {
+    error = "cannot write the file: it is not open";
     return false;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    error = "cannot write " + temp_.string();
+  errno = 0;
+  if (!file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    error = "cannot write the file: " + SystemReason();
     Discard();
     return false;
   }
@@ -237,21 +254,21 @@ bool AtomicFile::Write(std::span<const uint8_t> bytes, std::string& error) {
 }
 
 bool AtomicFile::Commit(std::string& error) {
-  if (file_ == nullptr) {
-    error = "cannot write " + (temp_.empty() ? target_ : temp_).string();
+  if (!file_.is_open()) {
+    error = "cannot write the file: it is not open";
     return false;
   }
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!closed) {
-    error = "cannot write " + temp_.string();
+  errno = 0;
+  file_.close();
+  if (!file_) {
+    error = "cannot write the file: " + SystemReason();
     Discard();
     return false;
   }
   std::error_code ec;
   fs::rename(temp_, target_, ec);
   if (ec) {
-    error = "cannot rename " + temp_.string() + " to " + target_.string() + ": " + ec.message();
+    error = "cannot replace the file: " + ec.message();
     Discard();
     return false;
   }

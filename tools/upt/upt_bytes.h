@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,10 @@ using Bytes = std::vector<uint8_t>;
 std::string ToHex(std::span<const uint8_t> bytes);
 // None unless `text` is an even number of hexadecimal digits.
 std::optional<Bytes> FromHex(std::string_view text);
+
+// `bytes` without a leading UTF-8 byte-order mark.
+std::span<const uint8_t> WithoutBom(std::span<const uint8_t> bytes);
+std::string_view WithoutBom(std::string_view text);
 
 // Standard base64 with padding.
 std::string ToBase64(std::span<const uint8_t> bytes);
@@ -68,7 +73,7 @@ class AtomicFile {
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
-  std::FILE* file_ = nullptr;
+  std::ofstream file_;
 };
 
 // Writes `bytes` to a new file beside `target` and renames it over `target`,

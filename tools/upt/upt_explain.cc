@@ -8,6 +8,7 @@
 #include "upt_bytes.h"
 #include "upt_codec.h"
 #include "upt_commands.h"
+#include "upt_input.h"
 
 namespace upt {
 
@@ -247,7 +248,8 @@ int Explain(const ExplainArgs& args) {
   }
   std::optional<HostJson> host = LoadHostFile(args.host);
   if (!host) return kExitBadInput;
-  if (!CheckConfigFile(args.input)) return kExitBadInput;
+  const std::optional<ConfigInput> config = LoadRunnableConfig(args.input);
+  if (!config) return kExitBadInput;
   fs::path marks;
   bool scratch = false;
   try {
@@ -268,7 +270,7 @@ int Explain(const ExplainArgs& args) {
     HostOs os(zvxpp::os::Current(), marks, today);
     zvxpp::os::ScopedOverride installed(os.services());
     try {
-      HostRun run(args.input, *host);
+      HostRun run(config->path(), *host);
       ExplainRecorder recorder;
       const std::vector<SlotReport> slots = ExplainRun(run, recorder);
       if (args.json) {

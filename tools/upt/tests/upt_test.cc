@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "container/uPPCImage.h"
 #include "support/config_builder.h"
 #include "support/temp_dir.h"
 #include "upt_bytes.h"
@@ -312,16 +313,27 @@ bool HasFinding(const std::vector<Finding>& findings, const std::string& code, b
   return false;
 }
 
+Bytes TextBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// A need that admits licence 2 and shows once: its check reads the key its
+// show mark writes.
+NeedFixture CleanNeed() {
+  NeedFixture need;
+  need.license[0] = 2;
+  need.lists[0] = {{1, TextBytes("a.ini;s;k")}};
+  need.lists[3] = {{0, TextBytes("a.ini;s;k")}};
+  return need;
+}
+
 // A configuration the linter finds nothing in: one reachable node of each
-// section, one need, a text with its font.
+// section, one need each, a text with its font.
 ConfigFixture CleanConfig() {
   ConfigFixture config;
   zvxpp::testing::PmNodeFixture pm;
   pm.pos = 4;
   pm.round = 1;
   pm.num = 1;
-  pm.needs = {NeedFixture{}};
-  pm.needs[0].lists[0] = {{1, {'a', '.', 'i', 'n', 'i', ';', 's', ';', 'k'}}};
+  pm.needs = {CleanNeed()};
   pm.window.is_title = 1;
   pm.window.title_text.text = {{kAny3, Utf16(u"Hi")}};
   pm.window.title_text.font_name = {{kAny3, Utf16(u"Arial")}};
@@ -331,6 +343,7 @@ ConfigFixture CleanConfig() {
   hd.pos = 3;
   hd.round = 1;
   hd.num = 1;
+  hd.needs = {CleanNeed()};
   config.hd->nodes = {hd};
   return config;
 }
@@ -404,6 +417,63 @@ TEST(UptLint, EachFaultIsReportedWithItsCode) {
        }},
       {"text-without-font", false, [](ConfigFixture& c) { c.pm_nodes[0].window.title_text.font_name.clear(); }},
       {"empty-section", false, [](ConfigFixture& c) { c.hd->nodes.clear(); }},
+      {"node-without-needs", true, [](ConfigFixture& c) { c.hd->nodes[0].needs.clear(); }},
+      {"date-window-english-only", false,
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].stime_enable = 1;
+         c.pm_nodes[0].needs[0].etime1 = kToday + 10;
+       }},
+      {"language-mask-unknown", true, [](ConfigFixture& c) { c.pm_nodes[0].needs[0].lang = 1u << 12; }},
+      {"licence-list-empty", false, [](ConfigFixture& c) { c.hd->nodes[0].needs[0].license[0] = 0xFF; }},
+      {"trial-type-unknown", false,
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].trial = {7, 0, 0, 3};
+       }},
+      {"custom-text-unreachable", true,
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].window.custom_texts = {{zvxpp::testing::Key(20, 255, 255), {c.pm_nodes[0].window.title_text}}};
+       }},
+      {"custom-text-unreachable", false,
+       [](ConfigFixture& c) {
+         zvxpp::testing::TextBlockFixture block = c.pm_nodes[0].window.title_text;
+         block.text.push_back({zvxpp::testing::Key(1, 255, 255), Utf16(u"Hallo")});
+         c.pm_nodes[0].window.custom_texts = {{zvxpp::testing::Key(255, 255, 255), {block}}};
+       }},
+      {"display-limit-zero", false,
+       [&](ConfigFixture& c) {
+         c.hd->nodes[0].nums = {{0, text("a.ini;s;count")}};
+       }},
+      {"unknown-macro", false,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[0] = {{1, text("%NOSUCHFOLDER%\\a.ini;s;k")}};
+       }},
+      {"check-key-never-written", false,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[0] = {{1, text("a.ini;s;other")}};
+       }},
+      {"record-key-never-read", false,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[4] = {{0, text("a.ini;s;pid")}};
+       }},
+      {"record-key-never-read", false,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[6] = {{1, text("b.ini;s;k")}};
+       }},
+      {"flag-not-0-or-1", false, [](ConfigFixture& c) { c.pm_nodes[0].window.is_title = 2; }},
+      {"flag-not-0-or-1", false, [](ConfigFixture& c) { c.hd->nodes[0].needs[0].stime_enable2 = 7; }},
+      {"image-digest-mismatch", true,
+       [](ConfigFixture& c) {
+         c.images = {{0, {1, 2, 3}, "00000000000000000000000000000000", u"a.png"}};
+       }},
+      {"key-unreadable", true,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[0] = {{1, text("a.ini;s; k")}};
+         c.pm_nodes[0].needs[0].lists[3] = {{0, text("a.ini;s; k")}};
+       }},
+      {"key-unreadable", true,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[5] = {{0, text("a.ini;s;[k]=1")}};
+       }},
   };
   for (const LintCase& test : cases) {
     ConfigFixture config = CleanConfig();
@@ -429,16 +499,25 @@ TEST(UptLint, TextsBeyondTheirFieldsAreFindingsInJson) {
 struct UptRun {
   int exit_code;
   std::string err;
+  std::string out;
 };
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 UptRun RunUpt(const std::string& args, const fs::path& dir) {
   const fs::path err = dir / "stderr.txt";
-  const std::string command = std::string(UPT_BINARY) + " " + args + " >/dev/null 2>" + err.string();
+  const fs::path out = dir / "stdout.txt";
+  const std::string command = std::string(UPT_BINARY) + " " + args + " >" + out.string() + " 2>" + err.string();
   const int status = std::system(command.c_str());
-  std::ifstream in(err);
-  std::stringstream text;
-  text << in.rdbuf();
-  return {WEXITSTATUS(status), text.str()};
+  UptRun run{WEXITSTATUS(status), ReadText(err), ReadText(out)};
+  fs::remove(err);
+  fs::remove(out);
+  return run;
 }
 
 TEST(UptJsonTree, ReadsAsTheJsonLibraryDoes) {
@@ -531,7 +610,7 @@ TEST(UptCommandLine, BadJsonIsOneLineWithItsPathAndNoOutput) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(fs::exists(output)) << test.expected;
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4)
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3)
       << "no temporary file is left behind";
 }
 
@@ -549,7 +628,9 @@ TEST(UptCommandLine, AnImageThatCannotBeWrittenFailsTheDump) {
   const UptRun run =
       RunUpt("dump " + config.string() + " -o " + json.string() + " --images " + images.string(), dir.path());
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.err.find("cannot write an image: cannot rename"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot write an image file: " + (images / "bg.png").string() + ": cannot replace the file: "),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_FALSE(fs::exists(json));
   for (const fs::path& folder : {dir.path(), images}) {
@@ -596,6 +677,211 @@ TEST(UptCommandLine, ExitCodesOfDumpBuildAndLint) {
   EXPECT_EQ(RunUpt("frobnicate", dir.path()).exit_code, 2);
   EXPECT_EQ(RunUpt("build --help", dir.path()).exit_code, 0);
   EXPECT_EQ(RunUpt("--version", dir.path()).exit_code, 0);
+}
+
+// ---- one type per member, and no member that build would ignore ------------------
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(UptJsonShape, LanguageNamesAreAnArrayForEveryMask) {
+  for (const uint32_t mask : {0u, 3u, 1u << 12}) {
+    ConfigFixture config = CleanConfig();
+    config.pm_nodes[0].needs[0].lang = mask;
+    Document doc = ReadDocument(BuildWholeConfig(config));
+    const ordered_json names = DocumentToJson(doc, {})["pm_nodes"][0]["needs"][0]["languages"]["names"];
+    ASSERT_TRUE(names.is_array()) << mask;
+    EXPECT_EQ(names.size(), mask == 3 ? 2u : mask == 0 ? 0u : 1u) << mask;
+  }
+}
+
+TEST(UptJsonShape, BuildRefusesReadOnlyMembersThatDisagree) {
+  Document doc = ReadDocument(BuildWholeConfig(SampleConfigFixture()));
+  const ordered_json good = DocumentToJson(doc, {});
+  std::vector<LimitIssue> limits;
+  EXPECT_NO_THROW(DocumentFromJson(good.dump(), {}, limits)) << "the dump itself agrees";
+  struct Edit {
+    std::function<void(ordered_json&)> change;
+    const char* expected;
+  };
+  const Edit edits[] = {
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["languages"]["names"] = {"fr"}; },
+       "languages.names: [\"fr\"] does not agree with the \"mask\""},
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["languages"]["names"] = "all"; },
+       "languages.names: expected an array of strings"},
+      {[](ordered_json& j) {
+         j["pm_nodes"][0]["needs"][0]["licences"] = {{"codes", {2}}, {"names", {"1 Free"}}};
+       },
+       "licences.names: [\"1 Free\"] does not agree with the \"codes\""},
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["trial"]["meaning"] = "below"; },
+       "trial.meaning: \"below\" does not agree with the \"type\""},
+      {[](ordered_json& j) { j["revision"] = "earlier"; },
+       "$.revision: \"earlier\" does not agree with the \"marker\""},
+      {[](ordered_json& j) { j["images"][0]["index"] = 3; }, "$.images[0].index: 3 is not the image's place"},
+  };
+  for (const Edit& edit : edits) {
+    ordered_json bad = good;
+    edit.change(bad);
+    try {
+      DocumentFromJson(bad.dump(), {}, limits);
+      ADD_FAILURE() << "accepted: " << edit.expected;
+    } catch (const JsonError& e) {
+      EXPECT_NE(std::string(e.what()).find(edit.expected), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Build takes an image's digest from its bytes and its name from its file,
+// unless the JSON names them; dump names them only where they differ.
+TEST(UptJsonShape, AReplacedImageFileGetsItsNewDigestAndName) {
+  zvxpp::testing::TempDir dir;
+  ConfigFixture config = CleanConfig();
+  const Bytes first = {1, 2, 3};
+  config.images = {{0, first, zvxpp::DigestText(first), u"a.png"}};
+  Document doc = ReadDocument(BuildWholeConfig(config));
+  DumpOptions options;
+  options.json_dir = dir.path();
+  options.images_dir = dir.path() / "img";
+  fs::create_directories(*options.images_dir);
+  ordered_json json = DocumentToJson(doc, options);
+  ASSERT_FALSE(json["images"][0].contains("md5")) << json["images"][0].dump();
+  ASSERT_FALSE(json["images"][0].contains("name")) << json["images"][0].dump();
+
+  const Bytes second = {9, 8, 7, 6};
+  WriteBytes(dir.path() / "img" / "b.png", second);
+  json["images"][0]["file"] = "img/b.png";
+  std::vector<LimitIssue> limits;
+  Document built = DocumentFromJson(json.dump(), dir.path(), limits);
+  const zvxpp::TPPCImgData& image = *built.config->DataImgs().ImageList()[0];
+  const std::span<const uint8_t> all = image.data;
+  EXPECT_EQ(Bytes(all.begin(), all.begin() + image.ldata), second);
+  EXPECT_EQ(std::string(all.begin() + image.ldata, all.begin() + image.ldata + image.lmd5), zvxpp::DigestText(second));
+  EXPECT_EQ(Bytes(all.begin() + image.ldata + image.lmd5, all.end()), Utf16(u"b.png"));
+
+  // A byte changed inside a stored image: the stored digest stays, lint says so.
+  config.images[0].data[1] = 0x55;
+  Document changed = ReadDocument(BuildWholeConfig(config));
+  EXPECT_TRUE(DocumentToJson(changed, {})["images"][0].contains("md5")) << "kept as stored";
+  EXPECT_TRUE(HasFinding(Lint(changed, kToday), "image-digest-mismatch", true));
+}
+
+// ---- inputs and outputs ---------------------------------------------------------------
+
+TEST(UptCommandLine, BinaryOrJsonByContentWithOrWithoutAByteOrderMark) {
+  zvxpp::testing::TempDir dir;
+  const fs::path binary = dir.path() / "config.dat";  // the name says nothing
+  WriteBytes(binary, BuildWholeConfig(CleanConfig()));
+  const fs::path json = dir.path() / "config.txt";
+  ASSERT_EQ(RunUpt("dump " + binary.string() + " -o " + json.string(), dir.path()).exit_code, 0);
+  const fs::path bom = dir.path() / "bom.json";
+  WriteText(bom, "\xEF\xBB\xBF" + ReadText(json));
+  const fs::path host = dir.path() / "host.json";
+  WriteText(host, "\xEF\xBB\xBF{\"sLan\": \"de\"}");
+  const fs::path out = dir.path() / "preview";
+  for (const fs::path& input : {binary, json, bom}) {
+    const std::string file = input.string();
+    EXPECT_EQ(RunUpt("lint --today 2025-12-09 " + file, dir.path()).exit_code, 0) << file;
+    EXPECT_EQ(RunUpt("explain " + file + " --host " + host.string(), dir.path()).exit_code, 0) << file;
+    // Every need of the clean configuration has the language mask 0.
+    const UptRun preview = RunUpt("preview " + file + " --out " + out.string(), dir.path());
+    EXPECT_EQ(preview.exit_code, 0) << file << ": " << preview.err;
+  }
+  EXPECT_EQ(RunUpt("build " + bom.string() + " -o " + (dir.path() / "again.upt").string(), dir.path()).exit_code, 0);
+  std::string error;
+  EXPECT_EQ(ReadFile(dir.path() / "again.upt", error), ReadFile(binary, error));
+
+  const fs::path neither = dir.path() / "notes.txt";
+  WriteText(neither, "hello, this is no configuration at all\n");
+  for (const std::string command : {"dump", "lint", "build", "explain", "preview"}) {
+    std::string args = command + " " + neither.string();
+    if (command == "build") args += " -o " + (dir.path() / "x.upt").string();
+    if (command == "explain") args += " --host " + host.string();
+    if (command == "preview") args += " --out " + out.string();
+    const UptRun run = RunUpt(args, dir.path());
+    EXPECT_EQ(run.exit_code, 2) << command;
+    EXPECT_EQ(run.err, neither.string() + ": not a popconfig.upt or configuration JSON\n") << command;
+  }
+}
+
+TEST(UptCommandLine, LintJsonIsJsonEvenWhenTheFileCannotBeRead) {
+  zvxpp::testing::TempDir dir;
+  const fs::path cut = dir.path() / "cut.upt";
+  Bytes bytes = BuildWholeConfig(CleanConfig());
+  bytes.resize(bytes.size() - 5);
+  WriteBytes(cut, bytes);
+  const struct {
+    std::string args;
+    const char* problem;
+  } cases[] = {
+      {(dir.path() / "none.upt").string(), "cannot read: no such file"},
+      {cut.string(), "the data ends"},
+      {"--today 2025-02-30 " + cut.string(), "--today expects a date"},
+  };
+  for (const auto& test : cases) {
+    const UptRun run = RunUpt("lint --json " + test.args, dir.path());
+    EXPECT_EQ(run.exit_code, 2) << test.args;
+    ordered_json out;
+    ASSERT_NO_THROW(out = ordered_json::parse(run.out)) << run.out;
+    EXPECT_NE(out["problem"].get<std::string>().find(test.problem), std::string::npos) << out.dump();
+    EXPECT_TRUE(out["findings"].is_array());
+  }
+}
+
+TEST(UptCommandLine, HelpSeedSelfOverwriteAndWriteErrors) {
+  zvxpp::testing::TempDir dir;
+  UptRun help = RunUpt("help", dir.path());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("schema"), std::string::npos) << help.out;
+  help = RunUpt("help lint", dir.path());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("--json"), std::string::npos) << help.out;
+  EXPECT_EQ(RunUpt("help frobnicate", dir.path()).exit_code, 2);
+
+  const fs::path binary = dir.path() / "clean.upt";
+  const Bytes bytes = BuildWholeConfig(CleanConfig());
+  WriteBytes(binary, bytes);
+  const UptRun self = RunUpt("dump " + binary.string() + " -o " + binary.string(), dir.path());
+  EXPECT_EQ(self.exit_code, 2);
+  EXPECT_NE(self.err.find("is the input file"), std::string::npos) << self.err;
+  std::string error;
+  EXPECT_EQ(ReadFile(binary, error), bytes);
+
+  const fs::path json = dir.path() / "clean.json";
+  ASSERT_EQ(RunUpt("dump " + binary.string() + " -o " + json.string(), dir.path()).exit_code, 0);
+  ordered_json root = ordered_json::parse(ReadText(json));
+  root.erase("header");
+  WriteText(json, root.dump());
+  auto build = [&](const std::string& seed, const std::string& name) {
+    EXPECT_EQ(RunUpt("build " + json.string() + " -o " + (dir.path() / name).string() + seed, dir.path()).exit_code, 0);
+    return ReadFile(dir.path() / name, error).value_or(Bytes());
+  };
+  EXPECT_EQ(build(" --seed 7", "a.upt"), build(" --seed 7", "b.upt"));
+  EXPECT_NE(build(" --seed 7", "a.upt"), build(" --seed 8", "c.upt"));
+
+  const fs::path unwritable = dir.path() / "no-such-folder" / "out.upt";
+  const UptRun failed = RunUpt("build " + json.string() + " -o " + unwritable.string(), dir.path());
+  EXPECT_EQ(failed.exit_code, 2);
+  EXPECT_EQ(failed.err, unwritable.string() + ": cannot write the file: No such file or directory\n");
+}
+
+TEST(UptCommandLine, MovingAnHdNodeSaysItsWindowDependsOnThePosition) {
+  zvxpp::testing::TempDir dir;
+  ConfigFixture config = CleanConfig();
+  config.hd->nodes[0].pos = 2;
+  config.hd->nodes[0].window.btn_text = {{zvxpp::testing::Key(255, 255, 255), Utf16(u"Open")}};
+  const fs::path binary = dir.path() / "icon.upt";
+  WriteBytes(binary, BuildWholeConfig(config));
+  const fs::path json = dir.path() / "icon.json";
+  ASSERT_EQ(RunUpt("dump " + binary.string() + " -o " + json.string(), dir.path()).exit_code, 0);
+  ordered_json root = ordered_json::parse(ReadText(json));
+  root["hd_section"]["nodes"][0]["position"] = 3;
+  WriteText(json, root.dump());
+  const UptRun run = RunUpt("build " + json.string() + " -o " + (dir.path() / "out.upt").string(), dir.path());
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("depend on the node's position"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("this node is at position 3"), std::string::npos) << run.err;
 }
 
 }  // namespace
