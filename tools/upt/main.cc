@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   // another program ends the run with an error, not a crash.
   zvxpp::os::ExitOnMappedReadFault("upt: an input file was shortened while it was read\n", upt::kExitBadInput);
   try {
-    CLI::App app{"upt: dump, build, check, explain, simulate and preview promotion configurations (popconfig.upt)", "upt"};
+    CLI::App app{"upt: dump, build, check, explain, simulate and preview promotion configurations (popconfig.upt)",
+                 "upt"};
     app.set_version_flag("--version", std::string("upt ") + UPT_VERSION);
     app.require_subcommand(1, 1);
     upt::RegisterCommands(app, exit_code);
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::Success& e) {
       return app.exit(e);
     } catch (const CLI::ParseError& e) {
-      app.exit(e);
+      if (!upt::ReportLintUsageAsJson(app, e.what())) app.exit(e);
       return upt::kExitBadInput;
     }
   } catch (const std::exception& e) {

@@ -122,7 +122,7 @@ namespace {
 void PrintLintJson(const LintArgs& args, const std::vector<Finding>& findings, size_t errors,
                    const std::string& problem) {
   ordered_json out;
-  out["file"] = args.input;
+  out["file"] = args.input.empty() ? ordered_json(nullptr) : ordered_json(args.input);
   out["errors"] = errors;
   out["warnings"] = findings.size() - errors;
   ordered_json list = ordered_json::array();
@@ -173,6 +173,15 @@ int Lint(const LintArgs& args) {
     return Fail(problem_of, problem);
   }
   return errors > 0 ? kExitFindings : kExitOk;
+}
+
+bool ReportLintUsageAsJson(CLI::App& app, const std::string& problem) {
+  CLI::App* lint = app.get_subcommand_ptr("lint").get();
+  if (lint == nullptr || !lint->parsed() || lint->count("--json") == 0) return false;
+  LintArgs args;
+  for (const std::string& file : lint->get_option("file")->results()) args.input = file;
+  PrintLintJson(args, {}, 0, problem);
+  return true;
 }
 
 int PrintSchema(const std::string& kind) {

@@ -39,6 +39,11 @@ int PrintSchema(const std::string& kind);
 // Prints the help of `app`, or of its subcommand `command` when not empty.
 int PrintHelp(const CLI::App& app, const std::string& command);
 
+// When a usage error ends the parse of a "lint --json" command line: prints
+// the JSON that lint --json prints for a file it cannot check, with
+// `problem`, and answers true.
+bool ReportLintUsageAsJson(CLI::App& app, const std::string& problem);
+
 // Adds the commands to `app`; the chosen one stores its exit code in
 // `exit_code` when it runs.
 void RegisterCommands(CLI::App& app, int& exit_code);

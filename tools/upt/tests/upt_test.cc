@@ -818,6 +818,7 @@ TEST(UptCommandLine, LintJsonIsJsonEvenWhenTheFileCannotBeRead) {
       {(dir.path() / "none.upt").string(), "cannot read: no such file"},
       {cut.string(), "the data ends"},
       {"--today 2025-02-30 " + cut.string(), "--today expects a date"},
+      {"--frobnicate " + cut.string(), "frobnicate"},
   };
   for (const auto& test : cases) {
     const UptRun run = RunUpt("lint --json " + test.args, dir.path());
