@@ -1,8 +1,7 @@
 #include "upt_bytes.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -57,28 +56,59 @@ std::span<const uint8_t> WithoutBom(std::span<const uint8_t> bytes) {
 
 std::string_view WithoutBom(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text; }
 
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The value of a base64 digit, or -1.
+constexpr std::array<int8_t, 256> kBase64Values = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 64; ++i) values[static_cast<uint8_t>(kBase64Digits[i])] = static_cast<int8_t>(i);
+  return values;
+}();
+
+}  // namespace
+
 std::string ToBase64(std::span<const uint8_t> bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
-  text.resize(static_cast<size_t>(written));
+  std::string text;
+  text.reserve(4 * ((bytes.size() + 2) / 3));
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    for (int shift : {18, 12, 6, 0}) text += kBase64Digits[(group >> shift) & 0x3F];
+  }
+  if (const size_t rest = bytes.size() - i; rest > 0) {
+    const uint32_t group = uint32_t{bytes[i]} << 16 | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
+    text += kBase64Digits[group >> 18];
+    text += kBase64Digits[(group >> 12) & 0x3F];
+    text += rest == 2 ? kBase64Digits[(group >> 6) & 0x3F] : '=';
+    text += '=';
+  }
   return text;
 }
 
 std::optional<Bytes> FromBase64(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  // EVP_DecodeBlock tolerates blanks; the dump never writes any.
-  for (char c : text) {
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return std::nullopt;
-  }
-  Bytes bytes(text.size() / 4 * 3);
-  const int written =
-      EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (written < 0) return std::nullopt;
   size_t padding = 0;
   if (!text.empty() && text.back() == '=') ++padding;
   if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
-  bytes.resize(static_cast<size_t>(written) - padding);
+  Bytes bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    uint32_t group = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      const char c = text[i + k];
+      int value = kBase64Values[static_cast<uint8_t>(c)];
+      // "=" only as the padding at the very end.
+      if (c == '=' && last && k >= 4 - padding) value = 0;
+      if (value < 0) return std::nullopt;
+      group = group << 6 | static_cast<uint32_t>(value);
+    }
+    const size_t count = last ? 3 - padding : 3;
+    for (size_t k = 0; k < count; ++k) bytes.push_back(static_cast<uint8_t>(group >> (16 - 8 * k)));
+  }
   return bytes;
 }
 
