@@ -313,7 +313,9 @@ class TextOut final : public JsonOut {
       capacity_ = count;
     }
   }
+  // An empty text may have no data: nothing is copied then.
   void Put(std::string_view text) {
+    if (text.empty()) return;
     std::memcpy(Room(text.size()), text.data(), text.size());
     size_ += text.size();
   }
@@ -324,7 +326,7 @@ class TextOut final : public JsonOut {
   void Quoted(std::string_view text) {
     char* at = Room(text.size() + 2);
     *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
     at[text.size()] = '"';
     size_ += text.size() + 2;
   }

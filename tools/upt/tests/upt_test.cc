@@ -72,6 +72,7 @@ TEST(UptRoundTrip, FixtureVariantsComeBackByteForByte) {
          c.keep_num4 = true;
          c.header.num4 = 77;
        }},
+      {"an image without bytes, digest or name", [](ConfigFixture& c) { c.images.push_back({}); }},
       {"foreign HD marker, identifier and next position",
        [](ConfigFixture& c) {
          c.hd->marker = std::string(36, 'z');
