@@ -165,13 +165,19 @@ TEST(UptRoundTrip, DumpingAgainRewritesOnlyTheImagesThatChanged) {
   for (const auto& entry : fs::directory_iterator(*options.images_dir)) files.push_back(entry.path());
   ASSERT_GE(files.size(), 2u);
   std::ofstream(files[0], std::ios::binary | std::ios::app) << 'x';  // no longer the image's bytes
-  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  for (const fs::path& file : files) fs::last_write_time(file, old_time);
+  // Set a day back, then read as the file system keeps it (Windows keeps
+  // 100 ns steps).
+  for (const fs::path& file : files) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24));
+  }
+  const fs::file_time_type old_time = fs::last_write_time(files[0]);
+  std::vector<fs::file_time_type> times;
+  for (const fs::path& file : files) times.push_back(fs::last_write_time(file));
 
   text.clear();
   AppendDocumentJson(doc, options, text);
   EXPECT_NE(fs::last_write_time(files[0]), old_time) << "changed: written again";
-  for (size_t i = 1; i < files.size(); ++i) EXPECT_EQ(fs::last_write_time(files[i]), old_time) << files[i];
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_EQ(fs::last_write_time(files[i]), times[i]) << files[i];
   std::vector<LimitIssue> limits;
   Document built = DocumentFromJson(text, dir.path(), limits);
   EXPECT_EQ(EncodeDocument(built), original);
