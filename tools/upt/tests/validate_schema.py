@@ -59,6 +59,12 @@ def main():
     subprocess.run([str(upt), "build", str(sample_dir / "config.json"), "-o", str(built)], check=True)
     dump(built, "sample-data")
     dump(built, "sample-files", "--images", str(work / "images"))
+    # A damaged file is dumped as far as it reads, with its "damage" member.
+    cut = work / "sample-cut.upt"
+    cut.write_bytes(built.read_bytes()[:-5])
+    dump(cut, "sample-cut")
+    if "damage" not in json.loads((work / "sample-cut.json").read_text(encoding="utf-8")):
+        failures.append("the dump of a shortened file has no \"damage\" member")
 
     for line in failures:
         print(line)
