@@ -1,4 +1,5 @@
 // upt: authoring and diagnostics for promotion configurations.
+#include <clocale>
 #include <cstdio>
 #include <exception>
 
@@ -6,6 +7,9 @@
 #include "upt_commands.h"
 
 int main(int argc, char** argv) {
+  // File names on the command line are in the user's code page (Windows):
+  // paths made from them are read in it, not as 7-bit text.
+  std::setlocale(LC_CTYPE, "");
   int exit_code = upt::kExitOk;
   // Input files are read through memory maps: one shortened meanwhile by
   // another program ends the run with an error, not a crash.

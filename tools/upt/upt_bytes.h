@@ -26,6 +26,11 @@ std::optional<Bytes> FromHex(std::string_view text);
 std::span<const uint8_t> WithoutBom(std::span<const uint8_t> bytes);
 std::string_view WithoutBom(std::string_view text);
 
+// A path from UTF-8 text (JSON members, image names), and back: the same
+// characters on every system, whatever the system's code page.
+std::filesystem::path PathFromUtf8(std::string_view text);
+std::string Utf8FromPath(const std::filesystem::path& path);  // "/" between parts
+
 // Standard base64 with padding.
 std::string ToBase64(std::span<const uint8_t> bytes);
 // None unless `text` is well-formed padded base64.

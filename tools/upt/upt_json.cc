@@ -1698,8 +1698,8 @@ void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out
     const std::span<const uint8_t> md5 = all.subspan(image.ldata, image.lmd5);
     if (!DigestMatches(md5, bytes)) Utf8Json(md5, out.Key("md5"));
     if (options.images_dir) {
-      files.push_back({*options.images_dir / fs::path(file), bytes});
-      out.Key("file").String((folder / fs::path(file)).generic_string());
+      files.push_back({*options.images_dir / PathFromUtf8(file), bytes});
+      out.Key("file").String(Utf8FromPath(folder / PathFromUtf8(file)));
     } else {
       out.Key("data").PlainString(ToBase64(bytes));
     }
@@ -1719,10 +1719,10 @@ std::span<const uint8_t> ImageData(const In& item, const Ctx& ctx, Bytes& buffer
     return buffer;
   }
   In file = item.Field("file");
-  const fs::path path = ctx.base_dir / fs::path(file.Str());
+  const fs::path path = ctx.base_dir / PathFromUtf8(file.Str());
   std::string error;
   if (!ReadFileInto(path, buffer, error)) file.Fail("cannot read image file " + path.string() + ": " + error);
-  file_name = fs::path(file.Str()).filename().string();
+  file_name = Utf8FromPath(PathFromUtf8(file.Str()).filename());
   return buffer;
 }
 

@@ -136,6 +136,7 @@ TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
   ConfigFixture config = SampleConfigFixture();
   config.images.push_back({2, Bytes{1, 2}, std::string(32, 'c'), u"BG.PNG"});         // same name in other case
   config.images.push_back({3, Bytes{3}, std::string(32, 'd'), u"../../escape.png"});  // never a path
+  config.images.push_back({4, Bytes{4}, std::string(32, 'e'), u"Bild \u00dcbersicht \u56fe.png"});
   const Bytes original = BuildWholeConfig(config);
   DumpOptions options;
   options.images_dir = dir.path() / "images";
@@ -146,6 +147,8 @@ TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
   EXPECT_TRUE(fs::exists(dir.path() / "images" / "image-2.PNG"));
   EXPECT_TRUE(fs::exists(dir.path() / "images" / "image-3.png"));
   EXPECT_FALSE(fs::exists(dir.path() / "escape.png"));
+  EXPECT_TRUE(fs::exists(dir.path() / "images" / PathFromUtf8("Bild \u00dcbersicht \u56fe.png")))
+      << "the stored name, whatever the code page";
 }
 
 TEST(UptRoundTrip, DumpingAgainRewritesOnlyTheImagesThatChanged) {
