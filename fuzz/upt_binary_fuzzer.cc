@@ -1,8 +1,9 @@
 // Reads arbitrary bytes the way upt reads a file a customer sent: told
 // apart from JSON by content, parsed with the library's parser, checked for
-// damage, linted, dumped as JSON (the text dump writes and the tree the
-// preview's index reads). A file read without damage must come back byte
-// for byte when its dump is built again. Nothing touches the file system:
+// damage, linted, dumped as JSON (the text the dump writes; the tree the
+// preview's index reads comes from the same writer and costs many times as
+// much for the inflated reads of damaged inputs). A file read without
+// damage must come back byte for byte when its dump is built again. Nothing touches the file system:
 // images stay inside the JSON.
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     return 0;  // a text the JSON library cannot write (checked by the dump tests)
   }
-  const upt::ordered_json tree = upt::DocumentToJson(doc, options);
   if (doc.damage) return 0;
   std::vector<upt::LimitIssue> limits;
   upt::Document built = upt::DocumentFromJson(text, {}, limits);
