@@ -166,7 +166,7 @@ BENCHMARK(BM_UptDumpWithImagesInJson)->Unit(benchmark::kMillisecond);
 void BM_UptBuild(benchmark::State& state) {
   const Large& files = Files();
   for (auto _ : state) {
-    if (upt::Build({files.json.string(), (files.folder / "built.upt").string()}) != 0) {
+    if (upt::Build({files.json.string(), (files.folder / "built.upt").string(), std::nullopt}) != 0) {
       state.SkipWithError("build failed");
     }
   }

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes = BuildWholeConfig(config);
     configs.emplace_back(name + ".upt", std::string(bytes.begin(), bytes.end()));
   }
-  bool ok = WriteAll(folder / "config_parse_fuzzer", configs) && WriteAll(folder / "ini_file_fuzzer", IniSeeds()) &&
+  bool ok = WriteAll(folder / "config_parse_fuzzer", configs) && WriteAll(folder / "upt_binary_fuzzer", configs) && WriteAll(folder / "ini_file_fuzzer", IniSeeds()) &&
             WriteAll(folder / "reg_file_fuzzer", RegSeeds()) &&
             WriteAll(folder / "host_description_fuzzer", HostDescriptionSeeds()) &&
             WriteAll(folder / "stored_value_fuzzer", StoredValueSeeds());

@@ -8,7 +8,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libpng-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
-  chromium-headless-shell
+  chromium-headless-shell python3-jsonschema
 )
 missing=()
 for p in "${packages[@]}"; do

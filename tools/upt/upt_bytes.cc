@@ -1,9 +1,9 @@
 #include "upt_bytes.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -49,28 +49,75 @@ std::optional<Bytes> FromHex(std::string_view text) {
   return bytes;
 }
 
+std::span<const uint8_t> WithoutBom(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return bytes.subspan(3);
+  return bytes;
+}
+
+std::string_view WithoutBom(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text; }
+
+std::filesystem::path PathFromUtf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The value of a base64 digit, or -1.
+constexpr std::array<int8_t, 256> kBase64Values = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 64; ++i) values[static_cast<uint8_t>(kBase64Digits[i])] = static_cast<int8_t>(i);
+  return values;
+}();
+
+}  // namespace
+
 std::string ToBase64(std::span<const uint8_t> bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
-  text.resize(static_cast<size_t>(written));
+  std::string text;
+  text.reserve(4 * ((bytes.size() + 2) / 3));
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+    for (int shift : {18, 12, 6, 0}) text += kBase64Digits[(group >> shift) & 0x3F];
+  }
+  if (const size_t rest = bytes.size() - i; rest > 0) {
+    const uint32_t group = uint32_t{bytes[i]} << 16 | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
+    text += kBase64Digits[group >> 18];
+    text += kBase64Digits[(group >> 12) & 0x3F];
+    text += rest == 2 ? kBase64Digits[(group >> 6) & 0x3F] : '=';
+    text += '=';
+  }
   return text;
 }
 
 std::optional<Bytes> FromBase64(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  // EVP_DecodeBlock tolerates blanks; the dump never writes any.
-  for (char c : text) {
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return std::nullopt;
-  }
-  Bytes bytes(text.size() / 4 * 3);
-  const int written =
-      EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (written < 0) return std::nullopt;
   size_t padding = 0;
   if (!text.empty() && text.back() == '=') ++padding;
   if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
-  bytes.resize(static_cast<size_t>(written) - padding);
+  Bytes bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    uint32_t group = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      const char c = text[i + k];
+      int value = kBase64Values[static_cast<uint8_t>(c)];
+      // "=" only as the padding at the very end.
+      if (c == '=' && last && k >= 4 - padding) value = 0;
+      if (value < 0) return std::nullopt;
+      group = group << 6 | static_cast<uint32_t>(value);
+    }
+    const size_t count = last ? 3 - padding : 3;
+    for (size_t k = 0; k < count; ++k) bytes.push_back(static_cast<uint8_t>(group >> (16 - 8 * k)));
+  }
   return bytes;
 }
 
@@ -176,30 +223,37 @@ zvxpp::FileBuffer ReadFileBuffer(const fs::path& path, std::string& error) {
 bool FileHolds(const fs::path& path, std::span<const uint8_t> bytes, Bytes& scratch) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != bytes.size() || ec) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  std::ifstream file;
   // Large pieces, read straight into the scratch buffer.
+  file.rdbuf()->pubsetbuf(nullptr, 0);
+  file.open(path, std::ios::binary);
+  if (!file) return false;
   constexpr size_t kPiece = size_t{256} << 10;
-  std::setvbuf(file, nullptr, _IONBF, 0);
   if (scratch.size() < kPiece) scratch.resize(kPiece);
   bool same = true;
   for (size_t at = 0; same && at < bytes.size(); at += kPiece) {
     const size_t n = std::min(kPiece, bytes.size() - at);
-    same = std::fread(scratch.data(), 1, n, file) == n && std::memcmp(scratch.data(), bytes.data() + at, n) == 0;
+    same = file.read(reinterpret_cast<char*>(scratch.data()), static_cast<std::streamsize>(n)) &&
+           std::memcmp(scratch.data(), bytes.data() + at, n) == 0;
   }
   // The file may have grown since its size was read.
-  same = same && std::fread(scratch.data(), 1, 1, file) == 0 && std::feof(file);
-  std::fclose(file);
-  return same;
+  return same && file.peek() == std::char_traits<char>::eof();
 }
+
+namespace {
+
+// The C library's reason for the last failed call.
+std::string SystemReason() {
+  const int code = errno;
+  return code != 0 ? std::generic_category().message(code) : std::string("unknown error");
+}
+
+}  // namespace
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 void AtomicFile::Discard() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  if (file_.is_open()) file_.close();
   if (!temp_.empty()) {
     std::error_code ignored;
     fs::remove(temp_, ignored);
@@ -212,24 +266,26 @@ bool AtomicFile::Open(std::string& error) {
   static std::atomic<uint32_t> count = 0;
   temp_ = target_;
   temp_ += ".upt-" + std::to_string(run) + "-" + std::to_string(++count) + ".tmp";
-  file_ = std::fopen(temp_.c_str(), "wb");
-  if (file_ == nullptr) {
-    error = "cannot create " + temp_.string();
+  // Callers write large pieces: no second buffer.
+  file_.rdbuf()->pubsetbuf(nullptr, 0);
+  errno = 0;
+  file_.open(temp_, std::ios::binary | std::ios::trunc);
+  if (!file_) {
+    error = "cannot write the file: " + SystemReason();
     temp_.clear();
     return false;
   }
-  // Callers write large pieces: no second buffer.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
   return true;
 }
 
 bool AtomicFile::Write(std::span<const uint8_t> bytes, std::string& error) {
-  if (file_ == nullptr) {
-    error = "cannot write " + (temp_.empty() ? target_ : temp_).string();
+  if (!file_.is_open()) {
+    error = "cannot write the file: it is not open";
     return false;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    error = "cannot write " + temp_.string();
+  errno = 0;
+  if (!file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    error = "cannot write the file: " + SystemReason();
     Discard();
     return false;
   }
@@ -237,21 +293,21 @@ bool AtomicFile::Write(std::span<const uint8_t> bytes, std::string& error) {
 }
 
 bool AtomicFile::Commit(std::string& error) {
-  if (file_ == nullptr) {
-    error = "cannot write " + (temp_.empty() ? target_ : temp_).string();
+  if (!file_.is_open()) {
+    error = "cannot write the file: it is not open";
     return false;
   }
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!closed) {
-    error = "cannot write " + temp_.string();
+  errno = 0;
+  file_.close();
+  if (!file_) {
+    error = "cannot write the file: " + SystemReason();
     Discard();
     return false;
   }
   std::error_code ec;
   fs::rename(temp_, target_, ec);
   if (ec) {
-    error = "cannot rename " + temp_.string() + " to " + target_.string() + ": " + ec.message();
+    error = "cannot replace the file: " + ec.message();
     Discard();
     return false;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,15 @@ using Bytes = std::vector<uint8_t>;
 std::string ToHex(std::span<const uint8_t> bytes);
 // None unless `text` is an even number of hexadecimal digits.
 std::optional<Bytes> FromHex(std::string_view text);
+
+// `bytes` without a leading UTF-8 byte-order mark.
+std::span<const uint8_t> WithoutBom(std::span<const uint8_t> bytes);
+std::string_view WithoutBom(std::string_view text);
+
+// A path from UTF-8 text (JSON members, image names), and back: the same
+// characters on every system, whatever the system's code page.
+std::filesystem::path PathFromUtf8(std::string_view text);
+std::string Utf8FromPath(const std::filesystem::path& path);  // "/" between parts
 
 // Standard base64 with padding.
 std::string ToBase64(std::span<const uint8_t> bytes);
@@ -68,7 +78,7 @@ class AtomicFile {
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
-  std::FILE* file_ = nullptr;
+  std::ofstream file_;
 };
 
 // Writes `bytes` to a new file beside `target` and renames it over `target`,

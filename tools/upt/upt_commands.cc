@@ -5,14 +5,17 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "upt_bytes.h"
 #include "upt_codec.h"
 #include "upt_explain.h"
+#include "upt_input.h"
 #include "upt_json.h"
 #include "upt_lint.h"
 #include "upt_marks.h"
 #include "upt_preview.h"
+#include "upt_schema.h"
 #include "upt_simulate.h"
 
 namespace upt {
@@ -26,36 +29,21 @@ int Fail(const std::string& file, const std::string& problem) {
   return kExitBadInput;
 }
 
-// The JSON library's message without its "[json.exception...] " prefix.
-std::string JsonMessage(const std::exception& e) {
-  std::string message = e.what();
-  if (message.starts_with("[json.exception")) {
-    const size_t end = message.find("] ");
-    if (end != std::string::npos) message.erase(0, end + 2);
-  }
-  return message;
+// The header fields the writer would draw at random, drawn from `seed`
+// the same way on every system.
+HeaderFill SeededHeader(uint64_t seed) {
+  std::mt19937_64 random(seed);
+  HeaderFill fill;
+  fill.num1 = static_cast<uint16_t>(random());
+  fill.add1 = static_cast<uint16_t>(random());
+  fill.num2 = static_cast<uint16_t>(random());
+  fill.add2 = static_cast<uint16_t>(random());
+  fill.num3 = static_cast<uint8_t>(random());
+  return fill;
 }
 
-bool LooksLikeJson(std::span<const uint8_t> bytes) {
-  for (uint8_t b : bytes) {
-    if (b == ' ' || b == '\t' || b == '\r' || b == '\n') continue;
-    return b == '{';
-  }
-  return false;
-}
-
-// Reads a JSON configuration; on failure prints the one-line error.
-std::optional<Document> LoadJson(const std::string& file, std::span<const uint8_t> bytes,
-                                 std::vector<LimitIssue>& limits) {
-  try {
-    return DocumentFromJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                            fs::path(file).parent_path(), limits);
-  } catch (const JsonSyntaxError& e) {
-    Fail(file, "JSON syntax error: " + JsonMessage(e));
-  } catch (const JsonError& e) {
-    Fail(file, e.what());
-  }
-  return std::nullopt;
+std::string DamageLine(const Damage& damage) {
+  return "offset " + std::to_string(damage.offset) + ": " + damage.problem;
 }
 
 }  // namespace
@@ -63,14 +51,19 @@ std::optional<Document> LoadJson(const std::string& file, std::span<const uint8_
 // ---- dump --------------------------------------------------------------------
 
 int Dump(const DumpArgs& args) {
+  std::error_code ec;
+  if (!args.output.empty() && fs::equivalent(args.input, args.output, ec)) {
+    return Fail(args.output, "is the input file; dump writes the JSON to another file");
+  }
   std::string error;
-  zvxpp::FileBuffer buffer = ReadFileBuffer(args.input, error);
-  if (!buffer) return Fail(args.input, "cannot read: " + error);
-  Document doc = ReadDocument(std::move(buffer));
+  LoadOptions load;
+  load.json = false;
+  std::optional<ConfigInput> input = LoadConfig(args.input, load, error);
+  if (!input) return Fail(args.input, error);
+  Document& doc = input->doc;
   DumpOptions options;
   options.json_dir = args.output.empty() ? fs::current_path() : fs::absolute(args.output).parent_path();
   if (!args.images.empty()) {
-    std::error_code ec;
     fs::create_directories(args.images, ec);
     if (ec) return Fail(args.images, "cannot create the image folder: " + ec.message());
     options.images_dir = fs::absolute(args.images);
@@ -95,17 +88,14 @@ int Dump(const DumpArgs& args) {
     WriteDocumentJson(doc, options, sink);
     sink("\n");
   } catch (const std::exception& e) {
-    return Fail(args.input, std::string("cannot write an image: ") + e.what());
+    return Fail(args.input, std::string("cannot write an image file: ") + e.what());
   }
   if (!file) {
     std::fwrite(text.data(), 1, text.size(), stdout);
   } else if (!written || !file->Commit(error)) {
     return Fail(args.output, error);
   }
-  if (doc.damage) {
-    return Fail(args.input, "offset " + std::to_string(doc.damage->offset) + ": " + doc.damage->problem +
-                                " (the dump holds what could be read)");
-  }
+  if (doc.damage) return Fail(args.input, DamageLine(*doc.damage) + " (the dump holds what could be read)");
   return kExitOk;
 }
 
@@ -113,62 +103,106 @@ int Dump(const DumpArgs& args) {
 
 int Build(const BuildArgs& args) {
   std::string error;
-  auto bytes = ReadFile(args.input, error);
-  if (!bytes) return Fail(args.input, "cannot read: " + error);
-  std::vector<LimitIssue> limits;
-  std::optional<Document> doc = LoadJson(args.input, *bytes, limits);
-  if (!doc) return kExitBadInput;
-  if (!limits.empty()) return Fail(args.input, limits.front().path + ": " + limits.front().problem);
-  Bytes encoded = EncodeDocument(*doc);
+  LoadOptions load;
+  load.binary = false;
+  std::optional<ConfigInput> input = LoadConfig(args.input, load, error);
+  if (!input) return Fail(args.input, error);
+  if (!input->limits.empty())
+    return Fail(args.input, input->limits.front().path + ": " + input->limits.front().problem);
+  Document& doc = input->doc;
+  if (args.seed && !doc.frame.header) doc.frame.header = SeededHeader(*args.seed);
+  Bytes encoded = EncodeDocument(doc);
   if (!WriteFileAtomically(args.output, encoded, error)) return Fail(args.output, error);
   return kExitOk;
 }
 
 // ---- lint --------------------------------------------------------------------
 
+namespace {
+
+void PrintLintJson(const LintArgs& args, const std::vector<Finding>& findings, size_t errors,
+                   const std::string& problem) {
+  ordered_json out;
+  out["file"] = args.input.empty() ? ordered_json(nullptr) : ordered_json(args.input);
+  out["errors"] = errors;
+  out["warnings"] = findings.size() - errors;
+  ordered_json list = ordered_json::array();
+  for (const Finding& f : findings) {
+    list.push_back(
+        {{"severity", f.error ? "error" : "warning"}, {"code", f.code}, {"where", f.where}, {"message", f.message}});
+  }
+  out["findings"] = std::move(list);
+  // The reason the file could not be checked (completely); null when it was.
+  out["problem"] = problem.empty() ? ordered_json(nullptr) : ordered_json(problem);
+  std::cout << out.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+}
+
+}  // namespace
+
 int Lint(const LintArgs& args) {
   int64_t today = Today();
+  std::string problem;
+  std::string problem_of = args.input;  // what the problem line names
+  std::optional<ConfigInput> input;
   if (!args.today.empty()) {
     auto day = IsoToDay(args.today);
-    if (!day) return Fail(args.today, "--today expects a date as YYYY-MM-DD");
-    today = *day;
+    if (day) {
+      today = *day;
+    } else {
+      problem = "--today expects a date as YYYY-MM-DD";
+      problem_of = args.today;
+    }
   }
-  std::string error;
-  zvxpp::FileBuffer buffer = ReadFileBuffer(args.input, error);
-  if (!buffer) return Fail(args.input, "cannot read: " + error);
-  std::vector<LimitIssue> limits;
-  std::optional<Document> doc;
-  if (LooksLikeJson(*buffer)) {
-    doc = LoadJson(args.input, *buffer, limits);
-    if (!doc) return kExitBadInput;
-  } else {
-    doc = ReadDocument(std::move(buffer));
+  if (problem.empty()) input = LoadConfig(args.input, LoadOptions{}, problem);
+  std::vector<Finding> findings;
+  if (input) {
+    findings = upt::Lint(input->doc, today, input->limits);
+    if (input->doc.damage) problem = DamageLine(*input->doc.damage);
   }
-  std::vector<Finding> findings = upt::Lint(*doc, today, limits);
   size_t errors = 0;
   for (const Finding& f : findings) errors += f.error ? 1 : 0;
   if (args.json) {
-    ordered_json out;
-    out["file"] = args.input;
-    out["errors"] = errors;
-    out["warnings"] = findings.size() - errors;
-    ordered_json list = ordered_json::array();
-    for (const Finding& f : findings) {
-      list.push_back(
-          {{"severity", f.error ? "error" : "warning"}, {"code", f.code}, {"where", f.where}, {"message", f.message}});
-    }
-    out["findings"] = std::move(list);
-    std::cout << out.dump(2) << "\n";
+    PrintLintJson(args, findings, errors, problem);
   } else {
     for (const Finding& f : findings) {
       std::cout << args.input << ": " << (f.error ? "error" : "warning") << " [" << f.code << "] " << f.where << ": "
                 << f.message << "\n";
     }
   }
-  if (doc->damage) {
-    return Fail(args.input, "offset " + std::to_string(doc->damage->offset) + ": " + doc->damage->problem);
+  if (!problem.empty()) {
+    std::cout.flush();
+    return Fail(problem_of, problem);
   }
   return errors > 0 ? kExitFindings : kExitOk;
+}
+
+bool ReportLintUsageAsJson(CLI::App& app, const std::string& problem) {
+  CLI::App* lint = app.get_subcommand_ptr("lint").get();
+  if (lint == nullptr || !lint->parsed() || lint->count("--json") == 0) return false;
+  LintArgs args;
+  for (const std::string& file : lint->get_option("file")->results()) args.input = file;
+  PrintLintJson(args, {}, 0, problem);
+  return true;
+}
+
+int PrintSchema(const std::string& kind) {
+  std::cout << (kind == "host" ? HostSchema() : ConfigSchema());
+  return kExitOk;
+}
+
+int PrintHelp(const CLI::App& app, const std::string& command) {
+  if (command.empty()) {
+    // app.help() would show the chosen subcommand's help: this one's.
+    std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    return kExitOk;
+  }
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    if (sub->get_name() == command) {
+      std::cout << sub->help();
+      return kExitOk;
+    }
+  }
+  return Fail(command, "no such command; \"upt help\" lists them");
 }
 
 void RegisterCommands(CLI::App& app, int& exit_code) {
@@ -185,6 +219,9 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
   CLI::App* build = app.add_subcommand("build", "Write a configuration from JSON");
   build->add_option("file", build_args->input, "JSON file as written by dump")->required();
   build->add_option("-o,--output", build_args->output, "Configuration file to write")->required();
+  build->add_option("--seed", build_args->seed,
+                    "Number the header's random fields are drawn from, for a reproducible file (when the JSON has "
+                    "no \"header\")");
   build->callback([build_args, &exit_code] { exit_code = Build(*build_args); });
 
   auto lint_args = std::make_shared<LintArgs>();
@@ -197,7 +234,7 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
   auto explain_args = std::make_shared<ExplainArgs>();
   CLI::App* explain = app.add_subcommand(
       "explain", "Show which node and need each engine slot chooses for a host, and why the others fail");
-  explain->add_option("file", explain_args->input, "Configuration file (popconfig.upt)")->required();
+  explain->add_option("file", explain_args->input, "popconfig.upt or config.json")->required();
   explain
       ->add_option("--host", explain_args->host,
                    "Host description as JSON (nPt, nLicense, nTrialDay, nUsr, sInsur, sLan, sVersion)")
@@ -239,13 +276,23 @@ void RegisterCommands(CLI::App& app, int& exit_code) {
   auto preview_args = std::make_shared<PreviewArgs>();
   CLI::App* preview = app.add_subcommand(
       "preview", "Write HTML pages that show each window as a host would draw it, and an index of the nodes");
-  preview->add_option("file", preview_args->input, "Configuration file (popconfig.upt)")->required();
+  preview->add_option("file", preview_args->input, "popconfig.upt or config.json")->required();
   preview->add_option("--out", preview_args->out, "Folder to write the pages to")->required();
   preview->add_option(
       "--host", preview_args->host,
       "Host description as JSON: only the promotions chosen for it, in its language (default: every node)");
   preview->add_option("--today", preview_args->today, "Day to choose on with --host, YYYY-MM-DD (default: today)");
   preview->callback([preview_args, &exit_code] { exit_code = Preview(*preview_args); });
+
+  auto schema_args = std::make_shared<std::string>();
+  CLI::App* schema = app.add_subcommand("schema", "Print the JSON Schema of the configuration or host JSON");
+  schema->add_option("kind", *schema_args, "config or host")->required()->check(CLI::IsMember({"config", "host"}));
+  schema->callback([schema_args, &exit_code] { exit_code = PrintSchema(*schema_args); });
+
+  auto help_args = std::make_shared<std::string>();
+  CLI::App* help = app.add_subcommand("help", "Show the commands, or one command's options");
+  help->add_option("command", *help_args, "A command");
+  help->callback([&app, help_args, &exit_code] { exit_code = PrintHelp(app, *help_args); });
 }
 
 }  // namespace upt

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace upt {
@@ -21,6 +23,7 @@ struct DumpArgs {
 struct BuildArgs {
   std::string input;
   std::string output;
+  std::optional<uint64_t> seed;  // none: the header's random fields are random
 };
 struct LintArgs {
   std::string input;
@@ -31,8 +34,17 @@ struct LintArgs {
 int Dump(const DumpArgs& args);
 int Build(const BuildArgs& args);
 int Lint(const LintArgs& args);
+// Prints the JSON Schema of "config" or "host".
+int PrintSchema(const std::string& kind);
+// Prints the help of `app`, or of its subcommand `command` when not empty.
+int PrintHelp(const CLI::App& app, const std::string& command);
 
-// Adds dump, build and lint to `app`; the chosen one stores its exit code in
+// When a usage error ends the parse of a "lint --json" command line: prints
+// the JSON that lint --json prints for a file it cannot check, with
+// `problem`, and answers true.
+bool ReportLintUsageAsJson(CLI::App& app, const std::string& problem);
+
+// Adds the commands to `app`; the chosen one stores its exit code in
 // `exit_code` when it runs.
 void RegisterCommands(CLI::App& app, int& exit_code);
 

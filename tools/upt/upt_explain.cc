@@ -12,6 +12,7 @@
 #include "upt_bytes.h"
 #include "upt_codec.h"
 #include "upt_commands.h"
+#include "upt_input.h"
 #include "upt_sandbox.h"
 
 namespace upt {
@@ -325,11 +326,12 @@ int Explain(const ExplainArgs& args) {
   }
   std::optional<HostJson> host = LoadHostFile(args.host);
   if (!host) return kExitBadInput;
-  if (!CheckConfigFile(args.input)) return kExitBadInput;
+  const std::optional<ConfigInput> config = LoadRunnableConfig(args.input);
+  if (!config) return kExitBadInput;
   const SandboxSetup setup{.marks = args.marks, .copy_marks = true, .real_reads = args.real_reads};
   std::unique_ptr<RunMachine> sandbox;
   try {
-    sandbox = std::make_unique<RunMachine>(zvxpp::os::Current(), setup, args.input, today);
+    sandbox = std::make_unique<RunMachine>(zvxpp::os::Current(), setup, config->path(), today);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", args.marks.c_str(), e.what());
     return kExitBadInput;
@@ -337,7 +339,7 @@ int Explain(const ExplainArgs& args) {
   RunMachine& machine = *sandbox;
   int code = kExitOk;
   try {
-    HostRun run(args.input, *host);
+    HostRun run(config->path(), *host);
     ExplainRecorder recorder;
     const std::vector<SlotReport> slots = ExplainRun(run, recorder);
     if (args.json) {

@@ -313,7 +313,9 @@ class TextOut final : public JsonOut {
       capacity_ = count;
     }
   }
+  // An empty text may have no data: nothing is copied then.
   void Put(std::string_view text) {
+    if (text.empty()) return;
     std::memcpy(Room(text.size()), text.data(), text.size());
     size_ += text.size();
   }
@@ -324,7 +326,7 @@ class TextOut final : public JsonOut {
   void Quoted(std::string_view text) {
     char* at = Room(text.size() + 2);
     *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
     at[text.size()] = '"';
     size_ += text.size() + 2;
   }
@@ -1033,6 +1035,47 @@ void DatesFrom(const In& in, uint8_t& enable, uint32_t& first, uint32_t& last) {
   }
 }
 
+// The names of the languages a need's mask admits; none for the mask 0,
+// which restricts nothing.
+std::vector<std::string> MaskLanguageNames(uint32_t mask) {
+  std::vector<std::string> names;
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    if (mask & (1u << bit)) names.push_back(LanguageName(bit));
+  }
+  return names;
+}
+
+std::string TrialMeaning(uint32_t type) { return type == 1 ? "at least" : type == 2 ? "below" : "no threshold"; }
+
+// A string or an array of strings as JSON text; none for any other value.
+std::optional<std::string> StringsText(const JsonValue& v) {
+  if (v.is_string()) return ordered_json(std::string(v.text())).dump();
+  if (!v.is_array()) return std::nullopt;
+  std::vector<std::string> items;
+  for (const JsonMember& item : v) {
+    if (!item.value.is_string()) return std::nullopt;
+    items.emplace_back(item.value.text());
+  }
+  return ordered_json(items).dump();
+}
+
+// Members such as "names" and "meaning" repeat what the codes beside them
+// say, for a reader. Build takes the codes; a repeat that says something
+// else is refused, so that editing it never builds without effect.
+void CheckRepeat(const In& parent, const char* key, const ordered_json& expected, const char* source) {
+  const std::optional<In> given = parent.Opt(key);
+  if (!given) return;
+  const std::optional<std::string> text = StringsText(given->v());
+  const std::string want = expected.dump();
+  if (!text || given->v().is_array() != expected.is_array())
+    given->Fail(std::string("expected ") + (expected.is_array() ? "an array of strings" : "a string") + ", found " +
+                given->v().type_name());
+  if (*text != want) {
+    given->Fail(*text + " does not agree with " + source + " (" + want + "); build reads only " + source + ": change " +
+                source + ", or remove \"" + key + "\"");
+  }
+}
+
 template <size_t N>
 void AreaJson(const std::array<uint8_t, N>& area, bool licences, JsonOut& out) {
   out.BeginObject();
@@ -1054,10 +1097,11 @@ void AreaJson(const std::array<uint8_t, N>& area, bool licences, JsonOut& out) {
 }
 
 template <size_t N>
-void AreaFrom(const In& in, std::array<uint8_t, N>& area) {
-  in.Allow({"codes", "names", "raw"});
+void AreaFrom(const In& in, std::array<uint8_t, N>& area, bool licences) {
+  in.Allow(licences ? std::initializer_list<std::string_view>{"codes", "names", "raw"}
+                    : std::initializer_list<std::string_view>{"codes", "raw"});
   if (auto raw = in.Opt("raw")) {
-    if (in.Has("codes")) in.Fail("give either \"codes\" or \"raw\"");
+    if (in.Has("codes") || in.Has("names")) in.Fail("give either \"codes\" or \"raw\"");
     Bytes bytes = raw->Hex();
     if (bytes.size() != N) raw->Fail("expected " + std::to_string(N) + " bytes of hexadecimal");
     std::copy(bytes.begin(), bytes.end(), area.begin());
@@ -1067,7 +1111,12 @@ void AreaFrom(const In& in, std::array<uint8_t, N>& area) {
   const In codes_in = in.Field("codes");
   std::vector<In> codes = codes_in.Items();
   if (codes.size() > N) codes_in.Fail("at most " + std::to_string(N) + " codes fit");
-  for (size_t i = 0; i < codes.size(); ++i) area[i] = static_cast<uint8_t>(codes[i].Num(254));
+  ordered_json names = ordered_json::array();
+  for (size_t i = 0; i < codes.size(); ++i) {
+    area[i] = static_cast<uint8_t>(codes[i].Num(254));
+    names.push_back(LicenceName(area[i]));
+  }
+  if (licences) CheckRepeat(in, "names", names, "the \"codes\"");
 }
 
 constexpr Widths kNeedListWidths{TPPCNeed::kMarkList.count, TPPCNeed::kMarkList.flag, TPPCNeed::kMarkList.len};
@@ -1091,16 +1140,9 @@ void NeedJson(const TPPCNeed& need, JsonOut& out) {
   DatesJson(need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2, out.Key("dates_other"));
   out.Key("languages").BeginObject();
   out.Key("mask").Number(need.Fn_Lang);
-  out.Key("names");
-  if (need.Fn_Lang == 0) {
-    out.String("all");
-  } else {
-    out.BeginArray();
-    for (uint32_t bit = 0; bit < 11; ++bit) {
-      if (need.Fn_Lang & (1u << bit)) out.String(LanguageName(bit));
-    }
-    out.EndArray();
-  }
+  out.Key("names").BeginArray();
+  for (const std::string& name : MaskLanguageNames(need.Fn_Lang)) out.String(name);
+  out.EndArray();
   out.EndObject();
   AreaJson(need.Fn_Version, false, out.Key("versions"));
   AreaJson(need.Fn_License, true, out.Key("licences"));
@@ -1110,7 +1152,7 @@ void NeedJson(const TPPCNeed& need, JsonOut& out) {
   out.Key("trial").BeginObject();
   out.Key("days").Number(days);
   out.Key("type").Number(type);
-  out.Key("meaning").String(type == 1 ? "at least" : type == 2 ? "below" : "no threshold");
+  out.Key("meaning").String(TrialMeaning(type));
   out.EndObject();
   out.Key("full_screen").Number(need.F_FullScreen);
   out.Key("delay_time").Number(need.F_DelayTime);
@@ -1129,12 +1171,15 @@ void NeedFrom(const In& in, TPPCNeed& need, Ctx& ctx) {
   In lang = in.Field("languages");
   lang.Allow({"mask", "names"});
   need.Fn_Lang = lang.Field("mask").Num(0xFFFFFFFF);
-  AreaFrom(in.Field("versions"), need.Fn_Version);
-  AreaFrom(in.Field("licences"), need.Fn_License);
-  AreaFrom(in.Field("users"), need.Fn_Usr);
+  CheckRepeat(lang, "names", MaskLanguageNames(need.Fn_Lang), "the \"mask\"");
+  AreaFrom(in.Field("versions"), need.Fn_Version, false);
+  AreaFrom(in.Field("licences"), need.Fn_License, true);
+  AreaFrom(in.Field("users"), need.Fn_Usr, false);
   In trial = in.Field("trial");
   trial.Allow({"days", "type", "meaning"});
-  need.SetTrial(trial.Field("days").Num(0xFFFFFF), trial.Field("type").Num(255));
+  const uint32_t trial_type = trial.Field("type").Num(255);
+  need.SetTrial(trial.Field("days").Num(0xFFFFFF), trial_type);
+  CheckRepeat(trial, "meaning", TrialMeaning(trial_type), "the \"type\"");
   auto number = [&](const char* key, uint64_t max) { return in.Opt(key) ? in.Field(key).Num(max) : 0u; };
   need.F_FullScreen = number("full_screen", 0xFFFFFFFF);
   need.F_DelayTime = number("delay_time", 0xFFFFFFFF);
@@ -1394,7 +1439,14 @@ void HdWindowFrom(const In& in, THdWindow& w, uint32_t position, Ctx& ctx) {
   keyed("button_images", w.F_BtnImgList, LayoutCodec(kImages3Layout), 1);
   keyed("titles", w.F_TitleTextList, Utf16Codec("text"), 2);
   keyed("descriptions", w.F_DescTextList, Utf16Codec("text"), 2);
-  keyed("button_texts", w.F_BtnTextList, ButtonTextCodec(position), 2);
+  try {
+    keyed("button_texts", w.F_BtnTextList, ButtonTextCodec(position), 2);
+  } catch (const JsonError& e) {
+    // Most often a node moved between the icon and a banner position.
+    throw JsonError(std::string(e.what()) + " (the entries of \"button_texts\" depend on the node's position: " +
+                    "{\"key\", \"text\"} at position 2, the icon; the banner layout {\"key\", \"left_s\", ...} " +
+                    "at 3 and 8; this node is at position " + std::to_string(position) + ")");
+  }
   if (auto fonts = in.Opt("title_fonts")) FontListFrom(*fonts, w.F_TitleFontList, ctx);
   if (auto fonts = in.Opt("description_fonts")) FontListFrom(*fonts, w.F_DescFontList, ctx);
   text("button_font", w.F_BtnFont);
@@ -1590,6 +1642,7 @@ class ImageFileWriter {
       try {
         const ImageFile& file = files_[i];
         if (!FileHolds(file.target, file.bytes, scratch) && !WriteFileAtomically(file.target, file.bytes, errors_[i])) {
+          errors_[i] = file.target.string() + ": " + errors_[i];
           failed_ = true;
         }
       } catch (const std::exception& e) {
@@ -1605,6 +1658,13 @@ class ImageFileWriter {
   std::atomic<bool> failed_ = false;
   std::jthread thread_;  // last: starts once the members above are made
 };
+
+// True when `md5` is the digest text the library stores for `bytes`.
+bool DigestMatches(std::span<const uint8_t> md5, std::span<const uint8_t> bytes) {
+  const std::string digest = DigestText(bytes);
+  return md5.size() == digest.size() && std::equal(md5.begin(), md5.end(), digest.begin(),
+                                                   [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+}
 
 // Writes the image list; with an image folder, adds each image's file to
 // `files` instead of its bytes.
@@ -1627,16 +1687,19 @@ void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out
     out.Key("flag").Number(image.flag);
     const std::span<const uint8_t> name_bytes = all.subspan(image.ldata + image.lmd5, image.lname);
     const std::optional<std::string> name = Utf16Text(name_bytes);
-    if (name) {
-      out.Key("name").String(*name);
-    } else {
+    const std::string file = options.images_dir ? ImageFileName(name.value_or(""), i, taken) : std::string();
+    // Build takes the name from the image file's name and the digest from
+    // its bytes: both are written only where they say something else.
+    if (!name) {
       HexObject(name_bytes, out.Key("name"));
+    } else if (!options.images_dir || *name != file) {
+      out.Key("name").String(*name);
     }
-    Utf8Json(all.subspan(image.ldata, image.lmd5), out.Key("md5"));
+    const std::span<const uint8_t> md5 = all.subspan(image.ldata, image.lmd5);
+    if (!DigestMatches(md5, bytes)) Utf8Json(md5, out.Key("md5"));
     if (options.images_dir) {
-      const std::string file = ImageFileName(name.value_or(""), i, taken);
-      files.push_back({*options.images_dir / fs::path(file), bytes});
-      out.Key("file").String((folder / fs::path(file)).generic_string());
+      files.push_back({*options.images_dir / PathFromUtf8(file), bytes});
+      out.Key("file").String(Utf8FromPath(folder / PathFromUtf8(file)));
     } else {
       out.Key("data").PlainString(ToBase64(bytes));
     }
@@ -1656,10 +1719,10 @@ std::span<const uint8_t> ImageData(const In& item, const Ctx& ctx, Bytes& buffer
     return buffer;
   }
   In file = item.Field("file");
-  const fs::path path = ctx.base_dir / fs::path(file.Str());
+  const fs::path path = ctx.base_dir / PathFromUtf8(file.Str());
   std::string error;
   if (!ReadFileInto(path, buffer, error)) file.Fail("cannot read image file " + path.string() + ": " + error);
-  file_name = fs::path(file.Str()).filename().string();
+  file_name = Utf8FromPath(PathFromUtf8(file.Str()).filename());
   return buffer;
 }
 
@@ -1669,8 +1732,14 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
   // Each file is read into one reused buffer, then copied once, with its
   // digest text and name, into the bytes the image keeps.
   Bytes buffer;
-  for (const In& item : items) {
+  for (size_t index = 0; index < items.size(); ++index) {
+    const In& item = items[index];
     item.Allow({"index", "flag", "name", "md5", "file", "data"});
+    if (auto given = item.Opt("index"); given && given->Num(0xFFFFFFFF) != index) {
+      given->Fail(std::to_string(given->Num(0xFFFFFFFF)) + " is not the image's place in the array (" +
+                  std::to_string(index) + "); build numbers images by their place: move the image, or remove " +
+                  "\"index\"");
+    }
     std::string file_name;
     const std::span<const uint8_t> bytes = ImageData(item, ctx, buffer, file_name);
     Bytes md5;
@@ -1792,8 +1861,10 @@ void AppendDocumentJson(Document& doc, const DumpOptions& options, std::string& 
 Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::vector<LimitIssue>& limits) {
   const JsonTree tree(text);
   const In in(tree.root());
-  in.Allow(
-      {"upt", "header", "marker", "revision", "images", "pm_nodes", "run_list", "hd_section", "trailing", "damage"});
+  in.Allow({"$schema", "upt", "header", "marker", "revision", "images", "pm_nodes", "run_list", "hd_section",
+            "trailing", "damage"});
+  // For editors: names the schema the file follows.
+  if (auto schema = in.Opt("$schema")) schema->Str();
   if (in.Has("damage")) {
     in.Field("damage").Fail("the dump is of a damaged file; remove this field to build what was read");
   }
@@ -1816,6 +1887,7 @@ Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::
     if (auto num4 = header->Opt("num4")) frame.num4 = num4->Num(0xFFFFFFFF);
   }
   if (auto marker = in.Opt("marker")) MarkerFrom(*marker, frame.marker);
+  CheckRepeat(in, "revision", frame.EarlierRevision() ? "earlier" : "current", "the \"marker\"");
   if (auto images = in.Opt("images")) ImagesFrom(*images, config.DataImgs(), ctx);
   if (auto nodes = in.Opt("pm_nodes")) {
     std::vector<In> items = nodes->Items();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "base/utf.h"
+#include "container/uPPCImage.h"
 #include "engine/rules/split_text.h"
 #include "engine/value_locations.h"
 
@@ -35,6 +37,7 @@ class Linter {
     }
     const TPPCFileParse& config = *doc_.config;
     image_count_ = static_cast<uint32_t>(config.DataImgs().GetCount());
+    Digests(config.DataImgs());
     if (config.DataNode().empty())
       Warn("empty-section", "PM section", "The PM section holds no node, so no promotion is ever shown.");
     if (config.HdPromData().DataNode().empty()) {
@@ -63,10 +66,26 @@ class Linter {
       HdWindow(where, node.FWindow);
       if (!node.FNumsList.empty()) Counter(where + " numbers[0]", *node.FNumsList[THdNode::kTotalLimitNums]);
     }
+    CrossReference();
     return std::move(findings_);
   }
 
  private:
+  // What an entry does with the INI value it names.
+  enum class Role {
+    kRead,      // a check, days or process id entry, a display counter
+    kReadBack,  // a show, click or close mark: written, and read back by the host's calls
+    kPid,       // a process id mark: written for process id entries only
+    kDelete,    // a delete mark: removes the value
+  };
+
+  // One INI value a rule reads or a record writes, as the entry names it.
+  struct IniValue {
+    std::string where;
+    std::string file, section, key;  // as written, case and "/" folded
+    Role role;
+  };
+
   void Add(bool error, std::string code, std::string where, std::string message) {
     findings_.push_back({error, std::move(code), std::move(where), std::move(message)});
   }
@@ -122,6 +141,9 @@ class Linter {
 
   template <class Node>
   void Common(const std::string& where, const Node& node, bool hd) {
+    if (node.FNeedList.empty()) {
+      Error("node-without-needs", where, "The node has no needs, so the engine never offers it.");
+    }
     for (size_t i = 0; i < node.FNeedList.size(); ++i)
       Need(where + " need #" + std::to_string(i), *node.FNeedList[i], hd);
     Duplicates(node.FUrl.UrlList(), where + " url", 3);
@@ -186,11 +208,35 @@ class Linter {
   void Need(const std::string& where, const TPPCNeed& need, bool hd) {
     Dates(where, "English", need.Fn_StimeEnable, need.Fn_Stime1, need.Fn_Etime1);
     Dates(where, "other-language", need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2);
+    Flag(where + " dates_en", "enable", need.Fn_StimeEnable);
+    Flag(where + " dates_other", "enable", need.Fn_StimeEnable2);
+    constexpr uint32_t kEnglishOnly = 1;
+    if (need.Fn_StimeEnable == 1 && need.Fn_StimeEnable2 != 1 && need.Fn_Lang != kEnglishOnly) {
+      Warn("date-window-english-only", where,
+           "Only the English date window is set; hosts in any other language are admitted on every day.");
+    }
+    if (need.Fn_Lang != 0 && (need.Fn_Lang & kKnownLanguages) == 0) {
+      Error("language-mask-unknown", where,
+            "The language mask " + std::to_string(need.Fn_Lang) +
+                " holds no known language (bits 0 to 10), so no host is admitted.");
+    }
+    if (need.Fn_License[0] == 0xFF) {
+      Warn("licence-list-empty", where, "The licence list is empty, which admits only 1, 5 and 6 (not every licence).");
+    }
+    uint32_t trial_days = 0, trial_type = 0;
+    need.GetTrial(trial_days, trial_type);
+    constexpr uint32_t kTrialUnset = 255;
+    if (trial_type > 2 && trial_type != kTrialUnset) {
+      Warn("trial-type-unknown", where,
+           "Trial type " + std::to_string(trial_type) +
+               " is neither 1 (at least the day count) nor 2 (below it), so the trial day is never compared.");
+    }
     auto each = [&](const IndexedBlockList& list, const char* name, auto check) {
       for (size_t i = 0; i < list.size(); ++i) check(where + " " + name + "[" + std::to_string(i) + "]", *list[i]);
     };
     each(need.F_CheckList, "check", [&](const std::string& at, const TPPCDataBase& e) {
       if (!Fields(at, e, 3, "a check entry (location;section;key)")) return;
+      Stored(at, e, Role::kRead);
       if ((e.flag & 0xFF) > 1) {
         Error("entry-unknown-code", at,
               "Code " + std::to_string(e.flag) +
@@ -200,6 +246,7 @@ class Linter {
     each(need.F_DaysList, "days", [&](const std::string& at, const TPPCDataBase& e) {
       auto fields = Fields(at, e, 4, "a days entry (location;section;key;days)");
       if (!fields) return;
+      Stored(at, e, Role::kRead);
       if (!hd && fields->size() == 5 && (*fields)[4] == u"autotip") return;
       auto days = Integer((*fields)[3]);
       if (!days || *days < 0) {
@@ -222,6 +269,7 @@ class Linter {
     });
     each(need.F_PIDList, "pid", [&](const std::string& at, const TPPCDataBase& e) {
       if (!Fields(at, e, 3, "a process id entry (location;section;key)")) return;
+      Stored(at, e, Role::kRead);
       if ((e.flag & 0xFF) > 1) {
         Error("entry-unknown-code", at,
               "Code " + std::to_string(e.flag) +
@@ -232,12 +280,15 @@ class Linter {
          {std::pair{&need.F_ShowWList, "show_marks"}, std::pair{&need.F_PIDWList, "pid_marks"},
           std::pair{&need.F_ClickWList, "click_marks"}, std::pair{&need.F_DeleteWList, "delete_marks"},
           std::pair{&need.F_tipCloseWList, "close_marks"}}) {
-      const bool deletes = list == &need.F_DeleteWList;
-      each(*list, name, [&](const std::string& at, const TPPCDataBase& e) { Mark(at, e, deletes); });
+      const Role role = list == &need.F_DeleteWList ? Role::kDelete
+                        : list == &need.F_PIDWList  ? Role::kPid
+                                                    : Role::kReadBack;
+      each(*list, name, [&](const std::string& at, const TPPCDataBase& e) { Mark(at, e, role); });
     }
   }
 
-  void Mark(const std::string& where, const TPPCDataBase& entry, bool deletes) {
+  void Mark(const std::string& where, const TPPCDataBase& entry, Role role) {
+    const bool deletes = role == Role::kDelete;
     std::vector<std::u16string> fields = SplitText(entry.GetString(), u';');
     if (fields.empty() || fields[0].empty()) {
       Error("mark-no-ini-file", where, "The mark entry names no INI file, so no mark is written or read.");
@@ -249,6 +300,7 @@ class Linter {
       return;
     }
     if (!Fields(where, entry, 3, "a mark entry (file;section;key)")) return;
+    Stored(where, entry, role);
     if (deletes && entry.flag > 1) {
       Warn("entry-unknown-code", where,
            "Code " + std::to_string(entry.flag) +
@@ -257,8 +309,161 @@ class Linter {
   }
 
   void Counter(const std::string& where, const TPPCDataBase& entry) {
-    if (entry.flag == 0) return;  // no limit
-    Fields(where, entry, 3, "a display counter (file;section;key)");
+    if (entry.flag == 0) {
+      if (entry.len() > 0) {
+        Warn("display-limit-zero", where,
+             "The display limit is 0, which the engine reads as no limit: the node is shown without bound.");
+      }
+      return;
+    }
+    if (!Fields(where, entry, 3, "a display counter (file;section;key)")) return;
+    Stored(where, entry, Role::kRead);
+  }
+
+  // ---- stored values --------------------------------------------------------------
+
+  static std::string Folded(const std::u16string& text) {
+    std::u16string folded = text;
+    for (char16_t& c : folded) {
+      if (c == u'/') c = u'\\';
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return Utf16ToUtf8(folded);
+  }
+
+  // The key a key field names: the text before its first "=" (a record's
+  // value or a check's expected value follows it).
+  static std::u16string KeyName(const std::u16string& field) {
+    const size_t equals = field.find(u'=');
+    return equals == std::u16string::npos || equals == 0 ? field : field.substr(0, equals);
+  }
+
+  // Checks the names of an entry that reads or writes an INI value (not a
+  // registry one) and notes the value for CrossReference.
+  void Stored(const std::string& where, const TPPCDataBase& entry, Role role) {
+    const std::vector<std::u16string> fields = SplitText(entry.GetString(), u';');
+    if (fields.size() < 3) return;
+    Macros(where, fields[0]);
+    if (RegRootFromName(fields[0]) != 0) return;
+    const std::u16string key = KeyName(fields[2]);
+    auto blank = [](char16_t c) { return c <= u' '; };
+    for (auto [name, text] : {std::pair{"section", &fields[1]}, std::pair{"key", &key}}) {
+      if (!text->empty() && (blank(text->front()) || blank(text->back()))) {
+        Error("key-unreadable", where,
+              std::string("The ") + name + " \"" + Utf16ToUtf8(*text) +
+                  "\" begins or ends with a blank, which the INI file loses on reading, so it is never found.");
+      }
+    }
+    if (!key.empty() && (key.front() == u';' || key.front() == u'[')) {
+      Error("key-unreadable", where,
+            "The key \"" + Utf16ToUtf8(key) + "\" begins with \"" + Utf16ToUtf8(key.substr(0, 1)) +
+                "\", which the INI file reads as a " + (key.front() == u';' ? "comment" : "section") +
+                ", so it is never found.");
+    }
+    values_.push_back({where, Folded(fields[0]), Folded(fields[1]), Folded(key), role});
+  }
+
+  // Names of the %NAME% macros a location may use: the folder macros and
+  // the variables every Windows session has.
+  static bool KnownMacro(const std::string& upper) {
+    static constexpr std::string_view kKnown[] = {"LOCALAPPDATA",
+                                                  "COMMONAPPDATA",
+                                                  "LOCALLOWAPPDATA",
+                                                  "PROGRAMDATA",
+                                                  "DOCUMENTS",
+                                                  "MUSIC",
+                                                  "APPDATA",
+                                                  "ALLUSERSPROFILE",
+                                                  "USERPROFILE",
+                                                  "PUBLIC",
+                                                  "TEMP",
+                                                  "TMP",
+                                                  "SYSTEMDRIVE",
+                                                  "SYSTEMROOT",
+                                                  "WINDIR",
+                                                  "HOMEDRIVE",
+                                                  "HOMEPATH",
+                                                  "PROGRAMFILES",
+                                                  "PROGRAMFILES(X86)",
+                                                  "PROGRAMW6432",
+                                                  "COMMONPROGRAMFILES",
+                                                  "COMMONPROGRAMFILES(X86)",
+                                                  "COMMONPROGRAMW6432",
+                                                  "USERNAME",
+                                                  "USERDOMAIN",
+                                                  "COMPUTERNAME",
+                                                  "ONEDRIVE"};
+    return std::find(std::begin(kKnown), std::end(kKnown), upper) != std::end(kKnown);
+  }
+
+  void Macros(const std::string& where, const std::u16string& location) {
+    const std::string text = Utf16ToUtf8(location);
+    for (size_t open = text.find('%'); open != std::string::npos;) {
+      const size_t close = text.find('%', open + 1);
+      if (close == std::string::npos) break;
+      std::string name = text.substr(open + 1, close - open - 1);
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (!name.empty() && !KnownMacro(upper) && macros_.insert(upper).second) {
+        Warn("unknown-macro", where,
+             "%" + name +
+                 "% is no folder macro and no variable every Windows session has; where it is unset "
+                 "the location keeps the text as written (reported at its first use only).");
+      }
+      open = text.find('%', close + 1);
+    }
+  }
+
+  // A value read that no record writes (it stays as the host or installer
+  // left it), a process id mark no process id entry reads, and a delete
+  // mark for a value nothing reads.
+  void CrossReference() {
+    auto any = [&](const IniValue& value, std::initializer_list<Role> roles) {
+      return std::any_of(values_.begin(), values_.end(), [&](const IniValue& other) {
+        return std::find(roles.begin(), roles.end(), other.role) != roles.end() && other.file == value.file &&
+               other.section == value.section && other.key == value.key;
+      });
+    };
+    for (const IniValue& value : values_) {
+      const std::string name = "[" + value.section + "] " + value.key + " in " + value.file;
+      if (value.role == Role::kRead && !any(value, {Role::kReadBack, Role::kPid})) {
+        Warn("check-key-never-written", value.where,
+             "No record of the configuration writes " + name +
+                 ", so the entry sees only what the host or its installer stores there.");
+      } else if (value.role == Role::kPid && !any(value, {Role::kRead})) {
+        Warn("record-key-never-read", value.where,
+             "No process id entry of the configuration reads " + name + ", so the mark changes no decision.");
+      } else if (value.role == Role::kDelete && !any(value, {Role::kRead, Role::kReadBack})) {
+        Warn("record-key-never-read", value.where,
+             "No entry of the configuration reads or writes " + name + ", so deleting it changes no decision.");
+      }
+    }
+  }
+
+  // ---- images -------------------------------------------------------------------
+
+  void Digests(const TPPCImage& store) {
+    const auto& images = store.ImageList();
+    for (size_t i = 0; i < images.size(); ++i) {
+      const TPPCImgData& image = *images[i];
+      const std::span<const uint8_t> all = image.data;
+      if (all.size() < uint64_t{image.ldata} + image.lmd5) continue;
+      const std::string stored(reinterpret_cast<const char*>(all.data() + image.ldata), image.lmd5);
+      const std::string actual = DigestText(all.subspan(0, image.ldata));
+      if (stored != actual) {
+        Error("image-digest-mismatch", "image #" + std::to_string(i),
+              "The stored digest \"" + stored + "\" is not the digest of the image's bytes (" + actual +
+                  "); the image was changed after its digest was taken, and a look-up by content does not find it.");
+      }
+    }
+  }
+
+  void Flag(const std::string& where, const char* name, uint8_t value) {
+    if (value > 1) {
+      Warn("flag-not-0-or-1", where,
+           std::string("The ") + name + " byte is " + std::to_string(value) +
+               "; only 1 switches it on, so it reads as off.");
+    }
   }
 
   // ---- windows --------------------------------------------------------------------
@@ -290,6 +495,12 @@ class Linter {
   }
 
   void PmWindow(const std::string& node, const TPPCWindow& w) {
+    for (auto [value, name] : {std::pair{w.F_IsBtn, " button"}, std::pair{w.F_IsBuy, " purchase"},
+                               std::pair{w.F_IsCls, " close"}, std::pair{w.F_IsClsChar, " close_caption"},
+                               std::pair{w.F_IsTitle, " title"}, std::pair{w.F_IsTurntable, " turntable"}}) {
+      Flag(node + name, "present", value);
+    }
+    CustomTextKeys(node, w);
     Images(w.F_BgImgList, node + " background", {0});
     Duplicates(w.F_BgImgList, node + " background", 4);
     if (w.F_IsBtn == 1) {
@@ -326,6 +537,29 @@ class Linter {
     Text(w.F_ExtraData, node + " extra");
   }
 
+  // Custom texts are looked up by the host's language index (0 to 10, or
+  // "*"), then taken by position: only each block's first text entry shows.
+  void CustomTextKeys(const std::string& node, const TPPCWindow& w) {
+    for (const auto& group : w.F_CustomTextList) {
+      const std::string at = node + " custom text " + KeyText(group->flag, 4);
+      const uint32_t language = (group->flag >> 16) & 0xFF;
+      if (language != kAnyPart && language >= kLanguageCount) {
+        Error("custom-text-unreachable", at,
+              "The key's language part " + std::to_string(language) +
+                  " is no language index (0 to 10) and not \"*\", so no look-up finds these texts.");
+      }
+      for (size_t i = 0; i < group->value.size(); ++i) {
+        const KeyedBlockList& texts = group->value[i]->F_TextList;
+        for (size_t t = 1; t < texts.size(); ++t) {
+          Warn("custom-text-unreachable", at + " #" + std::to_string(i),
+               "The text under key " + KeyText(texts[t].flag, 3) +
+                   " is never shown: a custom text shows its first text entry whatever the key, so give each "
+                   "language its own custom text key instead.");
+        }
+      }
+    }
+  }
+
   void HdWindow(const std::string& node, const THdWindow& w) {
     Images(w.F_BgImgList, node + " background", {0});
     Images(w.F_BtnImgList, node + " button images", {0, 2, 4});
@@ -351,8 +585,13 @@ class Linter {
     Text(w.F_BtnCloseFont, node + " close font");
   }
 
+  static constexpr uint32_t kLanguageCount = 11;
+  static constexpr uint32_t kKnownLanguages = (1u << kLanguageCount) - 1;
+
   Document& doc_;
   int64_t today_;
+  std::vector<IniValue> values_;
+  std::set<std::string> macros_;  // unknown macros already reported
   uint32_t image_count_ = 0;
   std::vector<Finding> findings_;
 };

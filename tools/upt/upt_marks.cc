@@ -20,6 +20,7 @@
 #include "upt_bytes.h"
 #include "upt_codec.h"
 #include "upt_commands.h"
+#include "upt_input.h"
 #include "upt_explain.h"
 #include "upt_host.h"
 
@@ -198,7 +199,14 @@ int Reset(const std::vector<MarkPlace>& places, const std::string& node, bool dr
       continue;
     }
     const std::u16string path = zvxpp::Utf8ToUtf16(place.file);
-    zvxpp::MarkFileLock lock(path);
+    zvxpp::LockDeadline deadline;  // each file waits on its own
+    zvxpp::MarkFileLock lock(path, deadline);
+    if (!lock.Held()) {
+      std::fprintf(stderr, "%s: cannot remove [%s] %s: another program holds the file's lock\n", place.file.c_str(),
+                   place.section.c_str(), place.key.c_str());
+      ++failures;
+      continue;
+    }
     zvxpp::MarkFileEdit edit(path);
     uint32_t error = edit.Error();
     if (edit.Loaded()) {
@@ -230,17 +238,18 @@ int Marks(const MarksArgs& args) {
     std::fprintf(stderr, "%s: --node goes with --reset\n", args.node.c_str());
     return kExitBadInput;
   }
-  if (!CheckConfigFile(args.input)) return kExitBadInput;
+  const std::optional<ConfigInput> config = LoadRunnableConfig(args.input);
+  if (!config) return kExitBadInput;
   std::u16string product_word;
   std::vector<MarkPlace> places;
   try {
     // Loaded as a host loads it, for the product word; loading writes nothing.
-    HostRun run(args.input, host);
+    HostRun run(config->path(), host);
     product_word = zvxpp::GetProductCode(run.hd().F_CurrentProduct);
     Collector collector(product_word);
-    const zvxpp::TPPCFileParse& config = *run.pm().FFileParse;
-    for (const auto& node : config.DataNode()) collector.AddNode(*node, false);
-    for (const auto& node : config.HdPromData().DataNode()) collector.AddNode(*node, true);
+    const zvxpp::TPPCFileParse& parsed = *run.pm().FFileParse;
+    for (const auto& node : parsed.DataNode()) collector.AddNode(*node, false);
+    for (const auto& node : parsed.HdPromData().DataNode()) collector.AddNode(*node, true);
     places = collector.Places();
   } catch (const RunInputError& e) {
     std::fprintf(stderr, "%s: %s\n", args.input.c_str(), e.what());

@@ -16,6 +16,7 @@
 #include "upt_commands.h"
 #include "upt_explain.h"
 #include "upt_host.h"
+#include "upt_input.h"
 #include "upt_json.h"
 #include "upt_sandbox.h"
 
@@ -514,19 +515,12 @@ int Preview(const PreviewArgs& args) {
     return kExitBadInput;
   }
   std::string error;
-  zvxpp::FileBuffer buffer = ReadFileBuffer(args.input, error);
-  if (!buffer) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", args.input.c_str(), error.c_str());
-    return kExitBadInput;
-  }
-  Document doc = ReadDocument(std::move(buffer));
-  if (doc.damage) {
-    std::fprintf(stderr, "%s: offset %zu: %s\n", args.input.c_str(), doc.damage->offset, doc.damage->problem.c_str());
-    return kExitBadInput;
-  }
+  std::optional<ConfigInput> input = LoadRunnableConfig(args.input);
+  if (!input) return kExitBadInput;
+  Document& doc = input->doc;
   std::map<std::string, std::string> pages;
   try {
-    pages = PreviewPages(args.input, args.host, today);
+    pages = PreviewPages(input->path().string(), args.host, today);
   } catch (const RunInputError& e) {
     if (*e.what() != 0) std::fprintf(stderr, "%s: %s\n", args.input.c_str(), e.what());
     return kExitBadInput;

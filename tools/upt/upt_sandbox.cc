@@ -146,6 +146,20 @@ class Sandbox::Files final : public os::FilesWrapper {
   std::unique_ptr<os::FileLock> AcquireFileLock(const std::u16string& path, uint32_t timeout_ms) override {
     return target().AcquireFileLock(Map(path), timeout_ms);
   }
+  os::Status SaveWholeFile(const std::u16string& path, std::span<const uint8_t> bytes) override {
+    return target().SaveWholeFile(Map(path), bytes);
+  }
+  // Leftovers lie beside the sandbox's copy; the caller gets them beside the
+  // path it named, so that what it does with them is mapped again.
+  std::vector<std::u16string> SaveLeftovers(const std::u16string& path) override {
+    std::vector<std::u16string> leftovers = target().SaveLeftovers(Map(path));
+    const size_t folder_end = path.find_last_of(u"\\/");
+    const std::u16string folder = folder_end == std::u16string::npos ? u"" : path.substr(0, folder_end + 1);
+    for (std::u16string& leftover : leftovers) {
+      leftover = folder + leftover.substr(leftover.find_last_of(u"\\/") + 1);
+    }
+    return leftovers;
+  }
 
  private:
   std::u16string Map(const std::u16string& path) const { return SandboxPath(root_, path); }

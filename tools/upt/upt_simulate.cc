@@ -11,6 +11,7 @@
 
 #include "upt_bytes.h"
 #include "upt_commands.h"
+#include "upt_input.h"
 #include "upt_explain.h"
 #include "upt_sandbox.h"
 #include "zvxpp/zvxpp.h"
@@ -296,12 +297,13 @@ int Simulate(const SimulateArgs& args) {
       return fail(args.script, e.what());
     }
   }
-  if (!CheckConfigFile(args.input)) return kExitBadInput;
+  const std::optional<ConfigInput> config = LoadRunnableConfig(args.input);
+  if (!config) return kExitBadInput;
 
   const SandboxSetup setup{.marks = args.marks, .copy_marks = false, .real_reads = args.real_reads};
   std::unique_ptr<RunMachine> sandbox;
   try {
-    sandbox = std::make_unique<RunMachine>(zvxpp::os::Current(), setup, args.input, start);
+    sandbox = std::make_unique<RunMachine>(zvxpp::os::Current(), setup, config->path(), start);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", args.marks.c_str(), e.what());
     return kExitBadInput;
@@ -318,7 +320,7 @@ int Simulate(const SimulateArgs& args) {
       const int64_t date = start + day - 1;
       machine.host_os().set_day(date);
       machine.host_os().set_pid(static_cast<uint32_t>(1000 + day));
-      const DayResult result = RunDay(args.input, *host, machine.folder(), day, date, script);
+      const DayResult result = RunDay(config->path(), *host, machine.folder(), day, date, script);
       if (args.json) {
         days.push_back(DayJson(result));
       } else {

@@ -1,7 +1,6 @@
-// The upt tool: dump/build round trips over fixture and fuzzer-seed files,
-// lint findings, and the command line's error paths.
+// The upt tool in process: dump/build round trips over fixture and
+// fuzzer-seed files, the JSON's shape, lint findings.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +9,12 @@
 #include <functional>
 #include <sstream>
 
+#include "container/uPPCImage.h"
 #include "support/config_builder.h"
 #include "support/temp_dir.h"
 #include "upt_bytes.h"
 #include "upt_codec.h"
+#include "upt_fixtures.h"
 #include "upt_json.h"
 #include "upt_lint.h"
 
@@ -25,17 +26,9 @@ using zvxpp::testing::BuildWholeConfig;
 using zvxpp::testing::ConfigFixture;
 using zvxpp::testing::NeedFixture;
 using zvxpp::testing::SampleConfigFixture;
+using namespace upt::testing;
 
 constexpr uint32_t kAny3 = 0xFFFFFF;
-
-Bytes Utf16(std::u16string_view text) {
-  Bytes bytes;
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<uint8_t>(c));
-    bytes.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  return bytes;
-}
 
 // dump, then build from the JSON text, in process. The text written
 // directly must be the tree's text.
@@ -79,6 +72,7 @@ TEST(UptRoundTrip, FixtureVariantsComeBackByteForByte) {
          c.keep_num4 = true;
          c.header.num4 = 77;
        }},
+      {"an image without bytes, digest or name", [](ConfigFixture& c) { c.images.push_back({}); }},
       {"foreign HD marker, identifier and next position",
        [](ConfigFixture& c) {
          c.hd->marker = std::string(36, 'z');
@@ -142,6 +136,7 @@ TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
   ConfigFixture config = SampleConfigFixture();
   config.images.push_back({2, Bytes{1, 2}, std::string(32, 'c'), u"BG.PNG"});         // same name in other case
   config.images.push_back({3, Bytes{3}, std::string(32, 'd'), u"../../escape.png"});  // never a path
+  config.images.push_back({4, Bytes{4}, std::string(32, 'e'), u"Bild \u00dcbersicht \u56fe.png"});
   const Bytes original = BuildWholeConfig(config);
   DumpOptions options;
   options.images_dir = dir.path() / "images";
@@ -152,6 +147,8 @@ TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
   EXPECT_TRUE(fs::exists(dir.path() / "images" / "image-2.PNG"));
   EXPECT_TRUE(fs::exists(dir.path() / "images" / "image-3.png"));
   EXPECT_FALSE(fs::exists(dir.path() / "escape.png"));
+  EXPECT_TRUE(fs::exists(dir.path() / "images" / PathFromUtf8("Bild \u00dcbersicht \u56fe.png")))
+      << "the stored name, whatever the code page";
 }
 
 TEST(UptRoundTrip, DumpingAgainRewritesOnlyTheImagesThatChanged) {
@@ -171,13 +168,19 @@ TEST(UptRoundTrip, DumpingAgainRewritesOnlyTheImagesThatChanged) {
   for (const auto& entry : fs::directory_iterator(*options.images_dir)) files.push_back(entry.path());
   ASSERT_GE(files.size(), 2u);
   std::ofstream(files[0], std::ios::binary | std::ios::app) << 'x';  // no longer the image's bytes
-  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  for (const fs::path& file : files) fs::last_write_time(file, old_time);
+  // Set a day back, then read as the file system keeps it (Windows keeps
+  // 100 ns steps).
+  for (const fs::path& file : files) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24));
+  }
+  const fs::file_time_type old_time = fs::last_write_time(files[0]);
+  std::vector<fs::file_time_type> times;
+  for (const fs::path& file : files) times.push_back(fs::last_write_time(file));
 
   text.clear();
   AppendDocumentJson(doc, options, text);
   EXPECT_NE(fs::last_write_time(files[0]), old_time) << "changed: written again";
-  for (size_t i = 1; i < files.size(); ++i) EXPECT_EQ(fs::last_write_time(files[i]), old_time) << files[i];
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_EQ(fs::last_write_time(files[i]), times[i]) << files[i];
   std::vector<LimitIssue> limits;
   Document built = DocumentFromJson(text, dir.path(), limits);
   EXPECT_EQ(EncodeDocument(built), original);
@@ -198,6 +201,9 @@ TEST(UptBytes, Base64OfEachTailLengthAndBack) {
     const Bytes bytes(plain.begin(), plain.end());
     EXPECT_EQ(ToBase64(bytes), encoded);
     EXPECT_EQ(FromBase64(encoded), bytes);
+  }
+  for (std::string_view bad : {"Zg=", "=Zg=", "Zg==Zg==", "Z===", "Zm 9", "Zm9!", "Zm9v\n"}) {
+    EXPECT_EQ(FromBase64(bad), std::nullopt) << bad;
   }
 }
 
@@ -305,37 +311,7 @@ TEST(UptDamage, TheCheckFindsTheFirstByteTheWriterWouldChange) {
 
 // ---- lint -----------------------------------------------------------------------
 
-bool HasFinding(const std::vector<Finding>& findings, const std::string& code, bool error) {
-  for (const Finding& f : findings) {
-    if (f.code == code && f.error == error) return true;
-  }
-  return false;
-}
-
-// A configuration the linter finds nothing in: one reachable node of each
-// section, one need, a text with its font.
-ConfigFixture CleanConfig() {
-  ConfigFixture config;
-  zvxpp::testing::PmNodeFixture pm;
-  pm.pos = 4;
-  pm.round = 1;
-  pm.num = 1;
-  pm.needs = {NeedFixture{}};
-  pm.needs[0].lists[0] = {{1, {'a', '.', 'i', 'n', 'i', ';', 's', ';', 'k'}}};
-  pm.window.is_title = 1;
-  pm.window.title_text.text = {{kAny3, Utf16(u"Hi")}};
-  pm.window.title_text.font_name = {{kAny3, Utf16(u"Arial")}};
-  config.pm_nodes = {pm};
-  config.hd.emplace();
-  zvxpp::testing::HdNodeFixture hd;
-  hd.pos = 3;
-  hd.round = 1;
-  hd.num = 1;
-  config.hd->nodes = {hd};
-  return config;
-}
-
-constexpr int64_t kToday = 46000;  // 2025-12-09
+// ---- lint -----------------------------------------------------------------------
 
 TEST(UptLint, CleanConfigurationHasNoFindings) {
   Document doc = ReadDocument(BuildWholeConfig(CleanConfig()));
@@ -404,6 +380,63 @@ TEST(UptLint, EachFaultIsReportedWithItsCode) {
        }},
       {"text-without-font", false, [](ConfigFixture& c) { c.pm_nodes[0].window.title_text.font_name.clear(); }},
       {"empty-section", false, [](ConfigFixture& c) { c.hd->nodes.clear(); }},
+      {"node-without-needs", true, [](ConfigFixture& c) { c.hd->nodes[0].needs.clear(); }},
+      {"date-window-english-only", false,
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].stime_enable = 1;
+         c.pm_nodes[0].needs[0].etime1 = kToday + 10;
+       }},
+      {"language-mask-unknown", true, [](ConfigFixture& c) { c.pm_nodes[0].needs[0].lang = 1u << 12; }},
+      {"licence-list-empty", false, [](ConfigFixture& c) { c.hd->nodes[0].needs[0].license[0] = 0xFF; }},
+      {"trial-type-unknown", false,
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].trial = {7, 0, 0, 3};
+       }},
+      {"custom-text-unreachable", true,
+       [](ConfigFixture& c) {
+         c.pm_nodes[0].window.custom_texts = {{zvxpp::testing::Key(20, 255, 255), {c.pm_nodes[0].window.title_text}}};
+       }},
+      {"custom-text-unreachable", false,
+       [](ConfigFixture& c) {
+         zvxpp::testing::TextBlockFixture block = c.pm_nodes[0].window.title_text;
+         block.text.push_back({zvxpp::testing::Key(1, 255, 255), Utf16(u"Hallo")});
+         c.pm_nodes[0].window.custom_texts = {{zvxpp::testing::Key(255, 255, 255), {block}}};
+       }},
+      {"display-limit-zero", false,
+       [&](ConfigFixture& c) {
+         c.hd->nodes[0].nums = {{0, text("a.ini;s;count")}};
+       }},
+      {"unknown-macro", false,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[0] = {{1, text("%NOSUCHFOLDER%\\a.ini;s;k")}};
+       }},
+      {"check-key-never-written", false,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[0] = {{1, text("a.ini;s;other")}};
+       }},
+      {"record-key-never-read", false,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[4] = {{0, text("a.ini;s;pid")}};
+       }},
+      {"record-key-never-read", false,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[6] = {{1, text("b.ini;s;k")}};
+       }},
+      {"flag-not-0-or-1", false, [](ConfigFixture& c) { c.pm_nodes[0].window.is_title = 2; }},
+      {"flag-not-0-or-1", false, [](ConfigFixture& c) { c.hd->nodes[0].needs[0].stime_enable2 = 7; }},
+      {"image-digest-mismatch", true,
+       [](ConfigFixture& c) {
+         c.images = {{0, {1, 2, 3}, "00000000000000000000000000000000", u"a.png"}};
+       }},
+      {"key-unreadable", true,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[0] = {{1, text("a.ini;s; k")}};
+         c.pm_nodes[0].needs[0].lists[3] = {{0, text("a.ini;s; k")}};
+       }},
+      {"key-unreadable", true,
+       [&](ConfigFixture& c) {
+         c.pm_nodes[0].needs[0].lists[5] = {{0, text("a.ini;s;[k]=1")}};
+       }},
   };
   for (const LintCase& test : cases) {
     ConfigFixture config = CleanConfig();
@@ -422,23 +455,6 @@ TEST(UptLint, TextsBeyondTheirFieldsAreFindingsInJson) {
   ASSERT_EQ(limits.size(), 1u);
   EXPECT_EQ(limits[0].path, "$.pm_nodes[0].stats[0]");
   EXPECT_TRUE(HasFinding(Lint(from_json, kToday, limits), "stat-too-long", true));
-}
-
-// ---- the command line -------------------------------------------------------------
-
-struct UptRun {
-  int exit_code;
-  std::string err;
-};
-
-UptRun RunUpt(const std::string& args, const fs::path& dir) {
-  const fs::path err = dir / "stderr.txt";
-  const std::string command = std::string(UPT_BINARY) + " " + args + " >/dev/null 2>" + err.string();
-  const int status = std::system(command.c_str());
-  std::ifstream in(err);
-  std::stringstream text;
-  text << in.rdbuf();
-  return {WEXITSTATUS(status), text.str()};
 }
 
 TEST(UptJsonTree, ReadsAsTheJsonLibraryDoes) {
@@ -478,124 +494,87 @@ TEST(UptJsonTree, ReadsAsTheJsonLibraryDoes) {
   }
 }
 
-void WriteText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+// ---- one type per member, and no member that build would ignore ------------------
 
-TEST(UptCommandLine, BadJsonIsOneLineWithItsPathAndNoOutput) {
-  zvxpp::testing::TempDir dir;
-  const fs::path sample = dir.path() / "sample.upt";
-  const Bytes bytes = BuildWholeConfig(SampleConfigFixture());
-  std::ofstream(sample, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_EQ(RunUpt("dump " + sample.string() + " -o " + (dir.path() / "good.json").string(), dir.path()).exit_code, 0);
-  std::ifstream in(dir.path() / "good.json");
-  const ordered_json good = ordered_json::parse(in);
+TEST(UptJsonShape, LanguageNamesAreAnArrayForEveryMask) {
+  for (const uint32_t mask : {0u, 3u, 1u << 12}) {
+    ConfigFixture config = CleanConfig();
+    config.pm_nodes[0].needs[0].lang = mask;
+    Document doc = ReadDocument(BuildWholeConfig(config));
+    const ordered_json names = DocumentToJson(doc, {})["pm_nodes"][0]["needs"][0]["languages"]["names"];
+    ASSERT_TRUE(names.is_array()) << mask;
+    EXPECT_EQ(names.size(), mask == 3 ? 2u : mask == 0 ? 0u : 1u) << mask;
+  }
+}
 
-  struct BadJson {
-    std::function<void(ordered_json&)> change;  // none: a syntax error
+TEST(UptJsonShape, BuildRefusesReadOnlyMembersThatDisagree) {
+  Document doc = ReadDocument(BuildWholeConfig(SampleConfigFixture()));
+  const ordered_json good = DocumentToJson(doc, {});
+  std::vector<LimitIssue> limits;
+  EXPECT_NO_THROW(DocumentFromJson(good.dump(), {}, limits)) << "the dump itself agrees";
+  struct Edit {
+    std::function<void(ordered_json&)> change;
     const char* expected;
   };
-  const BadJson cases[] = {
-      {nullptr, "JSON syntax error"},
-      {[](ordered_json& j) { j["pm_nodes"][0]["round"] = "one"; },
-       "$.pm_nodes[0].round: expected an integer, found string"},
-      {[](ordered_json& j) { j["pm_nodes"][0].erase("window"); }, "$.pm_nodes[0]: missing required field \"window\""},
-      {[](ordered_json& j) { j["pm_nodes"][0]["round"] = 256; }, "$.pm_nodes[0].round: 256 is out of range 0-255"},
-      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["licences"]["codes"][0] = 255; },
-       "codes[0]: 255 is out of range 0-254"},
-      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["licences"]["codes"][0] = -1; },
-       "$.pm_nodes[0].needs[0].licences.codes[0]: -1 is out of range 0-254"},
-      {[](ordered_json& j) { j["hd_section"]["nodes"][0]["round"] = 1.5; },
-       "$.hd_section.nodes[0].round: expected an integer, found number"},
-      {[](ordered_json& j) { j["hd_section"]["nodes"][0]["colour"] = 1; },
-       "$.hd_section.nodes[0].colour: unknown field"},
-      {[](ordered_json& j) { j["pm_nodes"][0]["stats"][0]["text"] = std::string(300, 'x'); },
-       "$.pm_nodes[0].stats[0]: the entry's length in bytes 300 is beyond the field's limit of 255"},
-      {[](ordered_json& j) { j["pm_nodes"][0]["url"]["urls"][0]["key"] = "en/*/*/1"; }, "keys have three parts"},
-      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["dates_en"]["first"] = "2024-02-30"; }, "expected a date"},
-      {[](ordered_json& j) { j["images"][0]["data"] = "@@@@"; }, "$.images[0].data: expected base64 text"},
+  const Edit edits[] = {
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["languages"]["names"] = {"fr"}; },
+       "languages.names: [\"fr\"] does not agree with the \"mask\""},
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["languages"]["names"] = "all"; },
+       "languages.names: expected an array of strings"},
+      {[](ordered_json& j) {
+         j["pm_nodes"][0]["needs"][0]["licences"] = {{"codes", {2}}, {"names", {"1 Free"}}};
+       },
+       "licences.names: [\"1 Free\"] does not agree with the \"codes\""},
+      {[](ordered_json& j) { j["pm_nodes"][0]["needs"][0]["trial"]["meaning"] = "below"; },
+       "trial.meaning: \"below\" does not agree with the \"type\""},
+      {[](ordered_json& j) { j["revision"] = "earlier"; },
+       "$.revision: \"earlier\" does not agree with the \"marker\""},
+      {[](ordered_json& j) { j["images"][0]["index"] = 3; }, "$.images[0].index: 3 is not the image's place"},
   };
-  const fs::path json_file = dir.path() / "config.json";
-  const fs::path output = dir.path() / "out.upt";
-  for (const BadJson& test : cases) {
-    if (test.change) {
-      ordered_json bad = good;
-      test.change(bad);
-      WriteText(json_file, bad.dump());
-    } else {
-      WriteText(json_file, good.dump().substr(0, 200));
-    }
-    UptRun run = RunUpt("build " + json_file.string() + " -o " + output.string(), dir.path());
-    EXPECT_EQ(run.exit_code, 2) << test.expected;
-    EXPECT_NE(run.err.find(json_file.string() + ": "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(test.expected), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_FALSE(fs::exists(output)) << test.expected;
-  }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4)
-      << "no temporary file is left behind";
-}
-
-// The image files are written beside the JSON text; one that cannot be
-// written fails the dump, which then leaves no JSON and no temporary file.
-TEST(UptCommandLine, AnImageThatCannotBeWrittenFailsTheDump) {
-  zvxpp::testing::TempDir dir;
-  const fs::path config = dir.path() / "sample.upt";
-  const Bytes bytes = BuildWholeConfig(SampleConfigFixture());
-  std::ofstream(config, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  const fs::path images = dir.path() / "img";
-  fs::create_directories(images / "bg.png");  // a folder where the first image goes
-  const fs::path json = dir.path() / "sample.json";
-  const UptRun run =
-      RunUpt("dump " + config.string() + " -o " + json.string() + " --images " + images.string(), dir.path());
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.err.find("cannot write an image: cannot rename"), std::string::npos) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_FALSE(fs::exists(json));
-  for (const fs::path& folder : {dir.path(), images}) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  for (const Edit& edit : edits) {
+    ordered_json bad = good;
+    edit.change(bad);
+    try {
+      DocumentFromJson(bad.dump(), {}, limits);
+      ADD_FAILURE() << "accepted: " << edit.expected;
+    } catch (const JsonError& e) {
+      EXPECT_NE(std::string(e.what()).find(edit.expected), std::string::npos) << e.what();
     }
   }
 }
 
-TEST(UptCommandLine, ExitCodesOfDumpBuildAndLint) {
+// Build takes an image's digest from its bytes and its name from its file,
+// unless the JSON names them; dump names them only where they differ.
+TEST(UptJsonShape, AReplacedImageFileGetsItsNewDigestAndName) {
   zvxpp::testing::TempDir dir;
-  const fs::path clean = dir.path() / "clean.upt";
-  const Bytes bytes = BuildWholeConfig(CleanConfig());
-  auto write = [](const fs::path& path, const Bytes& b) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  };
-  write(clean, bytes);
-  const std::string json = (dir.path() / "clean.json").string();
-  EXPECT_EQ(RunUpt("dump " + clean.string() + " -o " + json + " --images " + (dir.path() / "img").string(), dir.path())
-                .exit_code,
-            0);
-  EXPECT_EQ(RunUpt("build " + json + " -o " + (dir.path() / "again.upt").string(), dir.path()).exit_code, 0);
-  std::string error;
-  EXPECT_EQ(ReadFile(dir.path() / "again.upt", error), bytes);
-  EXPECT_EQ(RunUpt("lint --today 2025-12-09 " + clean.string(), dir.path()).exit_code, 0);
-  EXPECT_EQ(RunUpt("lint --today 2025-12-09 " + json, dir.path()).exit_code, 0);
+  ConfigFixture config = CleanConfig();
+  const Bytes first = {1, 2, 3};
+  config.images = {{0, first, zvxpp::DigestText(first), u"a.png"}};
+  Document doc = ReadDocument(BuildWholeConfig(config));
+  DumpOptions options;
+  options.json_dir = dir.path();
+  options.images_dir = dir.path() / "img";
+  fs::create_directories(*options.images_dir);
+  ordered_json json = DocumentToJson(doc, options);
+  ASSERT_FALSE(json["images"][0].contains("md5")) << json["images"][0].dump();
+  ASSERT_FALSE(json["images"][0].contains("name")) << json["images"][0].dump();
 
-  ConfigFixture faulty = CleanConfig();
-  faulty.pm_nodes[0].pos = 9;
-  write(dir.path() / "faulty.upt", BuildWholeConfig(faulty));
-  EXPECT_EQ(RunUpt("lint " + (dir.path() / "faulty.upt").string(), dir.path()).exit_code, 1);
+  const Bytes second = {9, 8, 7, 6};
+  WriteBytes(dir.path() / "img" / "b.png", second);
+  json["images"][0]["file"] = "img/b.png";
+  std::vector<LimitIssue> limits;
+  Document built = DocumentFromJson(json.dump(), dir.path(), limits);
+  const zvxpp::TPPCImgData& image = *built.config->DataImgs().ImageList()[0];
+  const std::span<const uint8_t> all = image.data;
+  EXPECT_EQ(Bytes(all.begin(), all.begin() + image.ldata), second);
+  EXPECT_EQ(std::string(all.begin() + image.ldata, all.begin() + image.ldata + image.lmd5), zvxpp::DigestText(second));
+  EXPECT_EQ(Bytes(all.begin() + image.ldata + image.lmd5, all.end()), Utf16(u"b.png"));
 
-  Bytes truncated(bytes.begin(), bytes.end() - 5);
-  write(dir.path() / "cut.upt", truncated);
-  for (const char* command : {"dump", "lint"}) {
-    UptRun run = RunUpt(std::string(command) + " " + (dir.path() / "cut.upt").string(), dir.path());
-    EXPECT_EQ(run.exit_code, 2) << command;
-    EXPECT_NE(run.err.find("cut.upt"), std::string::npos) << run.err;
-  }
-  UptRun missing = RunUpt("dump " + (dir.path() / "none.upt").string(), dir.path());
-  EXPECT_EQ(missing.exit_code, 2);
-  EXPECT_NE(missing.err.find("none.upt: cannot read: no such file"), std::string::npos) << missing.err;
-  EXPECT_EQ(RunUpt("frobnicate", dir.path()).exit_code, 2);
-  EXPECT_EQ(RunUpt("build --help", dir.path()).exit_code, 0);
-  EXPECT_EQ(RunUpt("--version", dir.path()).exit_code, 0);
+  // A byte changed inside a stored image: the stored digest stays, lint says so.
+  config.images[0].data[1] = 0x55;
+  Document changed = ReadDocument(BuildWholeConfig(config));
+  EXPECT_TRUE(DocumentToJson(changed, {})["images"][0].contains("md5")) << "kept as stored";
+  EXPECT_TRUE(HasFinding(Lint(changed, kToday), "image-digest-mismatch", true));
 }
 
 }  // namespace
