@@ -1659,11 +1659,13 @@ class ImageFileWriter {
   std::jthread thread_;  // last: starts once the members above are made
 };
 
-// True when `md5` is the digest text the library stores for `bytes`.
-bool DigestMatches(std::span<const uint8_t> md5, std::span<const uint8_t> bytes) {
-  const std::string digest = DigestText(bytes);
-  return md5.size() == digest.size() && std::equal(md5.begin(), md5.end(), digest.begin(),
-                                                   [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+// True when `md5` has the form of the digest text the library stores (32
+// lower-case hexadecimal digits). The dump decides by form alone: hashing
+// every image would cost many times the read of the file.
+bool LooksLikeDigest(std::span<const uint8_t> md5) {
+  return md5.size() == 32 && std::all_of(md5.begin(), md5.end(), [](uint8_t c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 // Writes the image list; with an image folder, adds each image's file to
@@ -1689,14 +1691,16 @@ void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out
     const std::optional<std::string> name = Utf16Text(name_bytes);
     const std::string file = options.images_dir ? ImageFileName(name.value_or(""), i, taken) : std::string();
     // Build takes the name from the image file's name and the digest from
-    // its bytes: both are written only where they say something else.
+    // its bytes: the name is written only where it says something else; the
+    // digest always beside the bytes themselves, and beside an image file
+    // only where it is no digest at all (a replaced file gets its own).
     if (!name) {
       HexObject(name_bytes, out.Key("name"));
     } else if (!options.images_dir || *name != file) {
       out.Key("name").String(*name);
     }
     const std::span<const uint8_t> md5 = all.subspan(image.ldata, image.lmd5);
-    if (!DigestMatches(md5, bytes)) Utf8Json(md5, out.Key("md5"));
+    if (!options.images_dir || !LooksLikeDigest(md5)) Utf8Json(md5, out.Key("md5"));
     if (options.images_dir) {
       files.push_back({*options.images_dir / PathFromUtf8(file), bytes});
       out.Key("file").String(Utf8FromPath(folder / PathFromUtf8(file)));

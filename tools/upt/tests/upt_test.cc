@@ -131,12 +131,19 @@ TEST(UptRoundTrip, FixtureVariantsComeBackByteForByte) {
   }
 }
 
+// Beside an image file the dump leaves the digest to build, which takes the
+// file's: fixtures dumped to a folder carry the true digests of their images.
+void GiveImagesTheirDigests(ConfigFixture& config) {
+  for (auto& image : config.images) image.md5 = zvxpp::DigestText(image.data);
+}
+
 TEST(UptRoundTrip, ImagesWrittenToAFolderAreReadBack) {
   zvxpp::testing::TempDir dir;
   ConfigFixture config = SampleConfigFixture();
   config.images.push_back({2, Bytes{1, 2}, std::string(32, 'c'), u"BG.PNG"});         // same name in other case
   config.images.push_back({3, Bytes{3}, std::string(32, 'd'), u"../../escape.png"});  // never a path
   config.images.push_back({4, Bytes{4}, std::string(32, 'e'), u"Bild \u00dcbersicht \u56fe.png"});
+  GiveImagesTheirDigests(config);
   const Bytes original = BuildWholeConfig(config);
   DumpOptions options;
   options.images_dir = dir.path() / "images";
@@ -155,6 +162,7 @@ TEST(UptRoundTrip, DumpingAgainRewritesOnlyTheImagesThatChanged) {
   zvxpp::testing::TempDir dir;
   ConfigFixture config = SampleConfigFixture();
   config.images.push_back({2, Bytes{1, 2}, std::string(32, 'c'), u"second.png"});
+  GiveImagesTheirDigests(config);
   const Bytes original = BuildWholeConfig(config);
   DumpOptions options;
   options.images_dir = dir.path() / "images";
@@ -570,11 +578,22 @@ TEST(UptJsonShape, AReplacedImageFileGetsItsNewDigestAndName) {
   EXPECT_EQ(std::string(all.begin() + image.ldata, all.begin() + image.ldata + image.lmd5), zvxpp::DigestText(second));
   EXPECT_EQ(Bytes(all.begin() + image.ldata + image.lmd5, all.end()), Utf16(u"b.png"));
 
-  // A byte changed inside a stored image: the stored digest stays, lint says so.
+  // A byte changed inside a stored image: lint says so. Beside the bytes the
+  // stored digest stays; beside a file the file's digest is built, while a
+  // stored text that is no digest stays either way.
   config.images[0].data[1] = 0x55;
   Document changed = ReadDocument(BuildWholeConfig(config));
-  EXPECT_TRUE(DocumentToJson(changed, {})["images"][0].contains("md5")) << "kept as stored";
   EXPECT_TRUE(HasFinding(Lint(changed, kToday), "image-digest-mismatch", true));
+  EXPECT_TRUE(DocumentToJson(changed, {})["images"][0].contains("md5"));
+  const ordered_json changed_json = DocumentToJson(changed, options);
+  EXPECT_FALSE(changed_json["images"][0].contains("md5")) << changed_json["images"][0].dump();
+  Document rebuilt = DocumentFromJson(changed_json.dump(), dir.path(), limits);
+  const zvxpp::TPPCImgData& repaired = *rebuilt.config->DataImgs().ImageList()[0];
+  EXPECT_EQ(std::string(repaired.data.begin() + repaired.ldata, repaired.data.begin() + repaired.ldata + repaired.lmd5),
+            zvxpp::DigestText(config.images[0].data));
+  config.images[0].md5 = "not a digest";
+  Document odd = ReadDocument(BuildWholeConfig(config));
+  EXPECT_EQ(DocumentToJson(odd, options)["images"][0]["md5"], "not a digest");
 }
 
 }  // namespace
