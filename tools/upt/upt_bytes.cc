@@ -80,19 +80,21 @@ constexpr std::array<int8_t, 256> kBase64Values = [] {
 }  // namespace
 
 std::string ToBase64(std::span<const uint8_t> bytes) {
-  std::string text;
-  text.reserve(4 * ((bytes.size() + 2) / 3));
+  std::string text(4 * ((bytes.size() + 2) / 3), '=');
+  char* out = text.data();
   size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
+  for (; i + 3 <= bytes.size(); i += 3, out += 4) {
     const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-    for (int shift : {18, 12, 6, 0}) text += kBase64Digits[(group >> shift) & 0x3F];
+    out[0] = kBase64Digits[group >> 18];
+    out[1] = kBase64Digits[(group >> 12) & 0x3F];
+    out[2] = kBase64Digits[(group >> 6) & 0x3F];
+    out[3] = kBase64Digits[group & 0x3F];
   }
-  if (const size_t rest = bytes.size() - i; rest > 0) {
+  if (const size_t rest = bytes.size() - i; rest > 0) {  // the '=' padding is in place
     const uint32_t group = uint32_t{bytes[i]} << 16 | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
-    text += kBase64Digits[group >> 18];
-    text += kBase64Digits[(group >> 12) & 0x3F];
-    text += rest == 2 ? kBase64Digits[(group >> 6) & 0x3F] : '=';
-    text += '=';
+    out[0] = kBase64Digits[group >> 18];
+    out[1] = kBase64Digits[(group >> 12) & 0x3F];
+    if (rest == 2) out[2] = kBase64Digits[(group >> 6) & 0x3F];
   }
   return text;
 }
