@@ -3,6 +3,13 @@
 // concern. Each part lives for the whole process.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
 #include "platform/os/os.h"
 
 namespace zvxpp::os {
@@ -11,5 +18,15 @@ FileService& BackendFiles();
 RegistryService& BackendRegistry();
 SystemService& BackendSystem();
 ProcessService& BackendProcess();
+
+// Reads up to `out.size()` bytes of this process's memory at `at` into `out`
+// without faulting; how many it read, 0 when none is readable.
+using MemoryPieceReader = std::function<size_t(uintptr_t at, std::span<uint8_t> out)>;
+
+// The zero-terminated UTF-16LE text at `address`, read piece by piece
+// (at most 4,096 bytes each); none when a piece cannot be read or no
+// terminator comes within `max_units` units.
+std::optional<std::u16string> ReadTextInPieces(uintptr_t address, size_t max_units,
+                                               const MemoryPieceReader& read_piece);
 
 }  // namespace zvxpp::os

@@ -89,4 +89,27 @@ ScopedOverride::~ScopedOverride() {
   Restore(g_process, installed_.process, replaced_.process);
 }
 
+std::optional<std::u16string> ReadTextInPieces(uintptr_t address, size_t max_units,
+                                               const MemoryPieceReader& read_piece) {
+  constexpr size_t kPiece = 4096;
+  std::u16string text;
+  uint8_t chunk[kPiece + 1];
+  size_t carried = 0;  // the first byte of a unit split by a piece's end (odd address)
+  for (uintptr_t at = address;;) {
+    const size_t size = read_piece(at, std::span<uint8_t>(chunk + carried, kPiece));
+    if (size == 0) return std::nullopt;
+    const size_t filled = carried + size;
+    size_t i = 0;
+    for (; i + 1 < filled; i += 2) {
+      const auto unit = static_cast<char16_t>(chunk[i] | (chunk[i + 1] << 8));  // little-endian
+      if (unit == 0) return text;
+      if (text.size() == max_units) return std::nullopt;
+      text.push_back(unit);
+    }
+    carried = filled - i;
+    if (carried > 0) chunk[0] = chunk[i];
+    at += size;
+  }
+}
+
 }  // namespace zvxpp::os

@@ -5,15 +5,16 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <optional>
 
 #include "base/no_destructor.h"
 #include "base/utf.h"
+#include "platform/os/backend.h"
 #include "platform/os/posix/posix_services.h"
 
 namespace zvxpp::os {
@@ -100,26 +101,12 @@ class PosixProcess final : public ProcessService {
   std::optional<std::u16string> ReadTextAt(int64_t address, size_t max_units) override {
     if (address < kLowestTextAddress || static_cast<uint64_t>(address) >= kUserSpaceEnd) return std::nullopt;
     std::optional<PipeReader> fallback;
-    std::u16string text;
-    uintptr_t at = static_cast<uintptr_t>(address);
-    uint8_t chunk[kPageSize + 1];
-    size_t carried = 0;  // the first byte of a unit split by a page end (odd address)
-    for (;;) {
-      const size_t size = kPageSize - at % kPageSize;
-      if (at >= kUserSpaceEnd || !ReadOwnMemory(at, chunk + carried, size, fallback)) return std::nullopt;
-      const size_t filled = carried + size;
-      size_t i = 0;
-      for (; i + 1 < filled; i += 2) {
-        char16_t unit;
-        std::memcpy(&unit, chunk + i, sizeof unit);
-        if (unit == 0) return text;
-        if (text.size() == max_units) return std::nullopt;
-        text.push_back(unit);
-      }
-      carried = filled - i;
-      if (carried > 0) chunk[0] = chunk[i];
-      at += size;
-    }
+    // Pieces never cross a page boundary: a page is readable or not whole.
+    return ReadTextInPieces(static_cast<uintptr_t>(address), max_units, [&](uintptr_t at, std::span<uint8_t> out) {
+      const size_t size = std::min(out.size(), kPageSize - at % kPageSize);
+      if (at >= kUserSpaceEnd || !ReadOwnMemory(at, out.data(), size, fallback)) return size_t{0};
+      return size;
+    });
   }
 
   LocalDateTime LocalNow() override {

@@ -1,7 +1,9 @@
 // The process and its clock through the Windows API.
-#include "platform/os/win32/win32_services.h"
+#include <algorithm>
 
 #include "base/no_destructor.h"
+#include "platform/os/backend.h"
+#include "platform/os/win32/win32_services.h"
 
 namespace zvxpp::os {
 namespace {
@@ -45,34 +47,19 @@ class Win32Process final : public ProcessService {
   std::optional<std::u16string> ReadTextAt(int64_t address, size_t max_units) override {
     static const uintptr_t highest = HighestApplicationAddress();
     if (address < kLowestTextAddress || static_cast<uint64_t>(address) > highest) return std::nullopt;
-    constexpr size_t kChunk = 4096;
-    std::u16string text;
-    uintptr_t at = static_cast<uintptr_t>(address);
-    uint8_t chunk[kChunk + 1];
-    size_t carried = 0;  // the first byte of a unit split by a region end (odd address)
-    for (;;) {
+    return ReadTextInPieces(static_cast<uintptr_t>(address), max_units, [](uintptr_t at, std::span<uint8_t> out) {
       const size_t readable = at <= highest ? ReadableBytesAt(at) : 0;
-      const size_t size = readable < kChunk ? readable : kChunk;
+      const size_t size = std::min(readable, out.size());
       SIZE_T copied = 0;
       // The copy, not a plain read, so that memory freed meanwhile fails the
       // call instead of faulting.
       if (size == 0 ||
-          !::ReadProcessMemory(::GetCurrentProcess(), reinterpret_cast<LPCVOID>(at), chunk + carried, size, &copied) ||
+          !::ReadProcessMemory(::GetCurrentProcess(), reinterpret_cast<LPCVOID>(at), out.data(), size, &copied) ||
           copied != size) {
-        return std::nullopt;
+        return size_t{0};
       }
-      const size_t filled = carried + size;
-      size_t i = 0;
-      for (; i + 1 < filled; i += 2) {
-        const auto unit = static_cast<char16_t>(chunk[i] | (chunk[i + 1] << 8));  // little-endian
-        if (unit == 0) return text;
-        if (text.size() == max_units) return std::nullopt;
-        text.push_back(unit);
-      }
-      carried = filled - i;
-      if (carried > 0) chunk[0] = chunk[i];
-      at += size;
-    }
+      return size;
+    });
   }
 
   LocalDateTime LocalNow() override {
