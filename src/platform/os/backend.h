@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/os/os.h"
 
@@ -18,6 +19,14 @@ FileService& BackendFiles();
 RegistryService& BackendRegistry();
 SystemService& BackendSystem();
 ProcessService& BackendProcess();
+
+// The host's command line, made by `read` at the first call and kept
+// until ReleaseCommandLine: it never changes. Not a static object, since a
+// process that exits runs the static destructors before the library's
+// detach, whose last log line still asks for it; the backend's detach hook
+// releases it once that is done.
+const std::vector<std::u16string>& CommandLineReadOnce(std::vector<std::u16string> (*read)());
+void ReleaseCommandLine();
 
 // Reads up to `out.size()` bytes of this process's memory at `at` into `out`
 // without faulting; how many it read, 0 when none is readable.

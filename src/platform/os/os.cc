@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
+#include "base/no_destructor.h"
 #include "platform/os/backend.h"
 
 namespace zvxpp::os {
@@ -88,6 +90,31 @@ ScopedOverride::~ScopedOverride() {
   Restore(g_system, installed_.system, replaced_.system);
   Restore(g_process, installed_.process, replaced_.process);
 }
+
+namespace {
+
+std::atomic<std::vector<std::u16string>*> g_command_line{nullptr};
+
+std::mutex& CommandLineLock() {
+  static NoDestructor<std::mutex> lock;
+  return *lock;
+}
+
+}  // namespace
+
+const std::vector<std::u16string>& CommandLineReadOnce(std::vector<std::u16string> (*read)()) {
+  std::vector<std::u16string>* args = g_command_line.load(std::memory_order_acquire);
+  if (args != nullptr) return *args;
+  std::lock_guard<std::mutex> guard(CommandLineLock());
+  args = g_command_line.load(std::memory_order_acquire);
+  if (args == nullptr) {
+    args = new std::vector<std::u16string>(read());
+    g_command_line.store(args, std::memory_order_release);
+  }
+  return *args;
+}
+
+void ReleaseCommandLine() { delete g_command_line.exchange(nullptr, std::memory_order_acq_rel); }
 
 std::optional<std::u16string> ReadTextInPieces(uintptr_t address, size_t max_units,
                                                const MemoryPieceReader& read_piece) {

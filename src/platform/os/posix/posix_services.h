@@ -54,10 +54,9 @@ std::unique_ptr<FileLock> AcquirePosixFileLock(const std::u16string& path, uint3
 Status SavePosixFile(const std::u16string& path, std::span<const uint8_t> bytes);
 std::vector<std::u16string> PosixSaveLeftovers(const std::u16string& path);
 
-// What the backend keeps while the module is loaded and frees once the
-// module's unload hook has run (module_entry.cc): the command line and the
-// registry file's cached content.
-void ReleaseCommandLine();
+// Frees the registry file's cached content, kept while the module is
+// loaded, once the module's unload hook has run (module_entry.cc), as
+// ReleaseCommandLine does for the command line.
 void ReleaseRegistryCache();
 
 // The canonical form of a Windows-form path ("." and ".." segments removed),

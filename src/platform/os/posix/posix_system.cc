@@ -7,13 +7,11 @@
 #include <unistd.h>
 #include <wctype.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <vector>
 
 #include "base/no_destructor.h"
@@ -128,34 +126,7 @@ class PosixSystem final : public SystemService {
 
 }  // namespace
 
-namespace {
-
-// The command line, read once: it never changes. Not a static object, since
-// a process that exits runs the static destructors before the library's
-// unload, whose last log line still asks for it; ReleaseCommandLine frees it
-// once that is done.
-std::atomic<std::vector<std::u16string>*> g_command_line{nullptr};
-
-std::mutex& CommandLineLock() {
-  static NoDestructor<std::mutex> lock;
-  return *lock;
-}
-
-}  // namespace
-
-const std::vector<std::u16string>& PosixSystem::CommandLineArguments() {
-  std::vector<std::u16string>* args = g_command_line.load(std::memory_order_acquire);
-  if (args != nullptr) return *args;
-  std::lock_guard<std::mutex> guard(CommandLineLock());
-  args = g_command_line.load(std::memory_order_acquire);
-  if (args == nullptr) {
-    args = new std::vector<std::u16string>(ReadCommandLine());
-    g_command_line.store(args, std::memory_order_release);
-  }
-  return *args;
-}
-
-void ReleaseCommandLine() { delete g_command_line.exchange(nullptr, std::memory_order_acq_rel); }
+const std::vector<std::u16string>& PosixSystem::CommandLineArguments() { return CommandLineReadOnce(ReadCommandLine); }
 
 std::u16string PosixSystem::ExpandEnvironment(const std::u16string& text) {
   return ExpandEnvironmentText(text, LookupEnvironment);
@@ -167,15 +138,24 @@ std::optional<std::u16string> PosixSystem::EnvironmentVariable(const std::u16str
 
 std::u16string PosixSystem::ShellFolderPath(uintptr_t /*owner_window*/, int32_t csidl) {
   switch (csidl & 0xFF) {
-    case 5: return FolderFrom({u"XDG_DOCUMENTS_DIR"}, u"Documents");                // personal
-    case 13: return FolderFrom({u"XDG_MUSIC_DIR"}, u"Music");                       // my music
-    case 26: return FolderFrom({u"APPDATA", u"XDG_CONFIG_HOME"}, u".config");       // application data
-    case 28: return FolderFrom({u"LOCALAPPDATA", u"XDG_DATA_HOME"}, u".local/share");  // local app data
-    case 35: return FolderFrom({u"ProgramData"}, u".local/share/ProgramData");    // common app data
-    case 38: return FolderFrom({u"ProgramFiles"}, u".local/lib");                  // program files
-    case 40: return FolderFrom({u"USERPROFILE"}, u"");                             // user profile
-    case 43: return FolderFrom({u"CommonProgramFiles"}, u".local/lib/Common Files");  // common files
-    default: return {};
+    case 5:
+      return FolderFrom({u"XDG_DOCUMENTS_DIR"}, u"Documents");  // personal
+    case 13:
+      return FolderFrom({u"XDG_MUSIC_DIR"}, u"Music");  // my music
+    case 26:
+      return FolderFrom({u"APPDATA", u"XDG_CONFIG_HOME"}, u".config");  // application data
+    case 28:
+      return FolderFrom({u"LOCALAPPDATA", u"XDG_DATA_HOME"}, u".local/share");  // local app data
+    case 35:
+      return FolderFrom({u"ProgramData"}, u".local/share/ProgramData");  // common app data
+    case 38:
+      return FolderFrom({u"ProgramFiles"}, u".local/lib");  // program files
+    case 40:
+      return FolderFrom({u"USERPROFILE"}, u"");  // user profile
+    case 43:
+      return FolderFrom({u"CommonProgramFiles"}, u".local/lib/Common Files");  // common files
+    default:
+      return {};
   }
 }
 

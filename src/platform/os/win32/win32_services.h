@@ -54,10 +54,6 @@ bool WriteAll(HANDLE handle, const uint8_t* data, size_t size);
 // and writes could wait on another party.
 inline bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
 
-// Frees the command line kept while the module is loaded, once the
-// module's detach hook has run (dll_main.cc).
-void ReleaseCommandLine();
-
 // Texts as the API's wide strings and back.
 inline const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 inline std::u16string FromWideText(const wchar_t* text, size_t size) {

@@ -1,14 +1,12 @@
 // The system through the Windows API: command line, environment, known
 // folders, paths, locale and text, and system facts.
-#include "platform/os/win32/win32_services.h"
+#include "platform/os/win32/win32_services.h"  // windows.h, which bcrypt.h needs first
 
 #include <bcrypt.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "base/no_destructor.h"
@@ -53,16 +51,6 @@ class Win32System final : public SystemService {
 
 namespace {
 
-// The command line, split once: it never changes. Not a static object, so
-// that it outlasts the library's detach, whose last log line still asks for
-// it; ReleaseCommandLine frees it once that is done.
-std::atomic<std::vector<std::u16string>*> g_command_line{nullptr};
-
-std::mutex& CommandLineLock() {
-  static NoDestructor<std::mutex> lock;
-  return *lock;
-}
-
 std::vector<std::u16string> SplitCommandLine() {
   std::vector<std::u16string> split;
   int count = 0;
@@ -75,19 +63,7 @@ std::vector<std::u16string> SplitCommandLine() {
 
 }  // namespace
 
-const std::vector<std::u16string>& Win32System::CommandLineArguments() {
-  std::vector<std::u16string>* args = g_command_line.load(std::memory_order_acquire);
-  if (args != nullptr) return *args;
-  std::lock_guard<std::mutex> guard(CommandLineLock());
-  args = g_command_line.load(std::memory_order_acquire);
-  if (args == nullptr) {
-    args = new std::vector<std::u16string>(SplitCommandLine());
-    g_command_line.store(args, std::memory_order_release);
-  }
-  return *args;
-}
-
-void ReleaseCommandLine() { delete g_command_line.exchange(nullptr, std::memory_order_acq_rel); }
+const std::vector<std::u16string>& Win32System::CommandLineArguments() { return CommandLineReadOnce(SplitCommandLine); }
 
 std::u16string Win32System::ExpandEnvironment(const std::u16string& text) {
   std::vector<wchar_t> buffer(kMaxPath);
@@ -156,8 +132,7 @@ std::optional<OsVersion> Win32System::GetVersion() {
 #pragma GCC diagnostic pop
   }
   if (!ok) return std::nullopt;
-  return OsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber, info.dwPlatformId,
-                   info.wProductType};
+  return OsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber, info.dwPlatformId, info.wProductType};
 }
 
 uint16_t Win32System::NativeProcessorArchitecture() {
