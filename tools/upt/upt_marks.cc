@@ -181,10 +181,13 @@ void PrintPlaces(const std::vector<MarkPlace>& places) {
 
 // Removes what the records wrote (of `node`, when given); with `dry_run`
 // only says so. Through the library's mark file edit: under its lock, saved
-// by replacing the file in one step.
+// by replacing the file in one step. The whole reset waits for locks as
+// long as one export call of the library may (a lock another program holds
+// costs it that once, not once per value).
 int Reset(const std::vector<MarkPlace>& places, const std::string& node, bool dry_run) {
   int failures = 0;
   size_t removed = 0;
+  zvxpp::LockDeadline deadline;
   for (const MarkPlace& place : places) {
     if (place.registry) continue;
     const bool ours = std::any_of(place.uses.begin(), place.uses.end(),
@@ -199,7 +202,6 @@ int Reset(const std::vector<MarkPlace>& places, const std::string& node, bool dr
       continue;
     }
     const std::u16string path = zvxpp::Utf8ToUtf16(place.file);
-    zvxpp::LockDeadline deadline;  // each file waits on its own
     zvxpp::MarkFileLock lock(path, deadline);
     if (!lock.Held()) {
       std::fprintf(stderr, "%s: cannot remove [%s] %s: another program holds the file's lock\n", place.file.c_str(),
