@@ -24,7 +24,7 @@
 
 #include "base/utf.h"
 #include "crash_safe_save.h"
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "ratio_reporter.h"
 #include "zvxpp/zvxpp.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "ratio_reporter.h"
 
 namespace {

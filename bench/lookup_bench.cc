@@ -10,7 +10,7 @@
 #include <memory>
 #include <random>
 
-#include "container/uPPCBase.h"
+#include "container/config_part.h"
 #include "ratio_reporter.h"
 
 namespace {

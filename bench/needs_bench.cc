@@ -15,7 +15,7 @@
 #include "base/utf.h"
 #include "engine/rules/check_needs.h"
 #include "engine/rules/rule_context.h"
-#include "engine/uPMPromParse.h"
+#include "engine/pm_engine.h"
 #include "ratio_reporter.h"
 
 namespace {

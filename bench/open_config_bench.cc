@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "ratio_reporter.h"
 
 namespace {

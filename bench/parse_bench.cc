@@ -18,7 +18,7 @@
 #include <random>
 
 #include "base/utf.h"
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "ratio_reporter.h"
 
 // ---- heap accounting ---------------------------------------------------------------

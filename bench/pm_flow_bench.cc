@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "container/uPPCFileParse.h"
-#include "engine/uPMPromParse.h"
+#include "container/config.h"
+#include "engine/pm_engine.h"
 #include "crash_safe_save.h"
 #include "ratio_reporter.h"
 #include "zvxpp/zvxpp.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "container/uPPCNeed.h"
+#include "container/condition.h"
 #include "engine/records/records.h"
-#include "engine/uPMPromParse.h"
+#include "engine/pm_engine.h"
 #include "ratio_reporter.h"
 
 namespace {

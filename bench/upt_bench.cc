@@ -12,7 +12,7 @@
 #include <fstream>
 #include <random>
 
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "ratio_reporter.h"
 #include "support/config_builder.h"
 #include "upt_bytes.h"

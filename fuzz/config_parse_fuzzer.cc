@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "interface/families.h"
 #include "support/fake_os.h"
 #include "zvxpp/zvxpp.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 
 namespace {
 

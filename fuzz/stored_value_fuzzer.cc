@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "container/uPPCNeed.h"
+#include "container/condition.h"
 #include "engine/records/records.h"
 #include "engine/rules/check_needs.h"
 #include "engine/rules/stored_value_rules.h"
-#include "engine/uHdPromParse.h"
-#include "engine/uPMPromParse.h"
+#include "engine/hd_engine.h"
+#include "engine/pm_engine.h"
 #include "platform/system_info.h"
-#include "platform/uLog.h"
+#include "platform/log.h"
 #include "support/fake_os.h"
 
 namespace {

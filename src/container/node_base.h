@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "container/keyed_list.h"
-#include "container/uPPCBase.h"
-#include "container/uPPCNeed.h"
-#include "container/uPPCStat.h"
-#include "container/uPPCUrl.h"
+#include "container/config_part.h"
+#include "container/condition.h"
+#include "container/stat_block.h"
+#include "container/url_block.h"
 
 namespace zvxpp {
 

@@ -3,7 +3,7 @@
 
 #include "base/numbers.h"
 #include "base/utf.h"
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "platform/os/os.h"
 #include "platform/path_util.h"
 

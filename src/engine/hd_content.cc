@@ -7,7 +7,7 @@
 
 #include "base/utf.h"
 #include "engine/rules/check_needs.h"
-#include "engine/uHdPromParse.h"
+#include "engine/hd_engine.h"
 #include "engine/url_parameters.h"
 
 namespace zvxpp {

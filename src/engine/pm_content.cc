@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "base/utf.h"
-#include "container/uPPCNode.h"
+#include "container/pm_node.h"
 #include "engine/rules/check_needs.h"
-#include "engine/uPMPromParse.h"
+#include "engine/pm_engine.h"
 #include "engine/url_parameters.h"
 
 namespace zvxpp {

@@ -7,11 +7,11 @@
 
 #include "base/numbers.h"
 #include "base/utf.h"
-#include "platform/PSafeIniFile.h"
-#include "platform/RegistryClass.h"
+#include "platform/ini_file.h"
+#include "platform/registry.h"
 #include "platform/date_time.h"
 #include "platform/system_info.h"
-#include "platform/uLog.h"
+#include "platform/log.h"
 
 namespace zvxpp {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/uLog.h"
+#include "platform/log.h"
 
 namespace zvxpp {
 

@@ -7,8 +7,8 @@
 #include "interface/name_value_list.h"
 #include "zvxpp/zvxpp.h"
 
-#include "engine/uHdPromParse.h"
-#include "engine/uPMPromParse.h"
+#include "engine/hd_engine.h"
+#include "engine/pm_engine.h"
 
 namespace zvxpp {
 

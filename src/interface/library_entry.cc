@@ -1,7 +1,7 @@
 // Process attach and detach of the library.
 #include "interface/families.h"
 #include "platform/os/process_hooks.h"
-#include "platform/uLog.h"
+#include "platform/log.h"
 #include "zvxpp/zvxpp.h"
 
 namespace zvxpp {

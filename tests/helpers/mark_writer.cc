@@ -14,7 +14,7 @@
 
 #include "base/utf.h"
 #include "engine/records/records.h"
-#include "engine/uPMPromParse.h"
+#include "engine/pm_engine.h"
 
 int main(int argc, char** argv) {
   using namespace zvxpp;

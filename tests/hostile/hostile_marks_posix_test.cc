@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "container/uPPCNeed.h"
+#include "container/condition.h"
 #include "engine/records/records.h"
-#include "engine/uPMPromParse.h"
+#include "engine/pm_engine.h"
 #include "engine/value_locations.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

@@ -3,10 +3,10 @@
 // fixture describes (or with another parsed configuration) field by field.
 #pragma once
 
-#include "container/uHdNode.h"
-#include "container/uHdPromData.h"
-#include "container/uPPCFileParse.h"
-#include "container/uPPCNode.h"
+#include "container/hd_node.h"
+#include "container/hd_section.h"
+#include "container/config.h"
+#include "container/pm_node.h"
 #include "support/config_builder.h"
 
 namespace zvxpp::testing {

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "container/uPPCBase.h"
+#include "container/config_part.h"
 
 namespace zvxpp::testing {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/utf.h"
-#include "platform/uLog.h"
+#include "platform/log.h"
 
 namespace zvxpp::testing {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "container/uPPCBase.h"
+#include "container/config_part.h"
 
 namespace zvxpp::testing {
 namespace {

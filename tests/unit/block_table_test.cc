@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "container/uHdNode.h"
-#include "container/uPPCImage.h"
-#include "container/uPPCNode.h"
-#include "container/uPPCStat.h"
+#include "container/hd_node.h"
+#include "container/image_store.h"
+#include "container/pm_node.h"
+#include "container/stat_block.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/sample_blocks.h"

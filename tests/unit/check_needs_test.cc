@@ -6,7 +6,7 @@
 
 #include "base/utf.h"
 #include "engine/rules/rule_report.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "rules_fixture.h"
 #include "support/temp_dir.h"
 

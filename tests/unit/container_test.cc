@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "container/uPPCFileParse.h"
-#include "engine/uHdPromParse.h"
+#include "container/config.h"
+#include "engine/hd_engine.h"
 #include "support/config_builder.h"
 #include "support/config_view.h"
 #include "support/fake_os.h"

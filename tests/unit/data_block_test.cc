@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "container/uPPCBase.h"
+#include "container/config_part.h"
 #include "support/config_builder.h"
 
 namespace zvxpp {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "container/uPPCBase.h"
+#include "container/config_part.h"
 
 namespace zvxpp {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "support/config_builder.h"
 #include "support/log_capture.h"
 #include "support/os_test_seam.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/uHdPromParse.h"
+#include "engine/hd_engine.h"
 #include "engine/url_parameters.h"
 #include "support/config_builder.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "container/uHdWindow.h"
+#include "container/hd_window.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/entry_access_check.h"

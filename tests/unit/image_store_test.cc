@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "container/uPPCImage.h"
+#include "container/image_store.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/sample_blocks.h"

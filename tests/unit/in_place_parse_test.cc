@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "container/block_bytes.h"
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "support/config_builder.h"
 #include "support/config_view.h"
 

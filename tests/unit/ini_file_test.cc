@@ -8,7 +8,7 @@
 #include <span>
 
 #include "base/utf.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "support/fake_os.h"
 #include "support/file_identity.h"
 #include "support/os_test_seam.h"

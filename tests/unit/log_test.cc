@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/uLog.h"
+#include "platform/log.h"
 #include "support/log_capture.h"
 
 namespace zvxpp {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "container/uPPCNeed.h"
+#include "container/condition.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
 

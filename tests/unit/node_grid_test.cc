@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "container/uHdNode.h"
-#include "container/uPPCNode.h"
+#include "container/hd_node.h"
+#include "container/pm_node.h"
 
 namespace zvxpp {
 namespace {

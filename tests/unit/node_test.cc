@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "container/uHdNode.h"
-#include "container/uPPCFileParse.h"
-#include "container/uPPCNode.h"
+#include "container/hd_node.h"
+#include "container/config.h"
+#include "container/pm_node.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/config_view.h"

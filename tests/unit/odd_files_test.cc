@@ -1,9 +1,9 @@
 // Files that are not regular files where the library expects one.
 #include <gtest/gtest.h>
 
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "platform/os/os.h"
-#include "platform/uLog.h"
+#include "platform/log.h"
 #include "support/os_test_seam.h"
 #include "support/temp_dir.h"
 

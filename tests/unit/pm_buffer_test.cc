@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "container/uPPCFileParse.h"
-#include "engine/uPMPromParse.h"
+#include "container/config.h"
+#include "engine/pm_engine.h"
 #include "support/config_builder.h"
 #include "support/log_capture.h"
 

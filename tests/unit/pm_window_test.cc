@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "container/uPPCFileParse.h"
-#include "container/uPPCWindow.h"
+#include "container/config.h"
+#include "container/pm_window.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/entry_access_check.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 

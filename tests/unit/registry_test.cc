@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/utf.h"
-#include "platform/RegistryClass.h"
+#include "platform/registry.h"
 #include "support/fake_os.h"
 #include "support/os_test_seam.h"
 

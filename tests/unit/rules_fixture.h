@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "container/uPPCBase.h"
+#include "container/config_part.h"
 #include "engine/rules/rule_context.h"
-#include "engine/uHdPromParse.h"
-#include "engine/uPMPromParse.h"
+#include "engine/hd_engine.h"
+#include "engine/pm_engine.h"
 #include "support/log_capture.h"
 
 namespace zvxpp::testing {

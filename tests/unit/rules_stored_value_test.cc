@@ -9,7 +9,7 @@
 #include "engine/rules/check_needs.h"
 #include "engine/rules/rule_report.h"
 #include "engine/rules/stored_value_rules.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "rules_fixture.h"
 #include "support/os_test_seam.h"
 #include "support/temp_dir.h"

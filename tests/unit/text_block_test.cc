@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "container/uPPCText.h"
+#include "container/text_block.h"
 #include "support/config_builder.h"
 #include "support/sample_blocks.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "container/uPPCStat.h"
-#include "container/uPPCUrl.h"
+#include "container/stat_block.h"
+#include "container/url_block.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/sample_blocks.h"

@@ -4,7 +4,7 @@
 
 #include "base/utf.h"
 #include "engine/value_locations.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "support/fake_os.h"
 #include "support/log_capture.h"
 #include "support/os_test_seam.h"

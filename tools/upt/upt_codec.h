@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "upt_bytes.h"
 
 namespace upt {

@@ -6,9 +6,9 @@
 #include <random>
 
 #include "base/utf.h"
-#include "container/uPPCFileParse.h"
-#include "engine/uHdPromParse.h"
-#include "engine/uPMPromParse.h"
+#include "container/config.h"
+#include "engine/hd_engine.h"
+#include "engine/pm_engine.h"
 #include "upt_bytes.h"
 #include "upt_codec.h"
 #include "upt_commands.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "base/utf.h"
-#include "engine/uHdPromParse.h"
-#include "engine/uPMPromParse.h"
+#include "engine/hd_engine.h"
+#include "engine/pm_engine.h"
 #include "interface/families.h"
 #include "upt_bytes.h"
 #include "upt_sandbox.h"

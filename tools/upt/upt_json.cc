@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 #include "base/utf.h"
-#include "container/uPPCNode.h"
+#include "container/pm_node.h"
 
 namespace upt {
 

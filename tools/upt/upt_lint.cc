@@ -6,7 +6,7 @@
 #include <set>
 
 #include "base/utf.h"
-#include "container/uPPCImage.h"
+#include "container/image_store.h"
 #include "engine/rules/split_text.h"
 #include "engine/value_locations.h"
 

@@ -9,14 +9,14 @@
 #include <tuple>
 
 #include "base/utf.h"
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "engine/records/mark_file.h"
 #include "engine/rules/check_needs.h"
 #include "engine/rules/split_text.h"
-#include "engine/uHdPromParse.h"
-#include "engine/uPMPromParse.h"
+#include "engine/hd_engine.h"
+#include "engine/pm_engine.h"
 #include "engine/value_locations.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "upt_bytes.h"
 #include "upt_codec.h"
 #include "upt_commands.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "container/uPPCFileParse.h"
+#include "container/config.h"
 #include "engine/rules/scalar_rules.h"
-#include "engine/uHdPromParse.h"
-#include "engine/uPMPromParse.h"
+#include "engine/hd_engine.h"
+#include "engine/pm_engine.h"
 #include "upt_bytes.h"
 #include "upt_codec.h"
 #include "upt_commands.h"

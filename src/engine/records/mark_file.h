@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "platform/os/os.h"
 
 namespace zvxpp {

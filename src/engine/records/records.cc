@@ -12,10 +12,10 @@
 #include "engine/rules/check_needs.h"
 #include "engine/rules/split_text.h"
 #include "engine/value_locations.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "platform/date_time.h"
 #include "platform/os/os.h"
-#include "platform/uLog.h"
+#include "platform/log.h"
 
 namespace zvxpp {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "container/uHdPromData.h"
-#include "container/uPPCFileParse.h"
-#include "container/uPPCNeed.h"
+#include "container/hd_section.h"
+#include "container/config.h"
+#include "container/condition.h"
 #include "engine/rules/rule_context.h"
 
 namespace zvxpp {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "container/node_base.h"
-#include "container/uPPCBase.h"
-#include "container/uPPCNeed.h"
-#include "container/uPPCUrl.h"
+#include "container/config_part.h"
+#include "container/condition.h"
+#include "container/url_block.h"
 #include "engine/rules/rule_context.h"
 
 namespace zvxpp {

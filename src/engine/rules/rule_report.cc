@@ -2,7 +2,7 @@
 
 #include "base/utf.h"
 #include "engine/engine_common.h"
-#include "platform/uLog.h"
+#include "platform/log.h"
 
 namespace zvxpp {
 

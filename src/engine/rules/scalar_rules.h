@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "container/uPPCNeed.h"
+#include "container/condition.h"
 #include "engine/engine_common.h"
 #include "engine/rules/rule_report.h"
 

@@ -14,7 +14,7 @@
 #include "engine/rules/rule_report.h"
 #include "engine/rules/split_text.h"
 #include "engine/value_locations.h"
-#include "platform/PSafeIniFile.h"
+#include "platform/ini_file.h"
 #include "platform/date_time.h"
 
 namespace zvxpp {

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "container/uPPCBase.h"
-#include "container/uPPCNeed.h"
+#include "container/config_part.h"
+#include "container/condition.h"
 #include "engine/rules/rule_context.h"
 #include "engine/rules/rule_report.h"
 

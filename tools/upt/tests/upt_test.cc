@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "container/uPPCImage.h"
+#include "container/image_store.h"
 #include "support/config_builder.h"
 #include "support/temp_dir.h"
 #include "upt_bytes.h"

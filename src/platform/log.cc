@@ -1,0 +1,258 @@
+#include "platform/log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "base/no_destructor.h"
+#include "base/utf.h"
+#include "platform/path_util.h"
+
+namespace zvxpp {
+namespace {
+
+constexpr std::u16string_view kDebugSwitch = u"formdebuglog";
+constexpr std::u16string_view kDetailFlagFile = u"detaillog.ldt";
+constexpr uint8_t kByteOrderMark[] = {0xFF, 0xFE};
+
+// The process-wide manager. Plain pointers so that nothing depends on the
+// order of static destruction at unload.
+std::atomic<TLogManage*> g_manager{nullptr};
+
+std::mutex& ManagerCreationLock() {
+  static NoDestructor<std::mutex> lock;
+  return *lock;
+}
+
+TLogManage& Manager() {
+  TLogManage* manager = g_manager.load(std::memory_order_acquire);
+  if (manager != nullptr) return *manager;
+  std::lock_guard<std::mutex> guard(ManagerCreationLock());
+  manager = g_manager.load(std::memory_order_acquire);
+  if (manager == nullptr) {
+    manager = new TLogManage();
+    g_manager.store(manager, std::memory_order_release);
+  }
+  return *manager;
+}
+
+std::u16string TwoDigits(int value, int width) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+  return AsciiToUtf16(buffer);
+}
+
+// Line breaks as visible marks: "<CR>", "<LF>", and "<U+XXXX>" for the
+// other characters that end a line.
+std::u16string EscapeLineBreaks(std::u16string_view text) {
+  auto is_break = [](char16_t c) {
+    return c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
+  };
+  if (std::none_of(text.begin(), text.end(), is_break)) return std::u16string(text);
+  std::u16string out;
+  out.reserve(text.size() + 8);
+  for (char16_t c : text) {
+    if (!is_break(c)) {
+      out += c;
+    } else if (c == u'\r') {
+      out += u"<CR>";
+    } else if (c == u'\n') {
+      out += u"<LF>";
+    } else {
+      char mark[16];
+      std::snprintf(mark, sizeof mark, "<U+%04X>", static_cast<unsigned>(c));
+      out += AsciiToUtf16(mark);
+    }
+  }
+  return out;
+}
+
+std::span<const uint8_t> AsBytes(const std::string& bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+bool HasDebugSwitch() {
+  for (const auto& parameter : os::System().CommandLineArguments()) {
+    if (!parameter.empty() && EqualsIgnoreCase(std::u16string_view(parameter).substr(1), kDebugSwitch)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void WriteDebugLog(std::u16string_view msg) {
+  try {
+    if (!HasDebugSwitch()) return;
+    Manager().WriteToLog(msg, /*IsDetail=*/false);
+  } catch (...) {
+    // Logging never fails its caller.
+  }
+}
+
+void WriteDebugLog(std::string_view ascii_msg) {
+  try {
+    if (!HasDebugSwitch()) return;  // converted only for the log
+    Manager().WriteToLog(Utf8ToUtf16(ascii_msg), /*IsDetail=*/false);
+  } catch (...) {
+    // Logging never fails its caller.
+  }
+}
+
+void FreeLogManager() {
+  delete g_manager.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+std::u16string FormatLogTimestamp(const os::LocalDateTime& t, std::u16string_view time_separator) {
+  std::u16string text;
+  text += TwoDigits(t.year, 4) + u"-" + TwoDigits(t.month, 2) + u"-" + TwoDigits(t.day, 2) + u" ";
+  text += TwoDigits(t.hour, 2);
+  text += time_separator;
+  text += TwoDigits(t.minute, 2);
+  text += time_separator;
+  text += TwoDigits(t.second, 2) + u"." + TwoDigits(t.millisecond, 3) + u"  ";
+  return text;
+}
+
+// ---- TLogObj ---------------------------------------------------------------
+
+TLogObj::TLogObj(std::u16string_view ALogFile) {
+  os::FileService& sys = os::Files();
+  MoudleFileName = os::Process().ModulePath();
+  std::u16string base = ALogFile.empty() ? ChangeFileExt(MoudleFileName, u".log") : std::u16string(ALogFile);
+  for (int i = 0; i <= kMaxAlternatives; ++i) {
+    std::u16string candidate = i == 0 ? base : ChangeFileExt(base, u"_" + AsciiToUtf16(std::to_string(i)) + u".log");
+    const bool existed = sys.FileExists(candidate);
+    if (!existed) {
+      std::u16string dir = ExtractFileDir(candidate);
+      if (!dir.empty() && !sys.DirectoryExists(dir)) {
+        // Create the missing folders from the outermost one inwards.
+        std::vector<std::u16string> missing;
+        for (std::u16string d = dir; !d.empty() && !sys.DirectoryExists(d); d = ExtractFileDir(d)) {
+          missing.push_back(d);
+          if (ExtractFileDir(d) == d) break;
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) sys.MakeDirectory(*it);
+      }
+    }
+    // Creates a missing file; never appends through a link planted there.
+    FS = sys.OpenForAppend(candidate);
+    if (FS) {
+      FLogFileName = candidate;
+      break;
+    }
+    if (!existed) break;  // a file that cannot be created ends the search
+  }
+  if (FS) {
+    int64_t size = FS->Size();
+    FFileSize = size < 0 ? 0 : size;
+  }
+}
+
+TLogObj::~TLogObj() {
+  if (!FS) return;
+  FS.reset();
+  if (FFileSize == 0) os::Files().RemoveFile(FLogFileName);
+}
+
+void TLogObj::SetFileSizeMax(int32_t value) {
+  std::lock_guard<std::mutex> guard(CS);
+  FFileSizeMax = value;
+}
+void TLogObj::SetBakLogCount(uint8_t value) {
+  std::lock_guard<std::mutex> guard(CS);
+  FBakLogCount = value;
+}
+void TLogObj::SetWriteDT(bool value) {
+  std::lock_guard<std::mutex> guard(CS);
+  FWriteDT = value;
+}
+
+std::u16string TLogObj::BackupName(int n) const {
+  return FLogFileName + u".bak" + AsciiToUtf16(std::to_string(n));
+}
+
+void TLogObj::Rotate() {
+  os::FileService& sys = os::Files();
+  if (FBakLogCount > 0) {
+    std::u16string oldest = BackupName(FBakLogCount);
+    if (sys.FileExists(oldest)) sys.RemoveFile(oldest);
+    for (int n = FBakLogCount - 1; n >= 1; --n) {
+      std::u16string from = BackupName(n);
+      if (sys.FileExists(from)) sys.RenameFile(from, BackupName(n + 1));
+    }
+    sys.CopyWholeFile(FLogFileName, BackupName(1));
+  }
+  if (FS->Truncate()) FFileSize = 0;
+}
+
+bool TLogObj::WriteLog(std::u16string_view LogContent) {
+  std::lock_guard<std::mutex> guard(CS);
+  if (!FS) return false;
+  if (FFileSize >= FFileSizeMax) Rotate();
+  if (FFileSize == 0) {
+    if (!FS->Append(kByteOrderMark)) return false;
+    FFileSize = 2;
+  }
+  std::u16string line;
+  if (FWriteDT) {
+    line = FormatLogTimestamp(os::Process().LocalNow(), os::System().TimeSeparator());
+  }
+  line += EscapeLineBreaks(LogContent);
+  line += u"\r\n";
+  std::string bytes = StringToUtf16Le(line);
+  if (!FS->Append(AsBytes(bytes))) return false;
+  FFileSize += static_cast<int64_t>(bytes.size());
+  return true;
+}
+
+// ---- TLogManage ------------------------------------------------------------
+
+TLogManage::~TLogManage() = default;
+
+void TLogManage::WriteToLog(std::u16string_view LogContent, bool IsDetail) {
+  if (IsDetail) {
+    const std::u16string flag_file = JoinPath(ExtractFileDir(os::Process().HostExecutablePath()), kDetailFlagFile);
+    if (!os::Files().FileExists(flag_file)) return;
+  }
+  std::lock_guard<std::mutex> guard(FCS);
+  try {
+    if (!FLogObj) {
+      FLogObj = std::make_unique<TLogObj>(FLogFile);
+      FLogObj->SetBakLogCount(FBakLogCount);
+      FLogObj->SetWriteDT(FWriteDT);
+      FLogObj->SetFileSizeMax(FFileSizeMax);
+    }
+    bool written = FLogObj->IsOpen() && FLogObj->WriteLog(LogContent);
+    if (!written || FShareWrite) FLogObj.reset();
+  } catch (...) {
+    FLogObj.reset();  // the line is lost; the caller never notices
+  }
+}
+
+void TLogManage::SetBakLogCount(uint8_t value) {
+  std::lock_guard<std::mutex> guard(FCS);
+  FBakLogCount = value;
+  if (FLogObj) FLogObj->SetBakLogCount(value);
+}
+
+void TLogManage::SetLogFile(std::u16string_view value) {
+  std::lock_guard<std::mutex> guard(FCS);
+  FLogFile = value;
+  if (FLogObj && !EqualsIgnoreCase(FLogObj->LogFileName(), value)) FLogObj.reset();
+}
+
+void TLogManage::SetWriteDT(bool value) {
+  std::lock_guard<std::mutex> guard(FCS);
+  FWriteDT = value;
+  if (FLogObj) FLogObj->SetWriteDT(value);
+}
+
+void TLogManage::SetFileSizeMax(int32_t value) {
+  std::lock_guard<std::mutex> guard(FCS);
+  FFileSizeMax = value;
+  if (FLogObj) FLogObj->SetFileSizeMax(value);
+}
+
+}  // namespace zvxpp
