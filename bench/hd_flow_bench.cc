@@ -76,13 +76,13 @@ std::string ShowKeyOf(uint8_t position, const char* star) { return "slot" + std:
 // every node and need 3 of rounds below 50 require it (absent: they fail);
 // need 3 of round 50 requires its absence and admits the host. Each slot
 // records its shows under its own key.
-void AddNeed(THdNode& node, int n, const std::vector<fs::path>& files) {
-  TPPCNeed& need = *node.GetNeed(n, true);
+void AddNeed(HdNode& node, int n, const std::vector<fs::path>& files) {
+  Condition& need = *node.GetNeed(n, true);
   const bool admits = n == kNeedsPerNode - 1 && node.Round() == kNodesPerSlot;
-  need.F_CheckList.push_back(std::make_unique<TPPCDataBase>());
-  need.F_CheckList.back()->ToBytes(files[FlagFileOf(node.Round(), n)].u16string() + u";Promo3;Wanted*", admits ? 0 : 1);
-  need.F_ShowWList.push_back(std::make_unique<TPPCDataBase>());
-  need.F_ShowWList.back()->ToBytes(files[0].u16string() + u";Shown;" + AsciiToUtf16(ShowKeyOf(node.Pos(), "*")), 0);
+  need.check_list_.push_back(std::make_unique<Block>());
+  need.check_list_.back()->ToBytes(files[FlagFileOf(node.Round(), n)].u16string() + u";Promo3;Wanted*", admits ? 0 : 1);
+  need.show_marks_.push_back(std::make_unique<Block>());
+  need.show_marks_.back()->ToBytes(files[0].u16string() + u";Shown;" + AsciiToUtf16(ShowKeyOf(node.Pos(), "*")), 0);
 }
 
 // The INI reads of one run once the icon has a show mark from the run
@@ -139,8 +139,8 @@ void HostRun(const Fixture& fixture, benchmark::State* state) {
   HD_UnLoad();
 }
 
-void AddContent(THdNode& node, uint16_t image) {
-  THdWindow& w = node.DataWindow();
+void AddContent(HdNode& node, uint16_t image) {
+  HdWindow& w = node.DataWindow();
   const std::vector<uint8_t> images = {static_cast<uint8_t>(image), 0, 0, 0, 0, 0};
   w.GetBtnImgData(kAny4, true)->data = images;
   w.GetBgImgData(kAny4, true)->data = images;
@@ -148,8 +148,8 @@ void AddContent(THdNode& node, uint16_t image) {
   w.GetTitleTextData(kAny4, true)->ToUnicodeBytes(u"A title", kAny4);
   w.GetDescTextData(kAny4, true)->ToUnicodeBytes(u"A description", kAny4);
   w.GetExtData(kAny4, true);
-  w.F_BtnFont.GetTextData(kAny3, true)->ToUnicodeBytes(u"Open", kAny3);
-  w.F_BtnFont.GetFontNameData(kAny3, true)->ToUnicodeBytes(u"Segoe UI", kAny3);
+  w.button_font_.GetTextData(kAny3, true)->ToUnicodeBytes(u"Open", kAny3);
+  w.button_font_.GetFontNameData(kAny3, true)->ToUnicodeBytes(u"Segoe UI", kAny3);
   node.DataUrl().GetUrl(kAny3)->ToBytes(u"https://example.com/?usr=&ver=&type=&p=*", kAny3);
   node.DataStat().GetStat(kAny3, true)->ToBytes(u"stat=*", kAny3);
 }
@@ -166,13 +166,13 @@ Fixture& TheFixture() {
     WriteMarkFile(files.back(), i);
   }
 
-  TPPCFileParse config;
+  Config config;
   const fs::path image = dir / "image.bin";
   std::ofstream(image, std::ios::binary) << std::string(2048, 'x');
   const auto image_index = static_cast<uint16_t>(config.DataImgs().ReadDataFromImageFile(image.u16string()));
   for (uint8_t position : kPositions) {
     for (int round = 1; round <= kNodesPerSlot; ++round) {
-      THdNode& node = *config.HdPromData().GetNode(position, static_cast<uint32_t>(round), 1, true);
+      HdNode& node = *config.HdPromData().GetNode(position, static_cast<uint32_t>(round), 1, true);
       for (int n = 0; n < kNeedsPerNode; ++n) AddNeed(node, n, files);
       AddContent(node, image_index);
     }

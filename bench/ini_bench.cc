@@ -61,7 +61,7 @@ void LoadAndRead(benchmark::State& state, bool utf16) {
   Fixture& files = FilesOf(static_cast<size_t>(state.range(0)));
   std::u16string path = (utf16 ? files.utf16 : files.utf8).generic_u16string();
   for (auto _ : state) {
-    zvxpp::TSafeIniFile ini;
+    zvxpp::IniFile ini;
     ini.LoadFromFile(path);
     std::u16string value = ini.ReadString(u"last", u"wanted", u"");
     benchmark::DoNotOptimize(value);
@@ -75,7 +75,7 @@ void BM_SafeIniLoadAndWrite(benchmark::State& state) {
   Fixture& files = FilesOf(static_cast<size_t>(state.range(0)));
   std::u16string path = files.utf16.generic_u16string();
   for (auto _ : state) {
-    zvxpp::TSafeIniFile ini;
+    zvxpp::IniFile ini;
     ini.LoadFromFile(path);
     ini.WriteString(u"last", u"shown", u"1");
     benchmark::DoNotOptimize(ini.Sections().Count());
@@ -137,7 +137,7 @@ void BM_SafeIniWriteKeys(benchmark::State& state) {
   std::vector<std::u16string> keys;
   for (int64_t i = 0; i < state.range(0); ++i) keys.push_back(u"key" + zvxpp::AsciiToUtf16(std::to_string(i)));
   for (auto _ : state) {
-    zvxpp::TSafeIniFile ini;
+    zvxpp::IniFile ini;
     for (const auto& key : keys) ini.WriteString(u"Marks", key, u"1");
     benchmark::DoNotOptimize(ini.Sections().Count());
   }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <random>
 
-#include "container/config_part.h"
+#include "container/block.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -18,8 +18,8 @@ namespace {
 using zvxpp::IndexedBlockList;
 using zvxpp::KeyedBlockList;
 using zvxpp::MakeFlag;
-using zvxpp::TPPCBase;
-using zvxpp::TPPCDataBase;
+using zvxpp::ConfigPart;
+using zvxpp::Block;
 
 struct Query {
   uint32_t f1, f2, f3, f4;
@@ -50,8 +50,8 @@ struct Fixture {
   }
 
   void Add(uint32_t flag) {
-    keyed.Append(std::make_unique<TPPCDataBase>(1, flag));
-    plain.push_back(std::make_unique<TPPCDataBase>(1, flag));
+    keyed.Append(std::make_unique<Block>(1, flag));
+    plain.push_back(std::make_unique<Block>(1, flag));
   }
 
   KeyedBlockList keyed;
@@ -66,29 +66,29 @@ const Fixture& FixtureOf(size_t size) {
   return *fixture;
 }
 
-const TPPCDataBase* LinearFind(const IndexedBlockList& list, uint32_t key) {
+const Block* LinearFind(const IndexedBlockList& list, uint32_t key) {
   for (const auto& block : list) {
     if (block->flag == key) return block.get();
   }
   return nullptr;
 }
 
-const TPPCDataBase* LinearFindFourPart(const IndexedBlockList& list, const Query& q) {
+const Block* LinearFindFourPart(const IndexedBlockList& list, const Query& q) {
   for (uint32_t key : zvxpp::FourPartTryKeys(q.f1, q.f2, q.f3, q.f4)) {
-    if (const TPPCDataBase* found = LinearFind(list, key)) return found;
+    if (const Block* found = LinearFind(list, key)) return found;
   }
   return nullptr;
 }
 
-const TPPCDataBase* KeyedFindFourPart(const KeyedBlockList& list, const Query& q) {
-  return TPPCBase::GetDataBase(list, q.f1, q.f2, q.f3, q.f4);
+const Block* KeyedFindFourPart(const KeyedBlockList& list, const Query& q) {
+  return ConfigPart::GetDataBase(list, q.f1, q.f2, q.f3, q.f4);
 }
 
 // Both lookups must pick the same entry, or the comparison means nothing.
 void CheckSameAnswers(const Fixture& f) {
   for (const Query& q : f.queries) {
-    const TPPCDataBase* keyed = KeyedFindFourPart(f.keyed, q);
-    const TPPCDataBase* plain = LinearFindFourPart(f.plain, q);
+    const Block* keyed = KeyedFindFourPart(f.keyed, q);
+    const Block* plain = LinearFindFourPart(f.plain, q);
     if (keyed == nullptr || plain == nullptr || keyed->flag != plain->flag) {
       std::fprintf(stderr, "lookups disagree\n");
       std::abort();

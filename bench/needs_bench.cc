@@ -48,17 +48,17 @@ const std::vector<fs::path>& FilesOf(int k) {
 
 class NoRecorder : public zvxpp::NeedRecorder {
  public:
-  void Record(zvxpp::TPPCNeed*) override {}
+  void Record(zvxpp::Condition*) override {}
 };
 
 void BM_CheckNeeds(benchmark::State& state) {
   const auto& paths = FilesOf(static_cast<int>(state.range(0)));
-  zvxpp::TPMPromParse engine;
+  zvxpp::PmEngine engine;
   engine.SetProductInfo(zvxpp::HostDescription{});
   zvxpp::NeedList needs;
-  needs.push_back(std::make_unique<zvxpp::TPPCNeed>());
+  needs.push_back(std::make_unique<zvxpp::Condition>());
   for (const fs::path& path : paths) {
-    auto entry = std::make_unique<zvxpp::TPPCDataBase>();
+    auto entry = std::make_unique<zvxpp::Block>();
     entry->ToBytes(path.generic_u16string() + u";Last;Wanted", 1);
     needs[0]->CheckList().push_back(std::move(entry));
   }
@@ -105,7 +105,7 @@ void BM_InihFloor(benchmark::State& state) {
 // One engine log line with logging off: the part of a check that is no file
 // work on the rules' side (the log front looks for its switch each time).
 void BM_LogLineOff(benchmark::State& state) {
-  zvxpp::TPMPromParse engine;
+  zvxpp::PmEngine engine;
   for (auto _ : state) engine.WriteLog(u"Check Need1");
 }
 

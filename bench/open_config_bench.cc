@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& LargeConfig() {
-  static const fs::path path = [] {
+  static const fs::path kPath = [] {
     fs::path p = fs::temp_directory_path() / "zvxpp_bench_16mib.upt";
     const size_t size = 16u << 20;
     std::vector<uint8_t> bytes(size, 0);
@@ -23,7 +23,7 @@ const fs::path& LargeConfig() {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), size);
     return p;
   }();
-  return path;
+  return kPath;
 }
 
 void BM_OpenConfigFile(benchmark::State& state) {

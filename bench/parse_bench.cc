@@ -85,7 +85,7 @@ constexpr uint32_t kLanguages = 11;
 const uint32_t kAny3 = MakeFlag(255, 255, 255);
 const uint32_t kAny4 = MakeFlag(255, 255, 255, 0);
 
-void FillText(TPPCText& block, const std::u16string& text) {
+void FillText(TextBlock& block, const std::u16string& text) {
   for (uint32_t lang = 0; lang < kLanguages; ++lang) {
     const uint32_t flag = MakeFlag(lang, 255, 255);
     block.GetTextData(flag, true)->ToUnicodeBytes(text + u" #" + static_cast<char16_t>(u'a' + lang), flag);
@@ -97,19 +97,19 @@ void FillText(TPPCText& block, const std::u16string& text) {
   block.GetFontBoldData(kAny3, true)->data = {1};
 }
 
-void FillNeed(TPPCNeed& need, int i) {
-  need.Fn_StimeEnable = 1;
-  need.Fn_Stime1 = 45292;
-  need.Fn_Lang = 0x7FF;
-  need.SetText(TPPCNeed::kLicenseText, u"1;2;5;6");
+void FillNeed(Condition& need, int i) {
+  need.window1_enabled_ = 1;
+  need.window1_first_day_ = 45292;
+  need.languages_ = 0x7FF;
+  need.SetText(Condition::kLicenseText, u"1;2;5;6");
   need.SetTrial(30, 1);
-  for (IndexedBlockList* list : {&need.F_CheckList, &need.F_ShowWList, &need.F_ClickWList}) {
-    list->push_back(std::make_unique<TPPCDataBase>());
+  for (IndexedBlockList* list : {&need.check_list_, &need.show_marks_, &need.click_marks_}) {
+    list->push_back(std::make_unique<Block>());
     list->back()->ToBytes(u"%APPDATA%\\Vendor\\marks.ini;Promo" + AsciiToUtf16(std::to_string(i)) + u";Key", 1);
   }
 }
 
-void FillUrlAndStat(TPPCUrl& url, TPPCStat& stat, int i) {
+void FillUrlAndStat(UrlBlock& url, StatBlock& stat, int i) {
   for (uint32_t lang = 0; lang < kLanguages; ++lang) {
     const uint32_t flag = MakeFlag(lang, 255, 255);
     url.GetUrl(flag)->ToBytes(u"https://example.com/offer/" + AsciiToUtf16(std::to_string(i)) +
@@ -122,7 +122,7 @@ void FillUrlAndStat(TPPCUrl& url, TPPCStat& stat, int i) {
 
 uint16_t ImageIndex(int i) { return static_cast<uint16_t>(i % kImages); }
 
-void WriteImageFiles(const fs::path& folder, TPPCImage& store) {
+void WriteImageFiles(const fs::path& folder, ImageStore& store) {
   std::mt19937 random(7);
   std::vector<char> bytes(kImageBytes);
   for (int i = 0; i < kImages; ++i) {
@@ -133,27 +133,27 @@ void WriteImageFiles(const fs::path& folder, TPPCImage& store) {
   }
 }
 
-void AddPmNode(TPPCFileParse& config, int i) {
-  TPPCNode* node = config.GetNode(4, static_cast<uint32_t>(i / 100), static_cast<uint32_t>(i % 100), true);
+void AddPmNode(Config& config, int i) {
+  PmNode* node = config.GetNode(4, static_cast<uint32_t>(i / 100), static_cast<uint32_t>(i % 100), true);
   FillNeed(*node->GetNeed(0, true), i);
   FillNeed(*node->GetNeed(1, true), i + 1);
-  TPPCWindow& w = node->DataWindow();
+  PmWindow& w = node->DataWindow();
   w.GetBgImgData(kAny4, true)->data = {static_cast<uint8_t>(ImageIndex(i)), 0};
-  w.F_IsBtn = 1;
-  TPPCDataBase* btn = w.GetBtnImgData(kAny4, true);
+  w.has_button_ = 1;
+  Block* btn = w.GetBtnImgData(kAny4, true);
   for (int k = 0; k < 3; ++k) btn->data[static_cast<size_t>(2 * k)] = static_cast<uint8_t>(ImageIndex(i + k));
-  FillText(w.F_BtnText, u"Buy now");
-  w.F_IsTitle = 1;
-  FillText(w.F_TitleText, u"Limited offer for you");
-  w.F_IsCls = 1;
+  FillText(w.button_text_, u"Buy now");
+  w.has_title_ = 1;
+  FillText(w.title_text_, u"Limited offer for you");
+  w.has_close_ = 1;
   w.GetClsImgData(kAny4, true);
   w.GetClsPosData(kAny4, true);
   for (uint32_t key = 0; key < 2; ++key) {
     auto* items = w.GetCustomTextData(MakeFlag(255, 255, 255, key), true);
-    items->push_back(std::make_unique<TPPCText>(false));
+    items->push_back(std::make_unique<TextBlock>(false));
     FillText(*items->back(), u"Save 50% today on the full version of the product");
   }
-  FillText(w.F_ExtraData, u"Extra");
+  FillText(w.extra_content_, u"Extra");
   FillUrlAndStat(node->DataUrl(), node->DataStat(), i);
   node->GetNums(0, true)->data = {1};
   node->GetNums(1, true)->data = {1};
@@ -161,14 +161,14 @@ void AddPmNode(TPPCFileParse& config, int i) {
   node->SetNote(u"Generated PM node");
 }
 
-void AddHdNode(TPPCFileParse& config, int i) {
+void AddHdNode(Config& config, int i) {
   static constexpr uint32_t kPositions[] = {2, 3, 8};
-  THdNode* node = config.HdPromData().GetNode(kPositions[i % 3], static_cast<uint32_t>(i / 100),
+  HdNode* node = config.HdPromData().GetNode(kPositions[i % 3], static_cast<uint32_t>(i / 100),
                                               static_cast<uint32_t>(i % 100), true);
-  node->FCloseType = 1;
+  node->close_type_ = 1;
   FillNeed(*node->GetNeed(0, true), i);
   FillUrlAndStat(node->DataUrl(), node->DataStat(), i);
-  THdWindow& w = node->DataWindow();
+  HdWindow& w = node->DataWindow();
   w.GetBgImgData(kAny4, true)->data = {static_cast<uint8_t>(ImageIndex(i)), 0, 4, 0, 4, 0};
   w.GetBtnImgData(kAny4, true);
   for (uint32_t lang = 0; lang < kLanguages; ++lang) {
@@ -177,10 +177,10 @@ void AddHdNode(TPPCFileParse& config, int i) {
     w.GetDescTextData(flag, true)->ToUnicodeBytes(u"A longer description of what the banner offers", flag);
   }
   w.GetExtData(kAny4, true);
-  w.F_TitleFontList.Append(std::make_unique<FlagGroup<TPPCText>>(kAny4, false));
-  FillText(w.F_TitleFontList[0].value, u"");
-  FillText(w.F_BtnFont, u"Learn more");
-  FillText(w.F_EnterFont, u"Enter code");
+  w.title_font_list_.Append(std::make_unique<FlagGroup<TextBlock>>(kAny4, false));
+  FillText(w.title_font_list_[0].value, u"");
+  FillText(w.button_font_, u"Learn more");
+  FillText(w.entry_font_, u"Enter code");
   node->GetNums(0, true)->data = {5};
 }
 
@@ -191,11 +191,11 @@ struct LargeConfig {
 };
 
 const LargeConfig& Large() {
-  static const LargeConfig large = [] {
+  static const LargeConfig kLarge = [] {
     LargeConfig result;
     fs::path folder = fs::temp_directory_path() / "zvxpp_parse_bench";
     fs::create_directories(folder);
-    TPPCFileParse config;
+    Config config;
     WriteImageFiles(folder, config.DataImgs());
     for (int i = 0; i < kPmNodes; ++i) AddPmNode(config, i);
     for (int i = 0; i < kHdNodes; ++i) AddHdNode(config, i);
@@ -208,7 +208,7 @@ const LargeConfig& Large() {
         .write(reinterpret_cast<const char*>(result.bytes.data()), static_cast<std::streamsize>(result.bytes.size()));
     return result;
   }();
-  return large;
+  return kLarge;
 }
 
 void SetCounters(benchmark::State& state) {

@@ -75,28 +75,28 @@ struct FlowFiles {
 std::u16string U16(const std::string& text) { return AsciiToUtf16(text); }
 
 void AddEntry(IndexedBlockList& list, const std::u16string& text, uint32_t flag) {
-  list.push_back(std::make_unique<TPPCDataBase>());
+  list.push_back(std::make_unique<Block>());
   list.back()->ToBytes(text, flag);
 }
 
 // A window with something of every kind for the content requests.
-void FillWindow(TPPCWindow& w) {
+void FillWindow(PmWindow& w) {
   w.GetBgImgData(kAny4, true)->data = {0, 0};
-  w.F_IsBtn = 1;
+  w.has_button_ = 1;
   w.GetBtnImgData(kAny4, true)->data = {0, 0, 0, 0, 0, 0};
-  w.F_BtnText.GetTextData(kAny3, true)->ToUnicodeBytes(u"Buy now", kAny3);
-  w.F_IsTitle = 1;
-  w.F_TitleText.GetTextData(kAny3, true)->ToUnicodeBytes(u"Upgrade to the full version", kAny3);
-  w.F_TitleText.GetPosData(kAny3, true)->data = {16, 0, 16, 0, 0, 0, 0};
-  w.F_TitleText.GetFontNameData(kAny3, true)->ToUnicodeBytes(u"Segoe UI", kAny3);
-  w.F_IsCls = 1;
+  w.button_text_.GetTextData(kAny3, true)->ToUnicodeBytes(u"Buy now", kAny3);
+  w.has_title_ = 1;
+  w.title_text_.GetTextData(kAny3, true)->ToUnicodeBytes(u"Upgrade to the full version", kAny3);
+  w.title_text_.GetPosData(kAny3, true)->data = {16, 0, 16, 0, 0, 0, 0};
+  w.title_text_.GetFontNameData(kAny3, true)->ToUnicodeBytes(u"Segoe UI", kAny3);
+  w.has_close_ = 1;
   w.GetClsImgData(kAny4, true)->data = {0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   w.GetClsPosData(kAny4, true)->data = {0x18, 0x01, 4, 0, 0, 0, 0};
-  w.F_Icons.SetImageIndex(0, kAny4, 0);
-  w.F_Icons.SetWidth(32, kAny4, 0);
+  w.icons_.SetImageIndex(0, kAny4, 0);
+  w.icons_.SetWidth(32, kAny4, 0);
 }
 
-void WriteConfig(TPPCFileParse& config, const fs::path& path) {
+void WriteConfig(Config& config, const fs::path& path) {
   WriteStream stream;
   config.SaveToStream(stream);
   std::ofstream(path, std::ios::binary)
@@ -120,35 +120,35 @@ FlowFiles& Files() {
     f.config = f.folder / "flow.upt";
     f.single_node_config = f.folder / "single.upt";
 
-    TPPCFileParse config;
+    Config config;
     std::vector<uint8_t> image(2048, 0x42);
     const fs::path image_path = f.folder / "image.png";
     std::ofstream(image_path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 2048);
     config.DataImgs().ReadDataFromImageFile(image_path.generic_u16string());
     for (int n = 1; n <= kNodes; ++n) {
-      TPPCNode* node = config.GetNode(4, 1, static_cast<uint32_t>(n), true);
+      PmNode* node = config.GetNode(4, 1, static_cast<uint32_t>(n), true);
       for (int k = 0; k < kNeeds; ++k) {
-        TPPCNeed& need = *node->GetNeed(k, true);
+        Condition& need = *node->GetNeed(k, true);
         const int first = (n * kNeeds + k) % kFiles;
         const int second = (first + 1) % kFiles;
         const bool passes = n == kNodes && k == kNeeds - 1;
         const std::string second_key = passes ? "Present" : "Absent";
-        AddEntry(need.F_CheckList, U16(f.ini[first] + ";Promo;Present"), 1);
-        AddEntry(need.F_CheckList, U16(f.ini[second] + ";Promo;" + second_key), 1);
+        AddEntry(need.check_list_, U16(f.ini[first] + ";Promo;Present"), 1);
+        AddEntry(need.check_list_, U16(f.ini[second] + ";Promo;" + second_key), 1);
         f.reads.emplace_back(first, "Present");
         f.reads.emplace_back(second, second_key);
       }
-      TPPCNeed& last = *node->GetNeed(kNeeds - 1, false);
-      AddEntry(last.F_ShowWList, U16(f.shown.string() + ";PM;*Shown"), 0);
+      Condition& last = *node->GetNeed(kNeeds - 1, false);
+      AddEntry(last.show_marks_, U16(f.shown.string() + ";PM;*Shown"), 0);
       FillWindow(node->DataWindow());
       node->DataUrl().GetUrl(kAny3)->ToBytes(u"https://example.com/offer?usr=1&usr=&ver=&type=&kind=*", kAny3);
       node->DataStat().GetStat(kAny3, true)->ToBytes(u"event=*", kAny3);
     }
     WriteConfig(config, f.config);
 
-    TPPCFileParse single;
+    Config single;
     single.DataImgs().ReadDataFromImageFile(image_path.generic_u16string());
-    TPPCNode* node = single.GetNode(4, 1, 1, true);
+    PmNode* node = single.GetNode(4, 1, 1, true);
     node->GetNeed(0, true);
     FillWindow(node->DataWindow());
     WriteConfig(single, f.single_node_config);
@@ -231,12 +231,12 @@ void BM_InihFloor(benchmark::State& state) {
 
 // One text request on a chosen node, straight on the engine, and the same
 // through the C ABI (which builds the host's list).
-TPMPromParse& ChosenEngine() {
-  static TPMPromParse* engine = [] {
-    auto* e = new TPMPromParse();
+PmEngine& ChosenEngine() {
+  static PmEngine* engine = [] {
+    auto* e = new PmEngine();
     e->LoadConfig(Files().single_node_config.generic_u16string());
     HostDescription info;
-    info.sLan = u"en";
+    info.language = u"en";
     e->SetProductInfo(info);
     if (!e->IsShow()) std::fprintf(stderr, "pm_flow_bench: no node chosen\n");
     return e;
@@ -245,14 +245,14 @@ TPMPromParse& ChosenEngine() {
 }
 
 void BM_EngineGetText(benchmark::State& state) {
-  TPMPromParse& engine = ChosenEngine();
-  TPMTextInfo warm;
+  PmEngine& engine = ChosenEngine();
+  PmTextInfo warm;
   engine.GetText(warm, 0, 1);  // the first request of its kind sizes the buffer
   const int64_t before = g_allocations.load();
   for (auto _ : state) {
-    TPMTextInfo info;
+    PmTextInfo info;
     benchmark::DoNotOptimize(engine.GetText(info, 0, 1));
-    benchmark::DoNotOptimize(info.pText);
+    benchmark::DoNotOptimize(info.text);
   }
   state.counters["allocs_per_op"] =
       benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
@@ -262,9 +262,9 @@ void BM_EngineGetText(benchmark::State& state) {
 // last try's key.
 void BM_Bare16TryLookup(benchmark::State& state) {
   KeyedBlockList list;
-  list.Append(std::make_unique<TPPCDataBase>(8, kAny4));
+  list.Append(std::make_unique<Block>(8, kAny4));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(TPPCBase::GetDataBase(list, 0, 1, 0, 0));
+    benchmark::DoNotOptimize(ConfigPart::GetDataBase(list, 0, 1, 0, 0));
   }
 }
 

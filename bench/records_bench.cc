@@ -31,13 +31,13 @@ fs::path BenchFolder() {
 
 void BM_WriteShowW(benchmark::State& state) {
   fs::path file = BenchFolder() / "marks.ini";
-  zvxpp::TPPCNeed need;
+  zvxpp::Condition need;
   for (int i = 0; i < kEntries; ++i) {
-    auto block = std::make_unique<zvxpp::TPPCDataBase>();
+    auto block = std::make_unique<zvxpp::Block>();
     block->ToBytes(zvxpp::Utf8ToUtf16(file.string() + ";Promo;*Shown" + std::to_string(i) + "=systimefloat"), 0);
     need.ShowWList().push_back(std::move(block));
   }
-  zvxpp::TPMPromParse engine;
+  zvxpp::PmEngine engine;
   zvxpp::RuleContext ctx;
   ctx.engine = &engine;
   for (auto _ : state) {

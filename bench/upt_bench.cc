@@ -34,7 +34,7 @@ struct Large {
 };
 
 const Large& Files() {
-  static const Large large = [] {
+  static const Large kLarge = [] {
     Large files;
     files.folder = fs::temp_directory_path() / "zvxpp_upt_bench";
     fs::remove_all(files.folder);
@@ -67,7 +67,7 @@ const Large& Files() {
     upt::Dump({files.config.string(), files.json.string(), (files.folder / "images").string()});
     return files;
   }();
-  return large;
+  return kLarge;
 }
 
 void SetBytes(benchmark::State& state) {

@@ -42,7 +42,7 @@ void RepairHeader(std::vector<uint8_t>& bytes) {
   for (int i = 0; i < 3; ++i) bytes[13 + static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
 }
 
-std::vector<uint8_t> Saved(zvxpp::TPPCFileParse& config) {
+std::vector<uint8_t> Saved(zvxpp::Config& config) {
   zvxpp::WriteStream out;
   config.SaveToStream(out);
   std::vector<uint8_t> bytes = out.Release();
@@ -59,7 +59,7 @@ std::vector<uint8_t> Saved(zvxpp::TPPCFileParse& config) {
 // them back unchanged (but for the random header fields, which the parse
 // reads only for the check that zeros pass), parsing it again would rebuild
 // `config` itself, so there is nothing more to compare.
-bool CheckWriteBackIsStable(zvxpp::TPPCFileParse& config, std::span<const uint8_t> parsed) {
+bool CheckWriteBackIsStable(zvxpp::Config& config, std::span<const uint8_t> parsed) {
   std::vector<uint8_t> first = Saved(config);
   if (first.size() > 4 * parsed.size() + 4096) return false;
   if (first.size() == parsed.size() && std::equal(first.begin(), first.begin() + 4, parsed.begin()) &&
@@ -212,7 +212,7 @@ SandboxOs& Sandbox() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> input(data, size);
-  if (size < zvxpp::TPPCEncode::kSize) {
+  if (size < zvxpp::FileHeader::kSize) {
     zvxpp::ParseConfig(input);
     return 0;
   }
@@ -223,13 +223,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sandbox().config = std::move(repaired);
   // The file exists, so the family loads (an empty container when the bytes
   // fail the check).
-  if (PM_LoadConfig(kConfigPath, Description()) == 0 || !zvxpp::PmFamily().engine->FFileParse) {
+  if (PM_LoadConfig(kConfigPath, Description()) == 0 || !zvxpp::PmFamily().engine->config_) {
     std::fprintf(stderr, "the sandbox's configuration did not load\n");
     std::abort();
   }
   // Before any request, so that the parse is compared as read. -1 keeps
   // the input out of the corpus.
-  if (!CheckWriteBackIsStable(*zvxpp::PmFamily().engine->FFileParse, Sandbox().config)) {
+  if (!CheckWriteBackIsStable(*zvxpp::PmFamily().engine->config_, Sandbox().config)) {
     PM_UnLoad();
     return -1;
   }

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> edits_input = input.subspan(input.empty() ? 0 : 1, steer);
   std::span<const uint8_t> file = input.subspan(input.empty() ? 0 : 1 + steer);
 
-  zvxpp::TSafeIniFile ini;
+  zvxpp::IniFile ini;
   ini.LoadFromStream(file);
   std::vector<Edit> edits;
   while (!edits_input.empty() && edits.size() < 4) {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<uint8_t> first;
   ini.SaveToStream(first);
-  zvxpp::TSafeIniFile reloaded;
+  zvxpp::IniFile reloaded;
   reloaded.LoadFromStream(first);
   for (const Edit& edit : edits) {
     if (reloaded.ReadString(edit.section, edit.key, u"\x1f") != expected(edit)) {

@@ -53,19 +53,19 @@ std::u16string Location(uint8_t selector, bool may_be_registry) {
   }
 }
 
-std::unique_ptr<zvxpp::TPPCDataBase> Entry(FuzzedDataProvider& input, bool may_be_registry) {
+std::unique_ptr<zvxpp::Block> Entry(FuzzedDataProvider& input, bool may_be_registry) {
   const uint8_t selector = input.ConsumeIntegral<uint8_t>();
   const uint8_t flag = input.ConsumeIntegral<uint8_t>();
   std::u16string text =
       Location(selector, may_be_registry) + u";" + zvxpp::Utf8ToUtf16(input.ConsumeRandomLengthString(160));
-  auto block = std::make_unique<zvxpp::TPPCDataBase>();
+  auto block = std::make_unique<zvxpp::Block>();
   block->ToBytes(text, flag);
   return block;
 }
 
 class NullRecorder : public zvxpp::NeedRecorder {
  public:
-  void Record(zvxpp::TPPCNeed*) override {}
+  void Record(zvxpp::Condition*) override {}
 };
 
 }  // namespace
@@ -123,41 +123,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvxpp::HostDescription pm_info{input.ConsumeIntegral<int32_t>(), input.ConsumeIntegralInRange<int32_t>(0, 16),
                                 input.ConsumeIntegral<int32_t>(),  input.ConsumeIntegral<int32_t>(), u"tag",
                                 u"de",                             u"12.3.4"};
-  zvxpp::HostDescription hd_info{input.ConsumeIntegralInRange<uint8_t>(0, 7), pm_info.nLicense, pm_info.nTrialDay,
-                                pm_info.nUsr, u"tag", u"en", u"7.1"};
+  zvxpp::HostDescription hd_info{input.ConsumeIntegralInRange<uint8_t>(0, 7), pm_info.licence, pm_info.trial_days,
+                                pm_info.user_kind, u"tag", u"en", u"7.1"};
   const int32_t days = input.ConsumeIntegralInRange<int32_t>(-1000, 3000000);
 
-  auto need = std::make_unique<zvxpp::TPPCNeed>();
+  auto need = std::make_unique<zvxpp::Condition>();
   zvxpp::IndexedBlockList counters;
   const int entries = input.ConsumeIntegralInRange(0, 10);
   for (int i = 0; i < entries && input.remaining_bytes() > 0; ++i) {
     switch (input.ConsumeIntegralInRange(0, 9)) {
-      case 0: need->F_CheckList.push_back(Entry(input, false)); break;
-      case 1: need->F_DaysList.push_back(Entry(input, true)); break;
-      case 2: need->F_PIDList.push_back(Entry(input, false)); break;
+      case 0: need->check_list_.push_back(Entry(input, false)); break;
+      case 1: need->days_list_.push_back(Entry(input, true)); break;
+      case 2: need->process_id_list_.push_back(Entry(input, false)); break;
       case 3: counters.push_back(Entry(input, false)); break;
-      case 4: need->F_ShowWList.push_back(Entry(input, false)); break;
-      case 5: need->F_PIDWList.push_back(Entry(input, false)); break;
-      case 6: need->F_ClickWList.push_back(Entry(input, false)); break;
-      case 7: need->F_DeleteWList.push_back(Entry(input, false)); break;
-      default: need->F_tipCloseWList.push_back(Entry(input, false)); break;
+      case 4: need->show_marks_.push_back(Entry(input, false)); break;
+      case 5: need->process_id_marks_.push_back(Entry(input, false)); break;
+      case 6: need->click_marks_.push_back(Entry(input, false)); break;
+      case 7: need->delete_marks_.push_back(Entry(input, false)); break;
+      default: need->tip_close_marks_.push_back(Entry(input, false)); break;
     }
   }
   zvxpp::NeedList needs;
   needs.push_back(std::move(need));
-  zvxpp::TPPCNeed* chosen = needs.front().get();
+  zvxpp::Condition* chosen = needs.front().get();
 
-  zvxpp::TPMPromParse pm;
-  zvxpp::THdPromParse hd;
+  zvxpp::PmEngine pm;
+  zvxpp::HdEngine hd;
   pm.SetProductInfo(pm_info);
   hd.SetProductInfo(hd_info);
-  for (const zvxpp::PromParseBase* engine : {static_cast<const zvxpp::PromParseBase*>(&pm),
-                                             static_cast<const zvxpp::PromParseBase*>(&hd)}) {
+  for (const zvxpp::EngineBase* engine : {static_cast<const zvxpp::EngineBase*>(&pm),
+                                             static_cast<const zvxpp::EngineBase*>(&hd)}) {
     zvxpp::RuleContext ctx;
     ctx.engine = engine;
     ctx.kind = engine == &pm ? zvxpp::EngineKind::kPm : zvxpp::EngineKind::kHd;
     ctx.days = days;
-    if (ctx.kind == zvxpp::EngineKind::kHd) ctx.product_word = zvxpp::GetProductCode(hd_info.nPt);
+    if (ctx.kind == zvxpp::EngineKind::kHd) ctx.product_word = zvxpp::GetProductCode(hd_info.product_type);
     NullRecorder recorder;
     zvxpp::CheckNeeds(ctx, needs, &counters, recorder);
     zvxpp::CheckDays(ctx, chosen->DaysList());

@@ -8,112 +8,112 @@
 
 namespace zvxpp {
 
-TPPCNeed::TPPCNeed() {
-  Fn_Version.fill(0xFF);
-  Fn_License.fill(0xFF);
-  Fn_Trial.fill(0xFF);
-  Fn_Usr.fill(0xFF);
+Condition::Condition() {
+  versions_.fill(0xFF);
+  licences_.fill(0xFF);
+  trial_.fill(0xFF);
+  users_.fill(0xFF);
 }
 
-std::array<IndexedBlockList*, 8> TPPCNeed::Lists() {
-  return {&F_CheckList, &F_DaysList,   &F_PIDList,     &F_ShowWList,
-          &F_PIDWList,  &F_ClickWList, &F_DeleteWList, &F_tipCloseWList};
+std::array<IndexedBlockList*, 8> Condition::Lists() {
+  return {&check_list_, &days_list_,   &process_id_list_,     &show_marks_,
+          &process_id_marks_,  &click_marks_, &delete_marks_, &tip_close_marks_};
 }
 
-std::array<const IndexedBlockList*, 8> TPPCNeed::Lists() const {
-  return {&F_CheckList, &F_DaysList,   &F_PIDList,     &F_ShowWList,
-          &F_PIDWList,  &F_ClickWList, &F_DeleteWList, &F_tipCloseWList};
+std::array<const IndexedBlockList*, 8> Condition::Lists() const {
+  return {&check_list_, &days_list_,   &process_id_list_,     &show_marks_,
+          &process_id_marks_,  &click_marks_, &delete_marks_, &tip_close_marks_};
 }
 
-void TPPCNeed::Parse(ReadStream& stream) {
-  Fn_StimeEnable = static_cast<uint8_t>(ReadNumber(stream, 1));
-  if (Fn_StimeEnable == 1) {
-    Fn_Stime1 = ReadNumber(stream, 4);
-    Fn_Etime1 = ReadNumber(stream, 4);
+void Condition::Parse(ReadStream& stream) {
+  window1_enabled_ = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (window1_enabled_ == 1) {
+    window1_first_day_ = ReadNumber(stream, 4);
+    window1_last_day_ = ReadNumber(stream, 4);
   }
-  Fn_StimeEnable2 = static_cast<uint8_t>(ReadNumber(stream, 1));
-  if (Fn_StimeEnable2 == 1) {
-    Fn_Stime2 = ReadNumber(stream, 4);
-    Fn_Etime2 = ReadNumber(stream, 4);
+  window2_enabled_ = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (window2_enabled_ == 1) {
+    window2_first_day_ = ReadNumber(stream, 4);
+    window2_last_day_ = ReadNumber(stream, 4);
   }
-  Fn_Lang = ReadNumber(stream, 4);
+  languages_ = ReadNumber(stream, 4);
   // Bytes the data cannot supply keep their 255 (an area that ends early).
-  ReadData(stream, Fn_Version.data(), Fn_Version.size());
-  ReadData(stream, Fn_License.data(), Fn_License.size());
-  ReadData(stream, Fn_Trial.data(), Fn_Trial.size());
-  ReadData(stream, Fn_Usr.data(), Fn_Usr.size());
-  F_FullScreen = ReadNumber(stream, 4);
-  F_DelayTime = ReadNumber(stream, 4);
-  F_ZVXPromote = static_cast<uint8_t>(ReadNumber(stream, 1));
+  ReadData(stream, versions_.data(), versions_.size());
+  ReadData(stream, licences_.data(), licences_.size());
+  ReadData(stream, trial_.data(), trial_.size());
+  ReadData(stream, users_.data(), users_.size());
+  full_screen_ = ReadNumber(stream, 4);
+  delay_time_ = ReadNumber(stream, 4);
+  zvx_promote_ = static_cast<uint8_t>(ReadNumber(stream, 1));
   for (IndexedBlockList* list : Lists()) ReadDataList(stream, *list, kMarkList);
-  Fn_pmTipPopWindow = static_cast<uint8_t>(ReadNumber(stream, 1));
+  tip_pop_window_ = static_cast<uint8_t>(ReadNumber(stream, 1));
 }
 
-void TPPCNeed::SaveToStream(WriteStream& stream) const {
-  stream.WriteNumber(Fn_StimeEnable, 1);
-  if (Fn_StimeEnable == 1) {
-    stream.WriteNumber(Fn_Stime1, 4);
-    stream.WriteNumber(Fn_Etime1, 4);
+void Condition::SaveToStream(WriteStream& stream) const {
+  stream.WriteNumber(window1_enabled_, 1);
+  if (window1_enabled_ == 1) {
+    stream.WriteNumber(window1_first_day_, 4);
+    stream.WriteNumber(window1_last_day_, 4);
   }
-  stream.WriteNumber(Fn_StimeEnable2, 1);
-  if (Fn_StimeEnable2 == 1) {
-    stream.WriteNumber(Fn_Stime2, 4);
-    stream.WriteNumber(Fn_Etime2, 4);
+  stream.WriteNumber(window2_enabled_, 1);
+  if (window2_enabled_ == 1) {
+    stream.WriteNumber(window2_first_day_, 4);
+    stream.WriteNumber(window2_last_day_, 4);
   }
-  stream.WriteNumber(Fn_Lang, 4);
-  stream.Write(Fn_Version);
-  stream.Write(Fn_License);
-  stream.Write(Fn_Trial);
-  stream.Write(Fn_Usr);
-  stream.WriteNumber(F_FullScreen, 4);
-  stream.WriteNumber(F_DelayTime, 4);
-  stream.WriteNumber(F_ZVXPromote, 1);
+  stream.WriteNumber(languages_, 4);
+  stream.Write(versions_);
+  stream.Write(licences_);
+  stream.Write(trial_);
+  stream.Write(users_);
+  stream.WriteNumber(full_screen_, 4);
+  stream.WriteNumber(delay_time_, 4);
+  stream.WriteNumber(zvx_promote_, 1);
   for (const IndexedBlockList* list : Lists()) {
     WriteDataList(stream, *list, kMarkList);
   }
-  stream.WriteNumber(Fn_pmTipPopWindow, 1);
+  stream.WriteNumber(tip_pop_window_, 1);
 }
 
-bool TPPCNeed::InBytes(int64_t b, std::span<const uint8_t> pBytes) {
-  if (pBytes.empty() || pBytes[0] == 0xFF) return true;
+bool Condition::InBytes(int64_t b, std::span<const uint8_t> bytes) {
+  if (bytes.empty() || bytes[0] == 0xFF) return true;
   const auto code = static_cast<uint8_t>(b & 0xFF);
-  for (uint8_t byte : pBytes) {
+  for (uint8_t byte : bytes) {
     if (byte == 0xFF) return false;
     if (byte == code) return true;
   }
   return false;
 }
 
-bool TPPCNeed::InLicense(int64_t b) const {
-  if (Fn_License[0] == 0xFF) {
+bool Condition::InLicense(int64_t b) const {
+  if (licences_[0] == 0xFF) {
     const auto code = static_cast<uint8_t>(b & 0xFF);
     return std::find(kDefaultLicenses.begin(), kDefaultLicenses.end(), code) != kDefaultLicenses.end();
   }
-  return InBytes(b, Fn_License);
+  return InBytes(b, licences_);
 }
 
-void TPPCNeed::GetTrial(uint32_t& nDay, uint32_t& nType) const {
-  nDay = LoadLittleEndian(Fn_Trial.data(), 3);
-  nType = Fn_Trial[3];
+void Condition::GetTrial(uint32_t& day, uint32_t& type) const {
+  day = LoadLittleEndian(trial_.data(), 3);
+  type = trial_[3];
 }
 
-void TPPCNeed::SetTrial(uint32_t nDay, uint32_t nType) {
-  StoreLittleEndian(Fn_Trial.data(), nDay, 3);
-  Fn_Trial[3] = static_cast<uint8_t>(nType & 0xFF);
+void Condition::SetTrial(uint32_t day, uint32_t type) {
+  StoreLittleEndian(trial_.data(), day, 3);
+  trial_[3] = static_cast<uint8_t>(type & 0xFF);
 }
 
 namespace {
 
 // The code area `lType` selects, or an empty span.
 template <class Byte, class Need>
-std::span<Byte> AreaOf(Need& need, int lType) {
-  switch (lType) {
-    case TPPCNeed::kVersionText:
-      return need.Fn_Version;
-    case TPPCNeed::kLicenseText:
-      return need.Fn_License;
-    case TPPCNeed::kUsrText:
-      return need.Fn_Usr;
+std::span<Byte> AreaOf(Need& need, int type) {
+  switch (type) {
+    case Condition::kVersionText:
+      return need.versions_;
+    case Condition::kLicenseText:
+      return need.licences_;
+    case Condition::kUsrText:
+      return need.users_;
     default:
       return {};
   }
@@ -121,9 +121,9 @@ std::span<Byte> AreaOf(Need& need, int lType) {
 
 }  // namespace
 
-std::u16string TPPCNeed::GetText(int lType) const {
+std::u16string Condition::GetText(int type) const {
   std::u16string text;
-  for (uint8_t code : AreaOf<const uint8_t>(*this, lType)) {
+  for (uint8_t code : AreaOf<const uint8_t>(*this, type)) {
     if (code == 0xFF) break;
     if (!text.empty()) text += u';';
     text += AsciiToUtf16(std::to_string(code));
@@ -131,8 +131,8 @@ std::u16string TPPCNeed::GetText(int lType) const {
   return text;
 }
 
-void TPPCNeed::SetText(int lType, std::u16string_view text) {
-  std::span<uint8_t> area = AreaOf<uint8_t>(*this, lType);
+void Condition::SetText(int type, std::u16string_view text) {
+  std::span<uint8_t> area = AreaOf<uint8_t>(*this, type);
   std::fill(area.begin(), area.end(), uint8_t{0xFF});
   size_t stored = 0;
   size_t start = 0;
@@ -144,25 +144,25 @@ void TPPCNeed::SetText(int lType, std::u16string_view text) {
   }
 }
 
-void TPPCNeed::Assign(const TPPCNeed& Source) {
-  Fn_StimeEnable = Source.Fn_StimeEnable;
-  Fn_Stime1 = Source.Fn_Stime1;
-  Fn_Etime1 = Source.Fn_Etime1;
-  Fn_StimeEnable2 = Source.Fn_StimeEnable2;
-  Fn_Stime2 = Source.Fn_Stime2;
-  Fn_Etime2 = Source.Fn_Etime2;
-  Fn_Lang = Source.Fn_Lang;
-  Fn_Version = Source.Fn_Version;
-  Fn_License = Source.Fn_License;
-  Fn_Trial = Source.Fn_Trial;
-  Fn_Usr = Source.Fn_Usr;
-  F_FullScreen = Source.F_FullScreen;
-  F_DelayTime = Source.F_DelayTime;
-  F_ZVXPromote = Source.F_ZVXPromote;
-  Fn_pmTipPopWindow = Source.Fn_pmTipPopWindow;
+void Condition::Assign(const Condition& source) {
+  window1_enabled_ = source.window1_enabled_;
+  window1_first_day_ = source.window1_first_day_;
+  window1_last_day_ = source.window1_last_day_;
+  window2_enabled_ = source.window2_enabled_;
+  window2_first_day_ = source.window2_first_day_;
+  window2_last_day_ = source.window2_last_day_;
+  languages_ = source.languages_;
+  versions_ = source.versions_;
+  licences_ = source.licences_;
+  trial_ = source.trial_;
+  users_ = source.users_;
+  full_screen_ = source.full_screen_;
+  delay_time_ = source.delay_time_;
+  zvx_promote_ = source.zvx_promote_;
+  tip_pop_window_ = source.tip_pop_window_;
   auto destination = Lists();
-  auto source = Source.Lists();
-  for (size_t i = 0; i < destination.size(); ++i) CopyDataList(*source[i], *destination[i]);
+  auto source_lists = source.Lists();
+  for (size_t i = 0; i < destination.size(); ++i) CopyDataList(*source_lists[i], *destination[i]);
 }
 
 }  // namespace zvxpp

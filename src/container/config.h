@@ -1,12 +1,12 @@
 // The whole configuration container and its frame:
 //
-//   offset 0   header (20 bytes, TPPCEncode)
+//   offset 0   header (20 bytes, FileHeader)
 //   offset 20  format marker: 36 bytes of UTF-8
 //   offset 56  sections, in this order:
-//                image store (TPPCImage)
-//                PM node count (1 byte), then the PM nodes (TPPCNode)
+//                image store (ImageStore)
+//                PM node count (1 byte), then the PM nodes (PmNode)
 //                run list: block list (count 1, flag 1, length 2)
-//                HD section (THdPromData), present when at least 100 bytes
+//                HD section (HdSection), present when at least 100 bytes
 //                follow the run list
 #pragma once
 
@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "container/hd_section.h"
-#include "container/config_part.h"
+#include "container/block.h"
 #include "container/file_header.h"
 #include "container/image_store.h"
-#include "container/pm_node.h"
+#include "container/node.h"
 
 namespace zvxpp {
 
@@ -36,7 +36,7 @@ inline constexpr size_t kFormatMarkerSize = 36;
 bool IsEarlierRevision();
 void SetEarlierRevision(bool value);
 
-class TPPCFileParse : public TPPCBase {
+class Config : public ConfigPart {
  private:
   // Declared first so that it outlives every block made in it.
   BlockArena arena_;
@@ -46,8 +46,8 @@ class TPPCFileParse : public TPPCBase {
   // Where the header keeps the HD section's position.
   static constexpr size_t kHdPositionOffset = 16;
 
-  TPPCFileParse();
-  ~TPPCFileParse();
+  Config();
+  ~Config();
 
   // Reads the frame from the start of `stream` and, when it passes the
   // integrity check, the sections, which follow the revision the marker
@@ -59,38 +59,38 @@ class TPPCFileParse : public TPPCBase {
   // Writes the whole file into `stream`, which starts empty: a header with
   // new random filler and addends, the current marker, the sections, then
   // the total size at offset 0 and the HD section's position at offset 16.
-  // Updates FEncode, FGuid and the HD section's fields to what was written.
+  // Updates header_, marker_ and the HD section's fields to what was written.
   void SaveToStream(WriteStream& stream);
 
   // The first PM node whose key equals `flag`; otherwise, with `isCreate`, a
   // new empty node with that key appended; otherwise null. Owned here.
-  TPPCNode* GetNode(uint32_t flag, bool isCreate) { return GetListedNode(FNodeList, flag, isCreate); }
-  TPPCNode* GetNode(uint32_t lpos, uint32_t lround, uint32_t lnum, bool isCreate) {
-    return GetNode(MakeFlag(lpos, lround, lnum), isCreate);
+  PmNode* GetNode(uint32_t flag, bool create) { return GetListedNode(nodes_, flag, create); }
+  PmNode* GetNode(uint32_t lpos, uint32_t lround, uint32_t lnum, bool create) {
+    return GetNode(MakeFlag(lpos, lround, lnum), create);
   }
   // Removes the first PM node with key `flag`, if any.
-  void DelNode(uint32_t flag) { FNodeList.RemoveFirst(flag); }
+  void DelNode(uint32_t flag) { nodes_.RemoveFirst(flag); }
 
   // True once Parse has passed the integrity check.
   bool IsChecked() const { return checked_; }
   std::u16string FormatMarker() const;
 
   // ---- properties -------------------------------------------------------------
-  TPPCImage& DataImgs() { return FDataImgs; }
-  const TPPCImage& DataImgs() const { return FDataImgs; }
-  NodeList<TPPCNode>& DataNode() { return FNodeList; }
-  const NodeList<TPPCNode>& DataNode() const { return FNodeList; }
-  IndexedBlockList& RunList() { return F_RunList; }
-  const IndexedBlockList& RunList() const { return F_RunList; }
-  THdPromData& HdPromData() { return FHdPromData; }
-  const THdPromData& HdPromData() const { return FHdPromData; }
+  ImageStore& DataImgs() { return images_; }
+  const ImageStore& DataImgs() const { return images_; }
+  NodeList<PmNode>& DataNode() { return nodes_; }
+  const NodeList<PmNode>& DataNode() const { return nodes_; }
+  IndexedBlockList& RunList() { return run_list_; }
+  const IndexedBlockList& RunList() const { return run_list_; }
+  HdSection& HdPromData() { return hd_section_; }
+  const HdSection& HdPromData() const { return hd_section_; }
 
-  TPPCEncode FEncode;
-  std::array<uint8_t, kFormatMarkerSize> FGuid{};
-  TPPCImage FDataImgs;
-  NodeList<TPPCNode> FNodeList;  // keyed by node flag, file order
-  IndexedBlockList F_RunList;    // kept and written back; read by no engine
-  THdPromData FHdPromData;       // always present; empty when the file has none
+  FileHeader header_;
+  std::array<uint8_t, kFormatMarkerSize> marker_{};
+  ImageStore images_;
+  NodeList<PmNode> nodes_;  // keyed by node flag, file order
+  IndexedBlockList run_list_;    // kept and written back; read by no engine
+  HdSection hd_section_;       // always present; empty when the file has none
 
  private:
   bool checked_ = false;
@@ -101,10 +101,10 @@ class TPPCFileParse : public TPPCBase {
 // container's blocks and images refer into the buffer, and the container
 // keeps it alive; a block copies its bytes only when changed or copied. Never fails; the result is empty when the
 // bytes do not pass the integrity check.
-std::unique_ptr<TPPCFileParse> ParseConfigInPlace(FileBuffer buffer);
+std::unique_ptr<Config> ParseConfigInPlace(FileBuffer buffer);
 // As above for bytes the caller keeps: they are copied once into a buffer
 // of the container's own.
-std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes);
+std::unique_ptr<Config> ParseConfig(std::span<const uint8_t> bytes);
 
 // Reads `fileName` completely (other writers denied) into one buffer,
 // parses it in place and returns the container: empty when the file is
@@ -112,6 +112,6 @@ std::unique_ptr<TPPCFileParse> ParseConfig(std::span<const uint8_t> bytes);
 // and the file's size first, so a file that fails it is not read beyond its
 // header. A file that exists but cannot be read logs "[File Error] Read
 // <path>".
-std::unique_ptr<TPPCFileParse> OpenConfigFile(const std::u16string& fileName);
+std::unique_ptr<Config> OpenConfigFile(const std::u16string& file_name);
 
 }  // namespace zvxpp

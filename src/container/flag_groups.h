@@ -17,7 +17,7 @@ namespace zvxpp {
 template <class V>
 struct FlagGroup {
   template <class... Args>
-  explicit FlagGroup(uint32_t _flag, Args&&... args) : flag(_flag), value(std::forward<Args>(args)...) {}
+  explicit FlagGroup(uint32_t key_flag, Args&&... args) : flag(key_flag), value(std::forward<Args>(args)...) {}
 
   KeyField<uint32_t> flag;
   V value;
@@ -40,11 +40,11 @@ std::u16string FlagName(uint32_t flag);
 // Appends to `dList` the name of every flag of `sList` that `dList` does not
 // hold yet, in `sList` order.
 template <class T, class KeyOf>
-void AppendFlagNames(NameList& dList, const KeyedList<T, KeyOf>& sList) {
-  std::unordered_set<std::u16string> held(dList.begin(), dList.end());
-  for (const auto& item : sList) {
+void AppendFlagNames(NameList& dest_list, const KeyedList<T, KeyOf>& source_list) {
+  std::unordered_set<std::u16string> held(dest_list.begin(), dest_list.end());
+  for (const auto& item : source_list) {
     std::u16string name = FlagName(KeyOf()(*item));
-    if (held.insert(name).second) dList.push_back(std::move(name));
+    if (held.insert(name).second) dest_list.push_back(std::move(name));
   }
 }
 

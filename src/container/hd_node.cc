@@ -2,31 +2,31 @@
 
 namespace zvxpp {
 
-void THdNode::Parse(ReadStream& stream) {
+void HdNode::Parse(ReadStream& stream) {
   ParseKey(stream);
-  FCloseType = ReadNumber(stream, kCloseTypeSize);
+  close_type_ = ReadNumber(stream, kCloseTypeSize);
   ParseNeeds(stream);
-  FUrl.Parse(stream);
-  FStat.Parse(stream);
+  url_.Parse(stream);
+  stat_.Parse(stream);
   ParseWindow(stream);
   ParseNumsAndNote(stream);
 }
 
-void THdNode::SaveToStream(WriteStream& stream) const {
+void HdNode::SaveToStream(WriteStream& stream) const {
   SaveKey(stream);
-  stream.WriteNumber(static_cast<uint32_t>(FCloseType & 0xFFFFFFFF), kCloseTypeSize);
+  stream.WriteNumber(static_cast<uint32_t>(close_type_ & 0xFFFFFFFF), kCloseTypeSize);
   SaveNeeds(stream);
-  FUrl.SaveToStream(stream);
-  FStat.SaveToStream(stream);
-  FWindow.SaveToStream(stream);
+  url_.SaveToStream(stream);
+  stat_.SaveToStream(stream);
+  window_.SaveToStream(stream);
   SaveNumsAndNote(stream);
 }
 
-void THdNode::Assign(const THdNode& Source) {
-  AssignNeedsUrlStat(Source);
-  FCloseType = Source.FCloseType;
-  if (Fn_Pos == Source.Fn_Pos) FWindow.Assign(Source.FWindow);
-  if (Fn_Pos == 3) CopyDataList(Source.FNumsList, FNumsList);
+void HdNode::Assign(const HdNode& source) {
+  AssignNeedsUrlStat(source);
+  close_type_ = source.close_type_;
+  if (position_ == source.position_) window_.Assign(source.window_);
+  if (position_ == 3) CopyDataList(source.numbers_, numbers_);
 }
 
 }  // namespace zvxpp

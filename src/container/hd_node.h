@@ -1,7 +1,7 @@
 // An HD promotion node. File layout, in this order:
 //   position 1, round 1, number 1, close type 4
-//   condition count 1, then the conditions (TPPCNeed)
-//   URL block (TPPCUrl), statistics block (TPPCStat), window (THdWindow)
+//   condition count 1, then the conditions (Condition)
+//   URL block (UrlBlock), statistics block (StatBlock), window (HdWindow)
 //   number blocks: block list (count 1, flag 1, length 2)
 //   note: one block (no flag, length 2), UTF-16LE
 #pragma once
@@ -13,13 +13,13 @@
 
 namespace zvxpp {
 
-class THdNode : public TNodeBase<THdWindow> {
+class HdNode : public NodeBase<HdWindow> {
  public:
   static constexpr int kCloseTypeSize = 4;
   // Position of the number block that holds the slot's total display limit.
   static constexpr size_t kTotalLimitNums = 0;
 
-  THdNode() = default;
+  HdNode() = default;
 
   // Reads the layout above; never fails.
   void Parse(ReadStream& stream);
@@ -29,12 +29,12 @@ class THdNode : public TNodeBase<THdWindow> {
   // and copies its close type; copies the window only when both nodes have
   // the same position, and appends copies of the number blocks only when
   // this node's position is 3. The key is not copied.
-  void Assign(const THdNode& Source);
+  void Assign(const HdNode& source);
 
-  int64_t CloseType() const { return FCloseType; }
+  int64_t CloseType() const { return close_type_; }
 
   // Close behaviour code of the slot; 4 bytes in the file.
-  int64_t FCloseType = 0;
+  int64_t close_type_ = 0;
 };
 
 }  // namespace zvxpp

@@ -4,29 +4,29 @@
 
 namespace zvxpp {
 
-void THdPromData::Parse(ReadStream& stream, size_t sPos) {
-  stream.Seek(sPos);
-  if (stream.Position() != sPos || stream.Remaining() < kMinSectionBytes) return;
-  ReadData(stream, FGuid.data(), FGuid.size());
-  ReadData(stream, FReserve.data(), FReserve.size());
-  FDataID = static_cast<uint8_t>(ReadNumber(stream, 1));
-  FNextPos = ReadNumber(stream, 4);
-  ReadNodes(stream, FNodeList);
+void HdSection::Parse(ReadStream& stream, size_t pos) {
+  stream.Seek(pos);
+  if (stream.Position() != pos || stream.Remaining() < kMinSectionBytes) return;
+  ReadData(stream, marker_.data(), marker_.size());
+  ReadData(stream, reserved_.data(), reserved_.size());
+  data_id_ = static_cast<uint8_t>(ReadNumber(stream, 1));
+  section_end_ = ReadNumber(stream, 4);
+  ReadNodes(stream, nodes_);
 }
 
-void THdPromData::SaveToStream(WriteStream& stream) {
+void HdSection::SaveToStream(WriteStream& stream) {
   const size_t start = stream.Position();
-  std::copy(kHdSectionMarker.begin(), kHdSectionMarker.end(), FGuid.begin());
-  FDataID = 1;
-  stream.Write(FGuid);
-  stream.Write(FReserve);
-  stream.WriteNumber(FDataID, 1);
-  stream.WriteNumber(0, 4);  // FNextPos, patched below
-  WriteNodes(stream, FNodeList);
+  std::copy(kHdSectionMarker.begin(), kHdSectionMarker.end(), marker_.begin());
+  data_id_ = 1;
+  stream.Write(marker_);
+  stream.Write(reserved_);
+  stream.WriteNumber(data_id_, 1);
+  stream.WriteNumber(0, 4);  // section_end_, patched below
+  WriteNodes(stream, nodes_);
   const size_t end = stream.Position();
-  FNextPos = static_cast<uint32_t>(end);
+  section_end_ = static_cast<uint32_t>(end);
   stream.Seek(start + kNextPosOffset);
-  stream.WriteNumber(FNextPos, 4);
+  stream.WriteNumber(section_end_, 4);
   stream.Seek(end);
 }
 

@@ -14,146 +14,146 @@ constexpr ListShape kEntryList{kCountBytes, kFlagBytes, 1};
 constexpr ListShape kTextList{kCountBytes, kFlagBytes, 2};
 constexpr int kFontCountBytes = 1;
 
-using TFontBlock = FlagGroup<TPPCText>;
+using FontBlock = FlagGroup<TextBlock>;
 
 // The font lists' entries that make up one font, with their default lengths.
 struct FontEntryList {
-  KeyedBlockList TPPCText::*list;
+  KeyedBlockList TextBlock::*list;
   uint32_t default_len;
 };
 constexpr FontEntryList kFontEntryLists[] = {
-    {&TPPCText::F_FontSizeList, TPPCText::kFontSizeLen},
-    {&TPPCText::F_FontNameList, TPPCText::kFontNameLen},
-    {&TPPCText::F_FontColorList, TPPCText::kFontColorLen},
-    {&TPPCText::F_FontBoldList, TPPCText::kFontBoldLen},
+    {&TextBlock::font_size_list_, TextBlock::kFontSizeLen},
+    {&TextBlock::font_name_list_, TextBlock::kFontNameLen},
+    {&TextBlock::font_color_list_, TextBlock::kFontColorLen},
+    {&TextBlock::font_bold_list_, TextBlock::kFontBoldLen},
 };
 
 }  // namespace
 
-THdWindow::THdWindow() : F_BtnFont(false), F_EnterFont(true), F_BtnCloseFont(false), F_DescCloseFont(true) {}
+HdWindow::HdWindow() : button_font_(false), entry_font_(true), button_close_font_(false), description_close_font_(true) {}
 
-THdWindow::~THdWindow() = default;
+HdWindow::~HdWindow() = default;
 
 // ---- reading and writing ---------------------------------------------------------
 
-void THdWindow::ReadFontList(ReadStream& stream, TFontList& sList) {
+void HdWindow::ReadFontList(ReadStream& stream, FontList& source_list) {
   const uint32_t count = ReadNumber(stream, kFontCountBytes);
   // A block takes at least 16 bytes: blocks past the end of the data carry
   // nothing and are not materialised.
   for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) {
-    auto& block = sList.Append(std::make_unique<TFontBlock>(ReadNumber(stream, kFlagBytes), false));
+    auto& block = source_list.Append(std::make_unique<FontBlock>(ReadNumber(stream, kFlagBytes), false));
     block.value.Parse(stream);
   }
 }
 
-void THdWindow::WriteFontList(WriteStream& stream, const TFontList& sList) {
-  const size_t count = std::min<size_t>(sList.size(), MaxForWidth(kFontCountBytes));
+void HdWindow::WriteFontList(WriteStream& stream, const FontList& source_list) {
+  const size_t count = std::min<size_t>(source_list.size(), MaxForWidth(kFontCountBytes));
   stream.WriteNumber(static_cast<uint32_t>(count), kFontCountBytes);
   for (size_t i = 0; i < count; ++i) {
-    stream.WriteNumber(sList[i].flag, kFlagBytes);
-    sList[i].value.SaveToStream(stream);
+    stream.WriteNumber(source_list[i].flag, kFlagBytes);
+    source_list[i].value.SaveToStream(stream);
   }
 }
 
-void THdWindow::Parse(ReadStream& stream) {
-  ReadDataStrList(stream, F_BgImgList, kEntryList);
-  ReadDataStrList(stream, F_BtnImgList, kEntryList);
-  ReadDataStrList(stream, F_TitleTextList, kTextList);
-  ReadDataStrList(stream, F_DescTextList, kTextList);
-  ReadDataStrList(stream, F_BtnTextList, kTextList);
-  ReadFontList(stream, F_TitleFontList);
-  ReadFontList(stream, F_DescFontList);
-  F_BtnFont.Parse(stream);
-  F_EnterFont.Parse(stream);
-  ReadDataStrList(stream, F_BannerType, kEntryList);
-  ReadDataStrList(stream, F_BtnCloseImgList, kEntryList);
-  F_BtnCloseFont.Parse(stream);
-  ReadDataStrList(stream, F_DescCloseTextList, kTextList);
-  F_DescCloseFont.Parse(stream);
+void HdWindow::Parse(ReadStream& stream) {
+  ReadDataStrList(stream, background_image_list_, kEntryList);
+  ReadDataStrList(stream, button_image_list_, kEntryList);
+  ReadDataStrList(stream, title_text_list_, kTextList);
+  ReadDataStrList(stream, description_text_list_, kTextList);
+  ReadDataStrList(stream, button_text_list_, kTextList);
+  ReadFontList(stream, title_font_list_);
+  ReadFontList(stream, description_font_list_);
+  button_font_.Parse(stream);
+  entry_font_.Parse(stream);
+  ReadDataStrList(stream, banner_type_, kEntryList);
+  ReadDataStrList(stream, button_close_image_list_, kEntryList);
+  button_close_font_.Parse(stream);
+  ReadDataStrList(stream, description_close_text_list_, kTextList);
+  description_close_font_.Parse(stream);
 }
 
-void THdWindow::SaveToStream(WriteStream& stream) const {
-  WriteDataStrList(stream, F_BgImgList, kEntryList);
-  WriteDataStrList(stream, F_BtnImgList, kEntryList);
-  WriteDataStrList(stream, F_TitleTextList, kTextList);
-  WriteDataStrList(stream, F_DescTextList, kTextList);
-  WriteDataStrList(stream, F_BtnTextList, kTextList);
-  WriteFontList(stream, F_TitleFontList);
-  WriteFontList(stream, F_DescFontList);
-  F_BtnFont.SaveToStream(stream);
-  F_EnterFont.SaveToStream(stream);
-  WriteDataStrList(stream, F_BannerType, kEntryList);
-  WriteDataStrList(stream, F_BtnCloseImgList, kEntryList);
-  F_BtnCloseFont.SaveToStream(stream);
-  WriteDataStrList(stream, F_DescCloseTextList, kTextList);
-  F_DescCloseFont.SaveToStream(stream);
+void HdWindow::SaveToStream(WriteStream& stream) const {
+  WriteDataStrList(stream, background_image_list_, kEntryList);
+  WriteDataStrList(stream, button_image_list_, kEntryList);
+  WriteDataStrList(stream, title_text_list_, kTextList);
+  WriteDataStrList(stream, description_text_list_, kTextList);
+  WriteDataStrList(stream, button_text_list_, kTextList);
+  WriteFontList(stream, title_font_list_);
+  WriteFontList(stream, description_font_list_);
+  button_font_.SaveToStream(stream);
+  entry_font_.SaveToStream(stream);
+  WriteDataStrList(stream, banner_type_, kEntryList);
+  WriteDataStrList(stream, button_close_image_list_, kEntryList);
+  button_close_font_.SaveToStream(stream);
+  WriteDataStrList(stream, description_close_text_list_, kTextList);
+  description_close_font_.SaveToStream(stream);
 }
 
 // ---- name lists ---------------------------------------------------------------
 
-void THdWindow::GetBannerList(NameList& dList) const {
-  GetBgNameList(dList);
-  GetBtnNameList(dList);
-  GetTitleTextNameList(dList);
-  GetDescTextNameList(dList);
-  GetBtnTextNameList(dList);
-  AppendFlagNames(dList, F_TitleFontList);
-  AppendFlagNames(dList, F_DescFontList);
-  F_BtnFont.GetNameList(dList);
-  F_EnterFont.GetNameList(dList);
-  AppendFlagNames(dList, F_BannerType);
-  AppendFlagNames(dList, F_BtnCloseImgList);
-  F_BtnCloseFont.GetNameList(dList);
-  AppendFlagNames(dList, F_DescCloseTextList);
-  F_DescCloseFont.GetNameList(dList);
+void HdWindow::GetBannerList(NameList& dest_list) const {
+  GetBgNameList(dest_list);
+  GetBtnNameList(dest_list);
+  GetTitleTextNameList(dest_list);
+  GetDescTextNameList(dest_list);
+  GetBtnTextNameList(dest_list);
+  AppendFlagNames(dest_list, title_font_list_);
+  AppendFlagNames(dest_list, description_font_list_);
+  button_font_.GetNameList(dest_list);
+  entry_font_.GetNameList(dest_list);
+  AppendFlagNames(dest_list, banner_type_);
+  AppendFlagNames(dest_list, button_close_image_list_);
+  button_close_font_.GetNameList(dest_list);
+  AppendFlagNames(dest_list, description_close_text_list_);
+  description_close_font_.GetNameList(dest_list);
 }
 
 // ---- font lists ------------------------------------------------------------------
 
-TPPCText* THdWindow::GetTextFromList(const TFontList& sList, uint32_t nFlag) {
-  TFontBlock* block = sList.Find(nFlag);
+TextBlock* HdWindow::GetTextFromList(const FontList& source_list, uint32_t flag) {
+  FontBlock* block = source_list.Find(flag);
   return block == nullptr ? nullptr : &block->value;
 }
 
-bool THdWindow::GetTitleFontFromIndex(TPPCTextInfo& pTextInfo, uint32_t nFlag, int64_t nIndex) const {
-  const TPPCText* block = GetTextFromList(F_TitleFontList, nFlag);
-  return block != nullptr && block->GetTextInfoFromIndex(pTextInfo, nIndex);
+bool HdWindow::GetTitleFontFromIndex(TextInfo& text_info, uint32_t flag, int64_t index) const {
+  const TextBlock* block = GetTextFromList(title_font_list_, flag);
+  return block != nullptr && block->GetTextInfoFromIndex(text_info, index);
 }
 
-bool THdWindow::GetDescFontFromIndex(TPPCTextInfo& pTextInfo, uint32_t nFlag, int64_t nIndex) const {
-  const TPPCText* block = GetTextFromList(F_DescFontList, nFlag);
-  return block != nullptr && block->GetTextInfoFromIndex(pTextInfo, nIndex);
+bool HdWindow::GetDescFontFromIndex(TextInfo& text_info, uint32_t flag, int64_t index) const {
+  const TextBlock* block = GetTextFromList(description_font_list_, flag);
+  return block != nullptr && block->GetTextInfoFromIndex(text_info, index);
 }
 
-bool THdWindow::GetFontFromIndex(TPPCTextInfo& pTextInfo, int32_t nType, uint32_t flag1, uint32_t flag2,
-                                 uint32_t flag3, uint32_t flag4, int64_t dIndex) const {
-  const TFontList* fonts = nullptr;
-  switch (nType) {
+bool HdWindow::GetFontFromIndex(TextInfo& text_info, int32_t type, uint32_t flag1, uint32_t flag2,
+                                 uint32_t flag3, uint32_t flag4, int64_t index) const {
+  const FontList* fonts = nullptr;
+  switch (type) {
     case 0:
-    case 4: fonts = &F_TitleFontList; break;
+    case 4: fonts = &title_font_list_; break;
     case 1:
-    case 5: fonts = &F_DescFontList; break;
+    case 5: fonts = &description_font_list_; break;
     default: return false;
   }
-  const TFontBlock* block = FindFourPart(*fonts, flag1, flag2, flag3, flag4);
-  return block != nullptr && block->value.GetTextInfoFromIndex(pTextInfo, dIndex);
+  const FontBlock* block = FindFourPart(*fonts, flag1, flag2, flag3, flag4);
+  return block != nullptr && block->value.GetTextInfoFromIndex(text_info, index);
 }
 
-TPPCText* THdWindow::GetFontFromIndex(TFontList& sList, uint32_t nFlag, int64_t nIndex) {
-  TPPCText* block = GetTextFromList(sList, nFlag);
-  if (block == nullptr) block = &sList.Append(std::make_unique<TFontBlock>(nFlag, false)).value;
+TextBlock* HdWindow::GetFontFromIndex(FontList& source_list, uint32_t flag, int64_t index) {
+  TextBlock* block = GetTextFromList(source_list, flag);
+  if (block == nullptr) block = &source_list.Append(std::make_unique<FontBlock>(flag, false)).value;
   for (const FontEntryList& entries : kFontEntryLists) {
-    TPPCText::GetDataBaseFromIndex(block->*entries.list, nIndex, true, entries.default_len);
+    TextBlock::GetDataBaseFromIndex(block->*entries.list, index, true, entries.default_len);
   }
   return block;
 }
 
-bool THdWindow::DelFontFromIndex(TFontList& sList, uint32_t nFlag, int64_t nIndex) {
-  TPPCText* block = GetTextFromList(sList, nFlag);
+bool HdWindow::DelFontFromIndex(FontList& source_list, uint32_t flag, int64_t index) {
+  TextBlock* block = GetTextFromList(source_list, flag);
   if (block == nullptr) return false;
   bool removed = false;
   for (const FontEntryList& entries : kFontEntryLists) {
-    removed |= TPPCText::DelDataBaseFromIndex(block->*entries.list, nIndex);
+    removed |= TextBlock::DelDataBaseFromIndex(block->*entries.list, index);
   }
   return removed;
 }
@@ -164,50 +164,50 @@ namespace {
 
 // The block lists that copies reach, with the lengths of entries they create.
 struct CopiedList {
-  KeyedBlockList THdWindow::*list;
+  KeyedBlockList HdWindow::*list;
   uint32_t default_len;
 };
 constexpr CopiedList kCopiedLists[] = {
-    {&THdWindow::F_BgImgList, THdWindow::kBgImgLen},
-    {&THdWindow::F_BtnImgList, THdWindow::kBtnImgLen},
-    {&THdWindow::F_TitleTextList, THdWindow::kTextLen},
-    {&THdWindow::F_DescTextList, THdWindow::kTextLen},
-    {&THdWindow::F_BtnTextList, THdWindow::kTextLen},
-    {&THdWindow::F_BtnCloseImgList, THdWindow::kBtnCloseImgLen},
-    {&THdWindow::F_DescCloseTextList, THdWindow::kTextLen},
+    {&HdWindow::background_image_list_, HdWindow::kBgImgLen},
+    {&HdWindow::button_image_list_, HdWindow::kBtnImgLen},
+    {&HdWindow::title_text_list_, HdWindow::kTextLen},
+    {&HdWindow::description_text_list_, HdWindow::kTextLen},
+    {&HdWindow::button_text_list_, HdWindow::kTextLen},
+    {&HdWindow::button_close_image_list_, HdWindow::kBtnCloseImgLen},
+    {&HdWindow::description_close_text_list_, HdWindow::kTextLen},
 };
 
-void AppendFontCopy(const TPPCText& source, uint32_t flag, THdWindow::TFontList& dList) {
-  auto copy = std::make_unique<TFontBlock>(flag, source.HasUnderline());
+void AppendFontCopy(const TextBlock& source, uint32_t flag, HdWindow::FontList& dest_list) {
+  auto copy = std::make_unique<FontBlock>(flag, source.HasUnderline());
   copy->value.Assign(source);
-  dList.Append(std::move(copy));
+  dest_list.Append(std::move(copy));
 }
 
-void AppendFontListCopy(const THdWindow::TFontList& sList, THdWindow::TFontList& dList) {
-  const size_t count = sList.size();
-  for (size_t i = 0; i < count; ++i) AppendFontCopy(sList[i].value, sList[i].flag, dList);
+void AppendFontListCopy(const HdWindow::FontList& source_list, HdWindow::FontList& dest_list) {
+  const size_t count = source_list.size();
+  for (size_t i = 0; i < count; ++i) AppendFontCopy(source_list[i].value, source_list[i].flag, dest_list);
 }
 
 }  // namespace
 
-void THdWindow::Assign(const THdWindow& Source) {
-  for (const CopiedList& layout : kCopiedLists) CopyDataStrList(Source.*layout.list, this->*layout.list);
-  CopyDataStrList(Source.F_BannerType, F_BannerType);
-  AppendFontListCopy(Source.F_TitleFontList, F_TitleFontList);
-  AppendFontListCopy(Source.F_DescFontList, F_DescFontList);
-  for (auto text : {&THdWindow::F_BtnFont, &THdWindow::F_EnterFont, &THdWindow::F_BtnCloseFont,
-                    &THdWindow::F_DescCloseFont}) {
-    (this->*text).Assign(Source.*text);
+void HdWindow::Assign(const HdWindow& source) {
+  for (const CopiedList& layout : kCopiedLists) CopyDataStrList(source.*layout.list, this->*layout.list);
+  CopyDataStrList(source.banner_type_, banner_type_);
+  AppendFontListCopy(source.title_font_list_, title_font_list_);
+  AppendFontListCopy(source.description_font_list_, description_font_list_);
+  for (auto text : {&HdWindow::button_font_, &HdWindow::entry_font_, &HdWindow::button_close_font_,
+                    &HdWindow::description_close_font_}) {
+    (this->*text).Assign(source.*text);
   }
 }
 
-void THdWindow::AssignTo(uint32_t sFlag, uint32_t dFlag) {
-  if (sFlag == dFlag) return;
-  for (const CopiedList& layout : kCopiedLists) AssignFlagEntry(this->*layout.list, sFlag, dFlag, layout.default_len);
-  for (TFontList* fonts : {&F_TitleFontList, &F_DescFontList}) {
-    if (const TPPCText* source = GetTextFromList(*fonts, sFlag)) AppendFontCopy(*source, dFlag, *fonts);
+void HdWindow::AssignTo(uint32_t source_flag, uint32_t dest_flag) {
+  if (source_flag == dest_flag) return;
+  for (const CopiedList& layout : kCopiedLists) AssignFlagEntry(this->*layout.list, source_flag, dest_flag, layout.default_len);
+  for (FontList* fonts : {&title_font_list_, &description_font_list_}) {
+    if (const TextBlock* source = GetTextFromList(*fonts, source_flag)) AppendFontCopy(*source, dest_flag, *fonts);
   }
-  for (TPPCText* text : {&F_BtnFont, &F_EnterFont, &F_BtnCloseFont, &F_DescCloseFont}) text->AssignTo(sFlag, dFlag);
+  for (TextBlock* text : {&button_font_, &entry_font_, &button_close_font_, &description_close_font_}) text->AssignTo(source_flag, dest_flag);
 }
 
 }  // namespace zvxpp

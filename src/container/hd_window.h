@@ -19,15 +19,15 @@
 #include <cstdint>
 
 #include "container/flag_groups.h"
-#include "container/config_part.h"
+#include "container/block.h"
 #include "container/text_block.h"
 
 namespace zvxpp {
 
-class THdWindow : public TPPCBase {
+class HdWindow : public ConfigPart {
  public:
   // Font blocks keyed by four-part flag; lookups answer the first block.
-  using TFontList = FlagGroupList<TPPCText>;
+  using FontList = FlagGroupList<TextBlock>;
 
   // Lengths of entries created by the Get...Data operations.
   static constexpr uint32_t kBgImgLen = 6;
@@ -38,8 +38,8 @@ class THdWindow : public TPPCBase {
   static constexpr uint32_t kBtnCloseImgLen = 6;
 
   // An empty window.
-  THdWindow();
-  ~THdWindow();
+  HdWindow();
+  ~HdWindow();
 
   // Reads the 14 steps.
   void Parse(ReadStream& stream);
@@ -47,103 +47,103 @@ class THdWindow : public TPPCBase {
 
   // ---- entries by flag: first entry with `nFlag`; created with the length
   // above when missing and `isCreate` is true, else nullptr --------------------
-  TPPCDataBase* GetBgImgData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_BgImgList, nFlag, isCreate, kBgImgLen);
+  Block* GetBgImgData(uint32_t flag, bool create) {
+    return GetFlagData(background_image_list_, flag, create, kBgImgLen);
   }
-  TPPCDataBase* GetBtnImgData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_BtnImgList, nFlag, isCreate, kBtnImgLen);
+  Block* GetBtnImgData(uint32_t flag, bool create) {
+    return GetFlagData(button_image_list_, flag, create, kBtnImgLen);
   }
-  TPPCDataBase* GetTitleTextData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_TitleTextList, nFlag, isCreate, kTextLen);
+  Block* GetTitleTextData(uint32_t flag, bool create) {
+    return GetFlagData(title_text_list_, flag, create, kTextLen);
   }
-  TPPCDataBase* GetDescTextData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_DescTextList, nFlag, isCreate, kTextLen);
+  Block* GetDescTextData(uint32_t flag, bool create) {
+    return GetFlagData(description_text_list_, flag, create, kTextLen);
   }
-  TPPCDataBase* GetBtnTextData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_BtnTextList, nFlag, isCreate, kTextLen);
+  Block* GetBtnTextData(uint32_t flag, bool create) {
+    return GetFlagData(button_text_list_, flag, create, kTextLen);
   }
   // The banner layout block: the same list as GetBtnTextData.
-  TPPCDataBase* GetExtData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_BtnTextList, nFlag, isCreate, kExtLen);
+  Block* GetExtData(uint32_t flag, bool create) {
+    return GetFlagData(button_text_list_, flag, create, kExtLen);
   }
-  TPPCDataBase* GetBannerType(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_BannerType, nFlag, isCreate, kBannerTypeLen);
+  Block* GetBannerType(uint32_t flag, bool create) {
+    return GetFlagData(banner_type_, flag, create, kBannerTypeLen);
   }
-  TPPCDataBase* GetBtnCloseImgData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_BtnCloseImgList, nFlag, isCreate, kBtnCloseImgLen);
+  Block* GetBtnCloseImgData(uint32_t flag, bool create) {
+    return GetFlagData(button_close_image_list_, flag, create, kBtnCloseImgLen);
   }
-  TPPCDataBase* GetDescCloseTextData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_DescCloseTextList, nFlag, isCreate, kTextLen);
+  Block* GetDescCloseTextData(uint32_t flag, bool create) {
+    return GetFlagData(description_close_text_list_, flag, create, kTextLen);
   }
 
-  void DelBgImgData(uint32_t nFlag) { DelFlagData(F_BgImgList, nFlag); }
-  void DelBtnImgData(uint32_t nFlag) { DelFlagData(F_BtnImgList, nFlag); }
-  void DelTitleTextData(uint32_t nFlag) { DelFlagData(F_TitleTextList, nFlag); }
-  void DelDescTextData(uint32_t nFlag) { DelFlagData(F_DescTextList, nFlag); }
-  void DelBtnTextData(uint32_t nFlag) { DelFlagData(F_BtnTextList, nFlag); }
-  void DelExtData(uint32_t nFlag) { DelFlagData(F_BtnTextList, nFlag); }
-  void DelBannerType(uint32_t nFlag) { DelFlagData(F_BannerType, nFlag); }
-  void DelBtnCloseImgData(uint32_t nFlag) { DelFlagData(F_BtnCloseImgList, nFlag); }
-  void DelDescCloseTextData(uint32_t nFlag) { DelFlagData(F_DescCloseTextList, nFlag); }
+  void DelBgImgData(uint32_t flag) { DelFlagData(background_image_list_, flag); }
+  void DelBtnImgData(uint32_t flag) { DelFlagData(button_image_list_, flag); }
+  void DelTitleTextData(uint32_t flag) { DelFlagData(title_text_list_, flag); }
+  void DelDescTextData(uint32_t flag) { DelFlagData(description_text_list_, flag); }
+  void DelBtnTextData(uint32_t flag) { DelFlagData(button_text_list_, flag); }
+  void DelExtData(uint32_t flag) { DelFlagData(button_text_list_, flag); }
+  void DelBannerType(uint32_t flag) { DelFlagData(banner_type_, flag); }
+  void DelBtnCloseImgData(uint32_t flag) { DelFlagData(button_close_image_list_, flag); }
+  void DelDescCloseTextData(uint32_t flag) { DelFlagData(description_close_text_list_, flag); }
 
   // ---- name lists (authoring): append flag names `dList` does not hold ---------
-  void GetBgNameList(NameList& dList) const { AppendFlagNames(dList, F_BgImgList); }
-  void GetBtnNameList(NameList& dList) const { AppendFlagNames(dList, F_BtnImgList); }
-  void GetTitleTextNameList(NameList& dList) const { AppendFlagNames(dList, F_TitleTextList); }
-  void GetDescTextNameList(NameList& dList) const { AppendFlagNames(dList, F_DescTextList); }
-  void GetBtnTextNameList(NameList& dList) const { AppendFlagNames(dList, F_BtnTextList); }
+  void GetBgNameList(NameList& dest_list) const { AppendFlagNames(dest_list, background_image_list_); }
+  void GetBtnNameList(NameList& dest_list) const { AppendFlagNames(dest_list, button_image_list_); }
+  void GetTitleTextNameList(NameList& dest_list) const { AppendFlagNames(dest_list, title_text_list_); }
+  void GetDescTextNameList(NameList& dest_list) const { AppendFlagNames(dest_list, description_text_list_); }
+  void GetBtnTextNameList(NameList& dest_list) const { AppendFlagNames(dest_list, button_text_list_); }
   // Every flag of the window, in step order.
-  void GetBannerList(NameList& dList) const;
+  void GetBannerList(NameList& dest_list) const;
 
   // ---- font lists ------------------------------------------------------------------
   // The first block under `nFlag`, or nullptr.
-  static TPPCText* GetTextFromList(const TFontList& sList, uint32_t nFlag);
-  // Font `nIndex` of the block under `nFlag` (TPPCText::GetTextInfoFromIndex);
+  static TextBlock* GetTextFromList(const FontList& source_list, uint32_t flag);
+  // Font `nIndex` of the block under `nFlag` (TextBlock::GetTextInfoFromIndex);
   // false when there is no such block.
-  bool GetTitleFontFromIndex(TPPCTextInfo& pTextInfo, uint32_t nFlag, int64_t nIndex) const;
-  bool GetDescFontFromIndex(TPPCTextInfo& pTextInfo, uint32_t nFlag, int64_t nIndex) const;
-  // Font `dIndex` of the block the four-part lookup chooses in the title
-  // list (`nType` 0 or 4) or the description list (1 or 5). False for any
-  // other `nType` or when no block matches.
-  bool GetFontFromIndex(TPPCTextInfo& pTextInfo, int32_t nType, uint32_t flag1, uint32_t flag2, uint32_t flag3,
-                        uint32_t flag4, int64_t dIndex) const;
+  bool GetTitleFontFromIndex(TextInfo& text_info, uint32_t flag, int64_t index) const;
+  bool GetDescFontFromIndex(TextInfo& text_info, uint32_t flag, int64_t index) const;
+  // Font `index` of the block the four-part lookup chooses in the title
+  // list (`type` 0 or 4) or the description list (1 or 5). False for any
+  // other `type` or when no block matches.
+  bool GetFontFromIndex(TextInfo& text_info, int32_t type, uint32_t flag1, uint32_t flag2, uint32_t flag3,
+                        uint32_t flag4, int64_t index) const;
   // Authoring: makes sure `sList` has a block under `nFlag` and that its size,
   // name, colour and bold lists have an entry at `nIndex`; returns the block.
-  TPPCText* GetFontFromIndex(TFontList& sList, uint32_t nFlag, int64_t nIndex);
+  TextBlock* GetFontFromIndex(FontList& source_list, uint32_t flag, int64_t index);
   // Removes the size, name, colour and bold entries at `nIndex` of the block
   // under `nFlag`; true when at least one entry was removed.
-  static bool DelFontFromIndex(TFontList& sList, uint32_t nFlag, int64_t nIndex);
+  static bool DelFontFromIndex(FontList& source_list, uint32_t flag, int64_t index);
   // Frees and removes the first block under `nFlag`.
-  static void DelFontData(TFontList& sList, uint32_t nFlag) { sList.RemoveFirst(nFlag); }
+  static void DelFontData(FontList& source_list, uint32_t flag) { source_list.RemoveFirst(flag); }
 
   // ---- copying (authoring) -------------------------------------------------------
-  // Appends copies of all lists and text blocks of `Source`; `Fn_Flag` is
+  // Appends copies of all lists and text blocks of `Source`; `node_flag_` is
   // not copied.
-  void Assign(const THdWindow& Source);
+  void Assign(const HdWindow& source);
   // Copies the `sFlag` entries onto `dFlag` in the block lists (not
   // BannerType), appends a copy of the `sFlag` font blocks under `dFlag`,
   // and runs AssignTo on the four text blocks.
-  void AssignTo(uint32_t sFlag, uint32_t dFlag);
+  void AssignTo(uint32_t source_flag, uint32_t dest_flag);
 
-  int32_t Fn_Flag = 0;  // the owning node's flag; not part of the window's bytes
-  KeyedBlockList F_BgImgList;
-  KeyedBlockList F_BtnImgList;
-  KeyedBlockList F_TitleTextList;
-  KeyedBlockList F_DescTextList;
-  KeyedBlockList F_BtnTextList;
-  TFontList F_TitleFontList;
-  TFontList F_DescFontList;
-  TPPCText F_BtnFont;
-  TPPCText F_EnterFont;
-  KeyedBlockList F_BannerType;
-  KeyedBlockList F_BtnCloseImgList;
-  TPPCText F_BtnCloseFont;
-  TPPCText F_DescCloseFont;
-  KeyedBlockList F_DescCloseTextList;
+  int32_t node_flag_ = 0;  // the owning node's flag; not part of the window's bytes
+  KeyedBlockList background_image_list_;
+  KeyedBlockList button_image_list_;
+  KeyedBlockList title_text_list_;
+  KeyedBlockList description_text_list_;
+  KeyedBlockList button_text_list_;
+  FontList title_font_list_;
+  FontList description_font_list_;
+  TextBlock button_font_;
+  TextBlock entry_font_;
+  KeyedBlockList banner_type_;
+  KeyedBlockList button_close_image_list_;
+  TextBlock button_close_font_;
+  TextBlock description_close_font_;
+  KeyedBlockList description_close_text_list_;
 
  private:
-  static void ReadFontList(ReadStream& stream, TFontList& sList);
-  static void WriteFontList(WriteStream& stream, const TFontList& sList);
+  static void ReadFontList(ReadStream& stream, FontList& source_list);
+  static void WriteFontList(WriteStream& stream, const FontList& source_list);
 };
 
 }  // namespace zvxpp

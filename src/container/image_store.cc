@@ -22,9 +22,9 @@ std::string DigestText(std::span<const uint8_t> bytes) {
   return text;
 }
 
-// ---- TPPCImgData ------------------------------------------------------------
+// ---- Image ------------------------------------------------------------
 
-void TPPCImgData::Parse(ReadStream& stream) {
+void Image::Parse(ReadStream& stream) {
   flag = ReadNumber(stream, 4);
   ldata = ReadNumber(stream, 4);
   lmd5 = ReadNumber(stream, 4);
@@ -43,7 +43,7 @@ void TPPCImgData::Parse(ReadStream& stream) {
   data = stream.ReadBlockBytes(static_cast<size_t>(total));
 }
 
-void TPPCImgData::SaveToStream(WriteStream& stream) const {
+void Image::SaveToStream(WriteStream& stream) const {
   stream.WriteNumber(flag, 4);
   stream.WriteNumber(ldata, 4);
   stream.WriteNumber(lmd5, 4);
@@ -51,22 +51,22 @@ void TPPCImgData::SaveToStream(WriteStream& stream) const {
   stream.Write(data);
 }
 
-std::span<const uint8_t> TPPCImgData::Part(uint64_t offset, uint32_t count) const {
+std::span<const uint8_t> Image::Part(uint64_t offset, uint32_t count) const {
   if (offset >= data.size()) return {};
   size_t available = data.size() - static_cast<size_t>(offset);
   return data.span().subspan(static_cast<size_t>(offset), std::min<size_t>(count, available));
 }
 
-std::span<const uint8_t> TPPCImgData::GetImageBytes() const { return Part(0, ldata); }
+std::span<const uint8_t> Image::GetImageBytes() const { return Part(0, ldata); }
 
-std::u16string TPPCImgData::GetMD5() const { return Utf8ToUtf16(Part(ldata, lmd5)); }
+std::u16string Image::GetMD5() const { return Utf8ToUtf16(Part(ldata, lmd5)); }
 
-std::u16string TPPCImgData::GetName() const { return Utf16LeToString(Part(uint64_t{ldata} + lmd5, lname)); }
+std::u16string Image::GetName() const { return Utf16LeToString(Part(uint64_t{ldata} + lmd5, lname)); }
 
-void TPPCImgData::Fill(std::vector<uint8_t> file_bytes, std::u16string_view filename, uint32_t _flag) {
+void Image::Fill(std::vector<uint8_t> file_bytes, std::u16string_view filename, uint32_t new_flag) {
   const std::string digest = DigestText(file_bytes);
   const std::string name = StringToUtf16Le(ExtractFileName(filename));
-  flag = _flag;
+  flag = new_flag;
   ldata = static_cast<uint32_t>(file_bytes.size());
   lmd5 = static_cast<uint32_t>(digest.size());
   lname = static_cast<uint32_t>(name.size());
@@ -87,90 +87,90 @@ std::optional<std::vector<uint8_t>> ReadImageFile(const std::u16string& filename
 
 }  // namespace
 
-bool TPPCImgData::ReadFormFile(const std::u16string& filename, uint32_t _flag) {
+bool Image::ReadFormFile(const std::u16string& filename, uint32_t new_flag) {
   auto bytes = ReadImageFile(filename);
   if (!bytes) return false;
-  Fill(std::move(*bytes), filename, _flag);
+  Fill(std::move(*bytes), filename, new_flag);
   return true;
 }
 
-// ---- TPPCImage ----------------------------------------------------------------
+// ---- ImageStore ----------------------------------------------------------------
 
-void TPPCImage::Parse(ReadStream& stream) {
+void ImageStore::Parse(ReadStream& stream) {
   const uint32_t count = ReadNumber(stream, 2);
   const uint32_t max_past_end = MaxBlocksPastEnd(stream);
   uint32_t past_end = 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (stream.AtEnd() && ++past_end > max_past_end) break;
-    auto image = std::make_unique<TPPCImgData>();
+    auto image = std::make_unique<Image>();
     image->Parse(stream);
     Append(std::move(image));
   }
 }
 
-void TPPCImage::SaveToStream(WriteStream& stream) const {
-  const size_t count = std::min(F_ImgList.size(), kMaxImages);
+void ImageStore::SaveToStream(WriteStream& stream) const {
+  const size_t count = std::min(images_.size(), kMaxImages);
   stream.WriteNumber(static_cast<uint32_t>(count), 2);
-  for (size_t i = 0; i < count; ++i) F_ImgList[i]->SaveToStream(stream);
+  for (size_t i = 0; i < count; ++i) images_[i]->SaveToStream(stream);
 }
 
-const TPPCImgData* TPPCImage::GetImage(int64_t nIndex) const {
-  if (nIndex < 0 || static_cast<uint64_t>(nIndex) >= F_ImgList.size()) return nullptr;
-  return F_ImgList[static_cast<size_t>(nIndex)].get();
+const Image* ImageStore::GetImage(int64_t index) const {
+  if (index < 0 || static_cast<uint64_t>(index) >= images_.size()) return nullptr;
+  return images_[static_cast<size_t>(index)].get();
 }
 
-void TPPCImage::DelImage(int64_t nIndex) {
-  if (nIndex < 0 || static_cast<uint64_t>(nIndex) >= F_ImgList.size()) return;
-  F_ImgList.erase(F_ImgList.begin() + static_cast<std::ptrdiff_t>(nIndex));
+void ImageStore::DelImage(int64_t index) {
+  if (index < 0 || static_cast<uint64_t>(index) >= images_.size()) return;
+  images_.erase(images_.begin() + static_cast<std::ptrdiff_t>(index));
   RebuildDigestIndex();
 }
 
-int32_t TPPCImage::ReadDataFromImageFile(const std::u16string& filename) {
+int32_t ImageStore::ReadDataFromImageFile(const std::u16string& filename) {
   auto bytes = ReadImageFile(filename);
   if (!bytes) return -1;
   if (int32_t found = FindDigest(Utf8ToUtf16(DigestText(*bytes))); found >= 0) return found;
-  if (F_ImgList.size() >= kMaxImages) return -1;
+  if (images_.size() >= kMaxImages) return -1;
 
   uint32_t largest = 0;
-  for (const auto& image : F_ImgList) largest = std::max(largest, image->flag);
-  auto image = std::make_unique<TPPCImgData>();
+  for (const auto& image : images_) largest = std::max(largest, image->flag);
+  auto image = std::make_unique<Image>();
   image->Fill(std::move(*bytes), filename, largest > 0 ? largest + 1 : 0);
   Append(std::move(image));
   return GetCount() - 1;
 }
 
-int32_t TPPCImage::Add(std::unique_ptr<TPPCImgData> image) {
-  if (F_ImgList.size() >= kMaxImages) return -1;
+int32_t ImageStore::Add(std::unique_ptr<Image> image) {
+  if (images_.size() >= kMaxImages) return -1;
   Append(std::move(image));
   return GetCount() - 1;
 }
 
-int32_t TPPCImage::GetImageFileIndex(const std::u16string& filename) const {
+int32_t ImageStore::GetImageFileIndex(const std::u16string& filename) const {
   auto bytes = ReadImageFile(filename);
   if (!bytes) return -1;
   return FindDigest(Utf8ToUtf16(DigestText(*bytes)));
 }
 
-int32_t TPPCImage::GetIndexFromFilename(std::u16string_view filename) const {
-  for (size_t i = 0; i < F_ImgList.size(); ++i) {
-    if (EqualsIgnoreCase(F_ImgList[i]->GetName(), filename)) return static_cast<int32_t>(i);
+int32_t ImageStore::GetIndexFromFilename(std::u16string_view filename) const {
+  for (size_t i = 0; i < images_.size(); ++i) {
+    if (EqualsIgnoreCase(images_[i]->GetName(), filename)) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
-void TPPCImage::Append(std::unique_ptr<TPPCImgData> image) {
-  first_by_digest_.try_emplace(image->GetMD5(), F_ImgList.size());
-  F_ImgList.push_back(std::move(image));
+void ImageStore::Append(std::unique_ptr<Image> image) {
+  first_by_digest_.try_emplace(image->GetMD5(), images_.size());
+  images_.push_back(std::move(image));
 }
 
-int32_t TPPCImage::FindDigest(const std::u16string& digest) const {
+int32_t ImageStore::FindDigest(const std::u16string& digest) const {
   auto it = first_by_digest_.find(digest);
   return it == first_by_digest_.end() ? -1 : static_cast<int32_t>(it->second);
 }
 
-void TPPCImage::RebuildDigestIndex() {
+void ImageStore::RebuildDigestIndex() {
   first_by_digest_.clear();
-  for (size_t i = 0; i < F_ImgList.size(); ++i) first_by_digest_.try_emplace(F_ImgList[i]->GetMD5(), i);
+  for (size_t i = 0; i < images_.size(); ++i) first_by_digest_.try_emplace(images_[i]->GetMD5(), i);
 }
 
 }  // namespace zvxpp

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "container/config_part.h"
+#include "container/block.h"
 
 namespace zvxpp {
 
@@ -27,9 +27,9 @@ std::string DigestText(std::span<const uint8_t> bytes);
 // One stored image. `data` always holds exactly ldata + lmd5 + lname bytes
 // once parsed or filled; the accessors never read past `data` even when a
 // caller breaks that.
-class TPPCImgData : public TPPCBase {
+class Image : public ConfigPart {
  public:
-  TPPCImgData() = default;
+  Image() = default;
 
   // Reads the four numbers and the bytes they announce, replacing the
   // buffer. Bytes the data cannot supply are 0xFF; an announced size far
@@ -49,9 +49,9 @@ class TPPCImgData : public TPPCBase {
 
   // Fills the image from the file at `filename` with flag `_flag`. False,
   // leaving the image unchanged, when the file cannot be read.
-  bool ReadFormFile(const std::u16string& filename, uint32_t _flag);
+  bool ReadFormFile(const std::u16string& filename, uint32_t new_flag);
   // Fills the image from a file's bytes and its path.
-  void Fill(std::vector<uint8_t> file_bytes, std::u16string_view filename, uint32_t _flag);
+  void Fill(std::vector<uint8_t> file_bytes, std::u16string_view filename, uint32_t new_flag);
 
   uint32_t flag = 0;
   uint32_t ldata = 0;
@@ -66,12 +66,12 @@ class TPPCImgData : public TPPCBase {
 
 // The store. Positions are image indexes; several images may share a
 // digest text, and digest lookups answer the first.
-class TPPCImage : public TPPCBase {
+class ImageStore : public ConfigPart {
  public:
   // Positions are 16-bit in the file and in the layouts.
   static constexpr size_t kMaxImages = 65535;
 
-  TPPCImage() = default;
+  ImageStore() = default;
 
   // Reads the count and that many images, appending them.
   void Parse(ReadStream& stream);
@@ -80,16 +80,16 @@ class TPPCImage : public TPPCBase {
 
   // The image at `nIndex`, or null when there is none. Owned by the store;
   // read-only, since images are listed under their digest.
-  const TPPCImgData* GetImage(int64_t nIndex) const;
-  int32_t GetCount() const { return static_cast<int32_t>(F_ImgList.size()); }
+  const Image* GetImage(int64_t index) const;
+  int32_t GetCount() const { return static_cast<int32_t>(images_.size()); }
   // Removes the image at `nIndex`; later images move one position down.
   // Nothing happens when the position does not exist.
-  void DelImage(int64_t nIndex);
+  void DelImage(int64_t index);
 
   // Appends `image` (not null) as Parse does, even when its digest is
   // stored already. Answers its position, or -1 (dropping it) when the store
   // is full.
-  int32_t Add(std::unique_ptr<TPPCImgData> image);
+  int32_t Add(std::unique_ptr<Image> image);
   // Adds the file at `filename` unless an image with its digest is stored.
   // Answers the position of the stored or added image, or -1 when the file
   // cannot be read or the store is full.
@@ -101,14 +101,14 @@ class TPPCImage : public TPPCBase {
   // folder) with A-Z compared without case, or -1.
   int32_t GetIndexFromFilename(std::u16string_view filename) const;
 
-  const std::vector<std::unique_ptr<TPPCImgData>>& ImageList() const { return F_ImgList; }
+  const std::vector<std::unique_ptr<Image>>& ImageList() const { return images_; }
 
  private:
-  void Append(std::unique_ptr<TPPCImgData> image);
+  void Append(std::unique_ptr<Image> image);
   int32_t FindDigest(const std::u16string& digest) const;
   void RebuildDigestIndex();
 
-  std::vector<std::unique_ptr<TPPCImgData>> F_ImgList;
+  std::vector<std::unique_ptr<Image>> images_;
   // Digest text -> position of the first image carrying it.
   std::unordered_map<std::u16string, size_t> first_by_digest_;
 };

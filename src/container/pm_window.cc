@@ -20,32 +20,32 @@ constexpr uint8_t kPresent = 1;
 template <class Item>
 std::unique_ptr<Item> NewItem();
 template <>
-std::unique_ptr<TPPCText> NewItem<TPPCText>() {
-  return std::make_unique<TPPCText>(false);
+std::unique_ptr<TextBlock> NewItem<TextBlock>() {
+  return std::make_unique<TextBlock>(false);
 }
 template <>
-std::unique_ptr<TPPCTimer> NewItem<TPPCTimer>() {
-  return std::make_unique<TPPCTimer>();
+std::unique_ptr<Timer> NewItem<Timer>() {
+  return std::make_unique<Timer>();
 }
 
 template <class Items>
-Items* GetGroup(FlagGroupList<Items>& groups, uint32_t nFlag, bool isCreate) {
-  if (auto* group = groups.Find(nFlag)) return &group->value;
-  if (!isCreate) return nullptr;
-  return &groups.Append(std::make_unique<FlagGroup<Items>>(nFlag)).value;
+Items* GetGroup(FlagGroupList<Items>& groups, uint32_t flag, bool create) {
+  if (auto* group = groups.Find(flag)) return &group->value;
+  if (!create) return nullptr;
+  return &groups.Append(std::make_unique<FlagGroup<Items>>(flag)).value;
 }
 
-std::unique_ptr<TPPCText> CopyItem(const TPPCText& source) {
-  auto copy = std::make_unique<TPPCText>(source.HasUnderline());
+std::unique_ptr<TextBlock> CopyItem(const TextBlock& source) {
+  auto copy = std::make_unique<TextBlock>(source.HasUnderline());
   copy->Assign(source);
   return copy;
 }
 
-std::unique_ptr<TPPCTimer> CopyItem(const TPPCTimer& source) {
-  auto copy = std::make_unique<TPPCTimer>();
+std::unique_ptr<Timer> CopyItem(const Timer& source) {
+  auto copy = std::make_unique<Timer>();
   copy->Assign(source);
-  copy->F_Font.Assign(source.F_Font);
-  copy->F_nFlag = source.F_nFlag;
+  copy->font_.Assign(source.font_);
+  copy->font_flag_ = source.font_flag_;
   return copy;
 }
 
@@ -67,14 +67,14 @@ void AppendGroupCopies(const FlagGroupList<Items>& source, FlagGroupList<Items>&
 
 }  // namespace
 
-TPPCWindow::TPPCWindow() : F_BtnText(false), FBuyText(true), FClsText(true), F_TitleText(false), F_ExtraData(false) {}
+PmWindow::PmWindow() : button_text_(false), purchase_text_(true), close_text_(true), title_text_(false), extra_content_(false) {}
 
-TPPCWindow::~TPPCWindow() = default;
+PmWindow::~PmWindow() = default;
 
 // ---- reading and writing ---------------------------------------------------------
 
 template <class Item>
-void TPPCWindow::ReadGroups(ReadStream& stream, FlagGroupList<std::vector<std::unique_ptr<Item>>>& groups) {
+void PmWindow::ReadGroups(ReadStream& stream, FlagGroupList<std::vector<std::unique_ptr<Item>>>& groups) {
   const uint32_t keys = ReadNumber(stream, kCountBytes);
   // A key takes at least five bytes and an item more: what lies past the end
   // of the data carries nothing and is not materialised.
@@ -92,7 +92,7 @@ void TPPCWindow::ReadGroups(ReadStream& stream, FlagGroupList<std::vector<std::u
 }
 
 template <class Item>
-void TPPCWindow::WriteGroups(WriteStream& stream, const FlagGroupList<std::vector<std::unique_ptr<Item>>>& groups) {
+void PmWindow::WriteGroups(WriteStream& stream, const FlagGroupList<std::vector<std::unique_ptr<Item>>>& groups) {
   const size_t keys = std::min<size_t>(groups.size(), MaxForWidth(kCountBytes));
   stream.WriteNumber(static_cast<uint32_t>(keys), kCountBytes);
   for (size_t k = 0; k < keys; ++k) {
@@ -104,186 +104,186 @@ void TPPCWindow::WriteGroups(WriteStream& stream, const FlagGroupList<std::vecto
   }
 }
 
-void TPPCWindow::Parse(ReadStream& stream) {
-  ReadDataStrList(stream, F_BgImgList, kEntryList);
-  F_IsBtn = static_cast<uint8_t>(ReadNumber(stream, 1));
-  if (F_IsBtn == kPresent) {
-    ReadDataStrList(stream, F_BtnImgList, kEntryList);
-    F_BtnText.Parse(stream);
-    ReadDataStrList(stream, F_DownNums, kEntryList);
+void PmWindow::Parse(ReadStream& stream) {
+  ReadDataStrList(stream, background_image_list_, kEntryList);
+  has_button_ = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (has_button_ == kPresent) {
+    ReadDataStrList(stream, button_image_list_, kEntryList);
+    button_text_.Parse(stream);
+    ReadDataStrList(stream, download_numbers_, kEntryList);
   }
-  F_IsBuy = static_cast<uint8_t>(ReadNumber(stream, 1));
-  if (F_IsBuy == kPresent) FBuyText.Parse(stream);
-  F_IsCls = static_cast<uint8_t>(ReadNumber(stream, 1));
-  if (F_IsCls == kPresent) {
-    ReadDataStrList(stream, F_ClsImgList, kEntryList);
-    ReadDataStrList(stream, F_ClsPosList, kEntryList);
-    ReadDataStrList(stream, F_ClsHintList, kTextList);
+  has_purchase_ = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (has_purchase_ == kPresent) purchase_text_.Parse(stream);
+  has_close_ = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (has_close_ == kPresent) {
+    ReadDataStrList(stream, close_image_list_, kEntryList);
+    ReadDataStrList(stream, close_position_list_, kEntryList);
+    ReadDataStrList(stream, close_hint_list_, kTextList);
   }
-  F_IsClsChar = static_cast<uint8_t>(ReadNumber(stream, 1));
-  if (F_IsClsChar == kPresent) FClsText.Parse(stream);
-  F_IsTitle = static_cast<uint8_t>(ReadNumber(stream, 1));
-  if (F_IsTitle == kPresent) F_TitleText.Parse(stream);
-  ReadGroups(stream, F_CustomTextList);
-  F_Icons.Parse(stream);
-  F_ExtraData.Parse(stream);
-  if (stream.Revision() == FormatRevision::kCurrent) ReadGroups(stream, F_Timers);
-  F_IsTurntable = static_cast<uint8_t>(ReadNumber(stream, 1));
-  if (F_IsTurntable == kPresent) {
-    ReadDataStrList(stream, F_IsTurnOrsequeList, kEntryList);
-    ReadDataStrList(stream, F_TurntableList, kEntryList);
-    ReadDataStrList(stream, F_TurntablePosList, kEntryList);
-    ReadDataStrList(stream, F_BgAnimationList, kEntryList);
+  has_close_text_ = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (has_close_text_ == kPresent) close_text_.Parse(stream);
+  has_title_ = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (has_title_ == kPresent) title_text_.Parse(stream);
+  ReadGroups(stream, custom_texts_);
+  icons_.Parse(stream);
+  extra_content_.Parse(stream);
+  if (stream.Revision() == FormatRevision::kCurrent) ReadGroups(stream, timers_);
+  has_turntable_ = static_cast<uint8_t>(ReadNumber(stream, 1));
+  if (has_turntable_ == kPresent) {
+    ReadDataStrList(stream, turn_order_list_, kEntryList);
+    ReadDataStrList(stream, turntable_list_, kEntryList);
+    ReadDataStrList(stream, turntable_pos_list_, kEntryList);
+    ReadDataStrList(stream, background_animation_list_, kEntryList);
   }
 }
 
-void TPPCWindow::SaveToStream(WriteStream& stream) const {
-  WriteDataStrList(stream, F_BgImgList, kEntryList);
-  stream.WriteNumber(F_IsBtn, 1);
-  if (F_IsBtn == kPresent) {
-    WriteDataStrList(stream, F_BtnImgList, kEntryList);
-    F_BtnText.SaveToStream(stream);
-    WriteDataStrList(stream, F_DownNums, kEntryList);
+void PmWindow::SaveToStream(WriteStream& stream) const {
+  WriteDataStrList(stream, background_image_list_, kEntryList);
+  stream.WriteNumber(has_button_, 1);
+  if (has_button_ == kPresent) {
+    WriteDataStrList(stream, button_image_list_, kEntryList);
+    button_text_.SaveToStream(stream);
+    WriteDataStrList(stream, download_numbers_, kEntryList);
   }
-  stream.WriteNumber(F_IsBuy, 1);
-  if (F_IsBuy == kPresent) FBuyText.SaveToStream(stream);
-  stream.WriteNumber(F_IsCls, 1);
-  if (F_IsCls == kPresent) {
-    WriteDataStrList(stream, F_ClsImgList, kEntryList);
-    WriteDataStrList(stream, F_ClsPosList, kEntryList);
-    WriteDataStrList(stream, F_ClsHintList, kTextList);
+  stream.WriteNumber(has_purchase_, 1);
+  if (has_purchase_ == kPresent) purchase_text_.SaveToStream(stream);
+  stream.WriteNumber(has_close_, 1);
+  if (has_close_ == kPresent) {
+    WriteDataStrList(stream, close_image_list_, kEntryList);
+    WriteDataStrList(stream, close_position_list_, kEntryList);
+    WriteDataStrList(stream, close_hint_list_, kTextList);
   }
-  stream.WriteNumber(F_IsClsChar, 1);
-  if (F_IsClsChar == kPresent) FClsText.SaveToStream(stream);
-  stream.WriteNumber(F_IsTitle, 1);
-  if (F_IsTitle == kPresent) F_TitleText.SaveToStream(stream);
-  WriteGroups(stream, F_CustomTextList);
-  F_Icons.SaveToStream(stream);
-  F_ExtraData.SaveToStream(stream);
-  WriteGroups(stream, F_Timers);
-  stream.WriteNumber(F_IsTurntable, 1);
-  if (F_IsTurntable == kPresent) {
-    WriteDataStrList(stream, F_IsTurnOrsequeList, kEntryList);
-    WriteDataStrList(stream, F_TurntableList, kEntryList);
-    WriteDataStrList(stream, F_TurntablePosList, kEntryList);
-    WriteDataStrList(stream, F_BgAnimationList, kEntryList);
+  stream.WriteNumber(has_close_text_, 1);
+  if (has_close_text_ == kPresent) close_text_.SaveToStream(stream);
+  stream.WriteNumber(has_title_, 1);
+  if (has_title_ == kPresent) title_text_.SaveToStream(stream);
+  WriteGroups(stream, custom_texts_);
+  icons_.SaveToStream(stream);
+  extra_content_.SaveToStream(stream);
+  WriteGroups(stream, timers_);
+  stream.WriteNumber(has_turntable_, 1);
+  if (has_turntable_ == kPresent) {
+    WriteDataStrList(stream, turn_order_list_, kEntryList);
+    WriteDataStrList(stream, turntable_list_, kEntryList);
+    WriteDataStrList(stream, turntable_pos_list_, kEntryList);
+    WriteDataStrList(stream, background_animation_list_, kEntryList);
   }
 }
 
 // ---- item lists ---------------------------------------------------------------
 
-TPPCWindow::TTextItems* TPPCWindow::GetCustomTextData(uint32_t nFlag, bool isCreate) {
-  return GetGroup(F_CustomTextList, nFlag, isCreate);
+PmWindow::TextItems* PmWindow::GetCustomTextData(uint32_t flag, bool create) {
+  return GetGroup(custom_texts_, flag, create);
 }
 
-TPPCWindow::TTimerItems* TPPCWindow::GetTimerData(uint32_t nFlag, bool isCreate) {
-  return GetGroup(F_Timers, nFlag, isCreate);
+PmWindow::TimerItems* PmWindow::GetTimerData(uint32_t flag, bool create) {
+  return GetGroup(timers_, flag, create);
 }
 
 // ---- name lists ---------------------------------------------------------------
 
-void TPPCWindow::GetBgNameList(NameList& dList) const { AppendFlagNames(dList, F_BgImgList); }
+void PmWindow::GetBgNameList(NameList& dest_list) const { AppendFlagNames(dest_list, background_image_list_); }
 
-void TPPCWindow::GetBtnNameList(NameList& dList) const {
-  AppendFlagNames(dList, F_BtnImgList);
-  F_BtnText.GetNameList(dList);
+void PmWindow::GetBtnNameList(NameList& dest_list) const {
+  AppendFlagNames(dest_list, button_image_list_);
+  button_text_.GetNameList(dest_list);
 }
 
-void TPPCWindow::GetBuyTextNameList(NameList& dList) const { FBuyText.GetNameList(dList); }
+void PmWindow::GetBuyTextNameList(NameList& dest_list) const { purchase_text_.GetNameList(dest_list); }
 
-void TPPCWindow::GetClsNameList(NameList& dList) const {
-  AppendFlagNames(dList, F_ClsImgList);
-  AppendFlagNames(dList, F_ClsPosList);
-  AppendFlagNames(dList, F_ClsHintList);
+void PmWindow::GetClsNameList(NameList& dest_list) const {
+  AppendFlagNames(dest_list, close_image_list_);
+  AppendFlagNames(dest_list, close_position_list_);
+  AppendFlagNames(dest_list, close_hint_list_);
 }
 
-void TPPCWindow::GetClsTextNameList(NameList& dList) const { FClsText.GetNameList(dList); }
+void PmWindow::GetClsTextNameList(NameList& dest_list) const { close_text_.GetNameList(dest_list); }
 
-void TPPCWindow::GetTitleNameList(NameList& dList) const { F_TitleText.GetNameList(dList); }
+void PmWindow::GetTitleNameList(NameList& dest_list) const { title_text_.GetNameList(dest_list); }
 
-void TPPCWindow::GetCustomTextNameList(NameList& dList) const { AppendFlagNames(dList, F_CustomTextList); }
+void PmWindow::GetCustomTextNameList(NameList& dest_list) const { AppendFlagNames(dest_list, custom_texts_); }
 
-void TPPCWindow::GetTimerNameList(NameList& dList) const { AppendFlagNames(dList, F_Timers); }
+void PmWindow::GetTimerNameList(NameList& dest_list) const { AppendFlagNames(dest_list, timers_); }
 
-void TPPCWindow::GetTurntabNameList(NameList& dList) const {
-  AppendFlagNames(dList, F_IsTurnOrsequeList);
-  AppendFlagNames(dList, F_TurntableList);
-  AppendFlagNames(dList, F_TurntablePosList);
-  AppendFlagNames(dList, F_BgAnimationList);
+void PmWindow::GetTurntabNameList(NameList& dest_list) const {
+  AppendFlagNames(dest_list, turn_order_list_);
+  AppendFlagNames(dest_list, turntable_list_);
+  AppendFlagNames(dest_list, turntable_pos_list_);
+  AppendFlagNames(dest_list, background_animation_list_);
 }
 
-void TPPCWindow::GetBgAnimationList(NameList& dList) const { AppendFlagNames(dList, F_BgAnimationList); }
+void PmWindow::GetBgAnimationList(NameList& dest_list) const { AppendFlagNames(dest_list, background_animation_list_); }
 
 // ---- copying --------------------------------------------------------------------
 
-void TPPCWindow::Assign(const TPPCWindow& Source) {
+void PmWindow::Assign(const PmWindow& source) {
   // Copies go by position over the sizes at entry, so a window can be
   // assigned from itself.
-  for (auto list : {&TPPCWindow::F_BgImgList, &TPPCWindow::F_BtnImgList, &TPPCWindow::F_DownNums,
-                    &TPPCWindow::F_ClsImgList, &TPPCWindow::F_ClsPosList, &TPPCWindow::F_ClsHintList,
-                    &TPPCWindow::F_IsTurnOrsequeList, &TPPCWindow::F_TurntableList, &TPPCWindow::F_TurntablePosList,
-                    &TPPCWindow::F_BgAnimationList}) {
-    CopyDataStrList(Source.*list, this->*list);
+  for (auto list : {&PmWindow::background_image_list_, &PmWindow::button_image_list_, &PmWindow::download_numbers_,
+                    &PmWindow::close_image_list_, &PmWindow::close_position_list_, &PmWindow::close_hint_list_,
+                    &PmWindow::turn_order_list_, &PmWindow::turntable_list_, &PmWindow::turntable_pos_list_,
+                    &PmWindow::background_animation_list_}) {
+    CopyDataStrList(source.*list, this->*list);
   }
-  for (auto text : {&TPPCWindow::F_BtnText, &TPPCWindow::FBuyText, &TPPCWindow::FClsText, &TPPCWindow::F_TitleText,
-                    &TPPCWindow::F_ExtraData}) {
-    (this->*text).Assign(Source.*text);
+  for (auto text : {&PmWindow::button_text_, &PmWindow::purchase_text_, &PmWindow::close_text_, &PmWindow::title_text_,
+                    &PmWindow::extra_content_}) {
+    (this->*text).Assign(source.*text);
   }
-  F_Icons.Assign(Source.F_Icons);
+  icons_.Assign(source.icons_);
 
-  AppendGroupCopies(Source.F_CustomTextList, F_CustomTextList);
-  AppendGroupCopies(Source.F_Timers, F_Timers);
+  AppendGroupCopies(source.custom_texts_, custom_texts_);
+  AppendGroupCopies(source.timers_, timers_);
 
-  F_IsBtn = Source.F_IsBtn;
-  F_IsBuy = Source.F_IsBuy;
-  F_IsCls = Source.F_IsCls;
-  F_IsClsChar = Source.F_IsClsChar;
-  F_IsTitle = Source.F_IsTitle;
-  F_IsTurntable = Source.F_IsTurntable;
+  has_button_ = source.has_button_;
+  has_purchase_ = source.has_purchase_;
+  has_close_ = source.has_close_;
+  has_close_text_ = source.has_close_text_;
+  has_title_ = source.has_title_;
+  has_turntable_ = source.has_turntable_;
 }
 
-void TPPCWindow::AssignBtnImg(uint32_t sFlag, uint32_t dFlag) {
-  AssignFlagEntry(F_BtnImgList, sFlag, dFlag, kBtnImgLen);
+void PmWindow::AssignBtnImg(uint32_t source_flag, uint32_t dest_flag) {
+  AssignFlagEntry(button_image_list_, source_flag, dest_flag, kBtnImgLen);
 }
 
-void TPPCWindow::AssignDownNum(uint32_t sFlag, uint32_t dFlag) {
-  AssignFlagEntry(F_DownNums, sFlag, dFlag, kDownNumLen);
+void PmWindow::AssignDownNum(uint32_t source_flag, uint32_t dest_flag) {
+  AssignFlagEntry(download_numbers_, source_flag, dest_flag, kDownNumLen);
 }
 
-void TPPCWindow::AssignClsBtn(uint32_t sFlag, uint32_t dFlag) {
-  AssignFlagEntry(F_ClsImgList, sFlag, dFlag, kClsImgLen);
-  AssignFlagEntry(F_ClsPosList, sFlag, dFlag, kClsPosLen);
+void PmWindow::AssignClsBtn(uint32_t source_flag, uint32_t dest_flag) {
+  AssignFlagEntry(close_image_list_, source_flag, dest_flag, kClsImgLen);
+  AssignFlagEntry(close_position_list_, source_flag, dest_flag, kClsPosLen);
 }
 
-void TPPCWindow::AssignAnimationData(uint32_t sFlag, uint32_t dFlag) {
-  AssignFlagEntry(F_BgAnimationList, sFlag, dFlag, kBgAnimationLen);
-  AssignFlagEntry(F_TurntableList, sFlag, dFlag, kTurntableLen);
-  AssignFlagEntry(F_IsTurnOrsequeList, sFlag, dFlag, kIsTurnOrsequeLen);
-  AssignFlagEntry(F_TurntablePosList, sFlag, dFlag, kTurntablePosLen);
+void PmWindow::AssignAnimationData(uint32_t source_flag, uint32_t dest_flag) {
+  AssignFlagEntry(background_animation_list_, source_flag, dest_flag, kBgAnimationLen);
+  AssignFlagEntry(turntable_list_, source_flag, dest_flag, kTurntableLen);
+  AssignFlagEntry(turn_order_list_, source_flag, dest_flag, kTurnOrderLen);
+  AssignFlagEntry(turntable_pos_list_, source_flag, dest_flag, kTurntablePosLen);
 }
 
-void TPPCWindow::AssignCustomText(uint32_t sFlag, uint32_t dFlag) {
-  const TTextItems* source = GetCustomTextData(sFlag, false);
+void PmWindow::AssignCustomText(uint32_t source_flag, uint32_t dest_flag) {
+  const TextItems* source = GetCustomTextData(source_flag, false);
   if (source == nullptr) return;
-  AppendCopies(*source, *GetCustomTextData(dFlag, true));
+  AppendCopies(*source, *GetCustomTextData(dest_flag, true));
 }
 
-void TPPCWindow::AssignTimerData(uint32_t sFlag, uint32_t dFlag) {
-  const TTimerItems* source = GetTimerData(sFlag, false);
+void PmWindow::AssignTimerData(uint32_t source_flag, uint32_t dest_flag) {
+  const TimerItems* source = GetTimerData(source_flag, false);
   if (source == nullptr) return;
-  TTimerItems* target = GetTimerData(dFlag, true);
+  TimerItems* target = GetTimerData(dest_flag, true);
   const size_t count = source->size();
   for (size_t i = 0; i < count; ++i) {
-    const TPPCTimer& from = *(*source)[i];
-    auto timer = std::make_unique<TPPCTimer>();
+    const Timer& from = *(*source)[i];
+    auto timer = std::make_unique<Timer>();
     timer->Assign(from);
-    timer->F_nFlag = static_cast<int32_t>(dFlag);
-    for (auto list : {&TPPCText::F_FontSizeList, &TPPCText::F_FontNameList, &TPPCText::F_FontColorList,
-                      &TPPCText::F_FontBoldList}) {
-      if (const TPPCDataBase* entry = GetDataBase(from.F_Font.*list, sFlag)) {
-        auto copy = std::make_unique<TPPCDataBase>(*entry);
-        copy->flag = dFlag;
-        (timer->F_Font.*list).Append(std::move(copy));
+    timer->font_flag_ = static_cast<int32_t>(dest_flag);
+    for (auto list : {&TextBlock::font_size_list_, &TextBlock::font_name_list_, &TextBlock::font_color_list_,
+                      &TextBlock::font_bold_list_}) {
+      if (const Block* entry = GetDataBase(from.font_.*list, source_flag)) {
+        auto copy = std::make_unique<Block>(*entry);
+        copy->flag = dest_flag;
+        (timer->font_.*list).Append(std::move(copy));
       }
     }
     target->push_back(std::move(timer));

@@ -11,7 +11,7 @@ constexpr ListShape kEntryList{2, 3, 1};
 constexpr ListShape kTextList{2, 3, 2};
 
 struct ListLayout {
-  KeyedBlockList TPPCText::*list;
+  KeyedBlockList TextBlock::*list;
   ListShape shape;
   uint32_t default_len;
 };
@@ -19,12 +19,12 @@ struct ListLayout {
 // The six lists every block has, in file order; the underline list
 // (kEntryList) follows them in blocks that have one.
 constexpr ListLayout kLists[] = {
-    {&TPPCText::F_PosList, kEntryList, TPPCText::kPosLen},
-    {&TPPCText::F_TextList, kTextList, TPPCText::kTextLen},
-    {&TPPCText::F_FontSizeList, kEntryList, TPPCText::kFontSizeLen},
-    {&TPPCText::F_FontNameList, kEntryList, TPPCText::kFontNameLen},
-    {&TPPCText::F_FontColorList, kEntryList, TPPCText::kFontColorLen},
-    {&TPPCText::F_FontBoldList, kEntryList, TPPCText::kFontBoldLen},
+    {&TextBlock::position_list_, kEntryList, TextBlock::kPosLen},
+    {&TextBlock::text_list_, kTextList, TextBlock::kTextLen},
+    {&TextBlock::font_size_list_, kEntryList, TextBlock::kFontSizeLen},
+    {&TextBlock::font_name_list_, kEntryList, TextBlock::kFontNameLen},
+    {&TextBlock::font_color_list_, kEntryList, TextBlock::kFontColorLen},
+    {&TextBlock::font_bold_list_, kEntryList, TextBlock::kFontBoldLen},
 };
 
 constexpr uint32_t kUnsetFontSize = 255;
@@ -34,134 +34,134 @@ constexpr char16_t kDefaultFontName[] = u"Tahoma";
 
 }  // namespace
 
-TPPCText::TPPCText(bool underline) {
-  if (underline) F_UnderlineList.emplace();
+TextBlock::TextBlock(bool underline) {
+  if (underline) underline_list_.emplace();
 }
 
-void TPPCText::Parse(ReadStream& stream) {
+void TextBlock::Parse(ReadStream& stream) {
   for (const ListLayout& layout : kLists) {
     ReadDataStrList(stream, this->*layout.list, layout.shape);
   }
-  if (F_UnderlineList) ReadDataStrList(stream, *F_UnderlineList, kEntryList);
+  if (underline_list_) ReadDataStrList(stream, *underline_list_, kEntryList);
 }
 
-void TPPCText::SaveToStream(WriteStream& stream) const {
+void TextBlock::SaveToStream(WriteStream& stream) const {
   for (const ListLayout& layout : kLists) {
     WriteDataStrList(stream, this->*layout.list, layout.shape);
   }
-  if (F_UnderlineList) WriteDataStrList(stream, *F_UnderlineList, kEntryList);
+  if (underline_list_) WriteDataStrList(stream, *underline_list_, kEntryList);
 }
 
-void TPPCText::Assign(const TPPCText& Source) {
-  for (const ListLayout& layout : kLists) CopyDataStrList(Source.*layout.list, this->*layout.list);
-  if (F_UnderlineList && Source.F_UnderlineList) CopyDataStrList(*Source.F_UnderlineList, *F_UnderlineList);
+void TextBlock::Assign(const TextBlock& source) {
+  for (const ListLayout& layout : kLists) CopyDataStrList(source.*layout.list, this->*layout.list);
+  if (underline_list_ && source.underline_list_) CopyDataStrList(*source.underline_list_, *underline_list_);
 }
 
-void AssignFlagEntry(KeyedBlockList& list, uint32_t sFlag, uint32_t dFlag, uint32_t nLen) {
-  const TPPCDataBase* source = TPPCBase::GetDataBase(list, sFlag);
-  if (source == nullptr || sFlag == dFlag) return;
-  TPPCBase::GetFlagData(list, dFlag, true, nLen)->data = source->data;
+void AssignFlagEntry(KeyedBlockList& list, uint32_t source_flag, uint32_t dest_flag, uint32_t len) {
+  const Block* source = ConfigPart::GetDataBase(list, source_flag);
+  if (source == nullptr || source_flag == dest_flag) return;
+  ConfigPart::GetFlagData(list, dest_flag, true, len)->data = source->data;
 }
 
-void TPPCText::AssignTo(uint32_t sFlag, uint32_t dFlag) {
-  for (const ListLayout& layout : kLists) AssignFlagEntry(this->*layout.list, sFlag, dFlag, layout.default_len);
-  if (F_UnderlineList) AssignFlagEntry(*F_UnderlineList, sFlag, dFlag, kUnderlineLen);
+void TextBlock::AssignTo(uint32_t source_flag, uint32_t dest_flag) {
+  for (const ListLayout& layout : kLists) AssignFlagEntry(this->*layout.list, source_flag, dest_flag, layout.default_len);
+  if (underline_list_) AssignFlagEntry(*underline_list_, source_flag, dest_flag, kUnderlineLen);
 }
 
-TPPCDataBase* TPPCText::GetUnderlineData(uint32_t nFlag, bool isCreate) {
-  return F_UnderlineList ? GetFlagData(*F_UnderlineList, nFlag, isCreate, kUnderlineLen) : nullptr;
+Block* TextBlock::GetUnderlineData(uint32_t flag, bool create) {
+  return underline_list_ ? GetFlagData(*underline_list_, flag, create, kUnderlineLen) : nullptr;
 }
 
-void TPPCText::DelUnderlineData(uint32_t nFlag) {
-  if (F_UnderlineList) DelFlagData(*F_UnderlineList, nFlag);
+void TextBlock::DelUnderlineData(uint32_t flag) {
+  if (underline_list_) DelFlagData(*underline_list_, flag);
 }
 
-void TPPCText::DelAllData(uint32_t nFlag) {
-  for (const ListLayout& layout : kLists) DelFlagData(this->*layout.list, nFlag);
-  DelUnderlineData(nFlag);
+void TextBlock::DelAllData(uint32_t flag) {
+  for (const ListLayout& layout : kLists) DelFlagData(this->*layout.list, flag);
+  DelUnderlineData(flag);
 }
 
-void TPPCText::GetNameList(NameList& dList) const {
-  for (const ListLayout& layout : kLists) GetNameList(dList, this->*layout.list);
-  if (F_UnderlineList) GetNameList(dList, *F_UnderlineList);
+void TextBlock::GetNameList(NameList& dest_list) const {
+  for (const ListLayout& layout : kLists) GetNameList(dest_list, this->*layout.list);
+  if (underline_list_) GetNameList(dest_list, *underline_list_);
 }
 
-TPPCDataBase* TPPCText::GetDataBaseFromIndex(KeyedBlockList& sList, int64_t nIndex, bool isCreate, uint32_t nLen) {
-  if (nIndex >= 0 && static_cast<uint64_t>(nIndex) < sList.size()) return &sList[static_cast<size_t>(nIndex)];
-  if (!isCreate) return nullptr;
-  return &sList.Append(std::make_unique<TPPCDataBase>(nLen, static_cast<uint32_t>(sList.size())));
+Block* TextBlock::GetDataBaseFromIndex(KeyedBlockList& source_list, int64_t index, bool create, uint32_t len) {
+  if (index >= 0 && static_cast<uint64_t>(index) < source_list.size()) return &source_list[static_cast<size_t>(index)];
+  if (!create) return nullptr;
+  return &source_list.Append(std::make_unique<Block>(len, static_cast<uint32_t>(source_list.size())));
 }
 
-bool TPPCText::DelDataBaseFromIndex(KeyedBlockList& sList, int64_t nIndex) {
-  if (nIndex < 0 || static_cast<uint64_t>(nIndex) >= sList.size()) return false;
-  sList.RemoveAt(static_cast<size_t>(nIndex));
+bool TextBlock::DelDataBaseFromIndex(KeyedBlockList& source_list, int64_t index) {
+  if (index < 0 || static_cast<uint64_t>(index) >= source_list.size()) return false;
+  source_list.RemoveAt(static_cast<size_t>(index));
   return true;
 }
 
 template <class Pick>
-bool TPPCText::FillTextInfo(TPPCTextInfo& info, Pick pick) const {
+bool TextBlock::FillTextInfo(TextInfo& info, Pick pick) const {
   bool found = false;
-  if (const TPPCDataBase* pos = pick(F_PosList)) {
+  if (const Block* pos = pick(position_list_)) {
     found = true;
-    info.nLeft = pos->GetWord(0);
-    info.nTop = pos->GetWord(2);
+    info.left = pos->GetWord(0);
+    info.top = pos->GetWord(2);
     const int32_t magnitude = pos->GetWord(4);
     switch (pos->GetByte(6)) {
-      case 0: info.nExt = magnitude; break;
-      case 1: info.nExt = -magnitude; break;
-      default: info.nExt = 0; break;
+      case 0: info.extra = magnitude; break;
+      case 1: info.extra = -magnitude; break;
+      default: info.extra = 0; break;
     }
   }
-  if (const TPPCDataBase* text = pick(F_TextList)) {
+  if (const Block* text = pick(text_list_)) {
     found = true;
-    info.szText = text->GetUnicodeString();
+    info.text = text->GetUnicodeString();
   }
-  if (const TPPCDataBase* size = pick(F_FontSizeList)) {
+  if (const Block* size = pick(font_size_list_)) {
     found = true;
-    info.nFontSize = size->GetByte(0);
+    info.font_size = size->GetByte(0);
   }
-  if (const TPPCDataBase* color = pick(F_FontColorList)) {
+  if (const Block* color = pick(font_color_list_)) {
     found = true;
-    info.nNormalColor = color->GetDWORD(0);
-    info.nHoverColor = color->GetDWORD(4);
-    info.nDownColor = color->GetDWORD(8);
+    info.normal_color = color->GetDWORD(0);
+    info.hover_color = color->GetDWORD(4);
+    info.down_color = color->GetDWORD(8);
   }
-  if (const TPPCDataBase* name = pick(F_FontNameList)) {
+  if (const Block* name = pick(font_name_list_)) {
     found = true;
-    info.szFontName = name->GetUnicodeString();
+    info.font_name = name->GetUnicodeString();
   }
-  if (const TPPCDataBase* bold = pick(F_FontBoldList)) {
+  if (const Block* bold = pick(font_bold_list_)) {
     found = true;
-    info.bBold = bold->GetByte(0) == 1;
+    info.bold = bold->GetByte(0) == 1;
   }
-  if (F_UnderlineList) {
-    if (const TPPCDataBase* underline = pick(*F_UnderlineList)) {
+  if (underline_list_) {
+    if (const Block* underline = pick(*underline_list_)) {
       found = true;
-      info.nUnderline = underline->GetByte(0);
+      info.underline = underline->GetByte(0);
     }
   } else {
-    info.nUnderline = 0;
+    info.underline = 0;
   }
 
-  if (info.nFontSize == kUnsetFontSize) info.nFontSize = kDefaultFontSize;
-  for (uint32_t* color : {&info.nNormalColor, &info.nHoverColor, &info.nDownColor}) {
+  if (info.font_size == kUnsetFontSize) info.font_size = kDefaultFontSize;
+  for (uint32_t* color : {&info.normal_color, &info.hover_color, &info.down_color}) {
     if (*color == kUnsetColor) *color = 0;
   }
-  if (info.szFontName.empty()) info.szFontName = kDefaultFontName;
+  if (info.font_name.empty()) info.font_name = kDefaultFontName;
   return found;
 }
 
-bool TPPCText::GetTextInfo(TPPCTextInfo& pTextInfo, uint32_t flag1, uint32_t flag2, uint32_t flag3,
+bool TextBlock::GetTextInfo(TextInfo& text_info, uint32_t flag1, uint32_t flag2, uint32_t flag3,
                            uint32_t flag4) const {
-  return FillTextInfo(pTextInfo, [&](const KeyedBlockList& list) -> const TPPCDataBase* {
+  return FillTextInfo(text_info, [&](const KeyedBlockList& list) -> const Block* {
     return GetDataBase(list, flag1, flag2, flag3, flag4);
   });
 }
 
-bool TPPCText::GetTextInfoFromIndex(TPPCTextInfo& pTextInfo, int64_t nIndex) const {
-  return FillTextInfo(pTextInfo, [&](const KeyedBlockList& list) -> const TPPCDataBase* {
-    if (nIndex < 0 || static_cast<uint64_t>(nIndex) >= list.size()) return nullptr;
-    return &list[static_cast<size_t>(nIndex)];
+bool TextBlock::GetTextInfoFromIndex(TextInfo& text_info, int64_t index) const {
+  return FillTextInfo(text_info, [index](const KeyedBlockList& list) -> const Block* {
+    if (index < 0 || static_cast<uint64_t>(index) >= list.size()) return nullptr;
+    return &list[static_cast<size_t>(index)];
   });
 }
 

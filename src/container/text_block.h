@@ -20,27 +20,27 @@
 #include <string>
 
 #include "container/flag_groups.h"
-#include "container/config_part.h"
+#include "container/block.h"
 
 namespace zvxpp {
 
 // One resolved text with its font. The initialisers are the defaults that
-// TPPCText::InitTextInfo sets.
-struct TPPCTextInfo {
-  int32_t nLeft = 0;
-  int32_t nTop = 0;
-  int32_t nExt = 0;  // extra value with its sign: an offset or a maximum width
-  std::u16string szText;
-  std::u16string szFontName = u"Tahoma";
-  uint32_t nNormalColor = 0;
-  uint32_t nHoverColor = 0;
-  uint32_t nDownColor = 0;
-  uint8_t nFontSize = 11;
-  bool bBold = false;
-  int32_t nUnderline = 0;
+// TextBlock::InitTextInfo sets.
+struct TextInfo {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t extra = 0;  // extra value with its sign: an offset or a maximum width
+  std::u16string text;
+  std::u16string font_name = u"Tahoma";
+  uint32_t normal_color = 0;
+  uint32_t hover_color = 0;
+  uint32_t down_color = 0;
+  uint8_t font_size = 11;
+  bool bold = false;
+  int32_t underline = 0;
 };
 
-class TPPCText : public TPPCBase {
+class TextBlock : public ConfigPart {
  public:
   // Lengths of entries created by the Get...Data operations.
   static constexpr uint32_t kPosLen = 7;
@@ -52,95 +52,95 @@ class TPPCText : public TPPCBase {
   static constexpr uint32_t kUnderlineLen = 1;
 
   // An empty block, with an underline list only when `underline` is true.
-  explicit TPPCText(bool underline);
+  explicit TextBlock(bool underline);
 
   // Reads the lists from `stream`.
   void Parse(ReadStream& stream);
   void SaveToStream(WriteStream& stream) const;
 
-  bool HasUnderline() const { return F_UnderlineList.has_value(); }
+  bool HasUnderline() const { return underline_list_.has_value(); }
   // The underline list, or nullptr in a block without one.
-  KeyedBlockList* UnderlineList() { return F_UnderlineList ? &*F_UnderlineList : nullptr; }
-  const KeyedBlockList* UnderlineList() const { return F_UnderlineList ? &*F_UnderlineList : nullptr; }
+  KeyedBlockList* UnderlineList() { return underline_list_ ? &*underline_list_ : nullptr; }
+  const KeyedBlockList* UnderlineList() const { return underline_list_ ? &*underline_list_ : nullptr; }
 
   // ---- copying (authoring) ----------------------------------------------------
   // Appends deep copies of every entry of `Source`, list by list; the
   // underline list only when both blocks have one.
-  void Assign(const TPPCText& Source);
+  void Assign(const TextBlock& source);
   // In every list holding an `sFlag` entry, the `dFlag` entry (created when
   // missing) takes a copy of its bytes.
-  void AssignTo(uint32_t sFlag, uint32_t dFlag);
+  void AssignTo(uint32_t source_flag, uint32_t dest_flag);
 
   // ---- entries by flag: first entry with `nFlag`; created with the list's
   // default length when missing and `isCreate` is true, else nullptr ------------
-  TPPCDataBase* GetPosData(uint32_t nFlag, bool isCreate) { return GetFlagData(F_PosList, nFlag, isCreate, kPosLen); }
-  TPPCDataBase* GetTextData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_TextList, nFlag, isCreate, kTextLen);
+  Block* GetPosData(uint32_t flag, bool create) { return GetFlagData(position_list_, flag, create, kPosLen); }
+  Block* GetTextData(uint32_t flag, bool create) {
+    return GetFlagData(text_list_, flag, create, kTextLen);
   }
-  TPPCDataBase* GetFontSizeData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_FontSizeList, nFlag, isCreate, kFontSizeLen);
+  Block* GetFontSizeData(uint32_t flag, bool create) {
+    return GetFlagData(font_size_list_, flag, create, kFontSizeLen);
   }
-  TPPCDataBase* GetFontNameData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_FontNameList, nFlag, isCreate, kFontNameLen);
+  Block* GetFontNameData(uint32_t flag, bool create) {
+    return GetFlagData(font_name_list_, flag, create, kFontNameLen);
   }
-  TPPCDataBase* GetFontColorData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_FontColorList, nFlag, isCreate, kFontColorLen);
+  Block* GetFontColorData(uint32_t flag, bool create) {
+    return GetFlagData(font_color_list_, flag, create, kFontColorLen);
   }
-  TPPCDataBase* GetFontBoldData(uint32_t nFlag, bool isCreate) {
-    return GetFlagData(F_FontBoldList, nFlag, isCreate, kFontBoldLen);
+  Block* GetFontBoldData(uint32_t flag, bool create) {
+    return GetFlagData(font_bold_list_, flag, create, kFontBoldLen);
   }
   // nullptr in a block without an underline list.
-  TPPCDataBase* GetUnderlineData(uint32_t nFlag, bool isCreate);
+  Block* GetUnderlineData(uint32_t flag, bool create);
 
-  void DelPosData(uint32_t nFlag) { DelFlagData(F_PosList, nFlag); }
-  void DelTextData(uint32_t nFlag) { DelFlagData(F_TextList, nFlag); }
-  void DelFontSizeData(uint32_t nFlag) { DelFlagData(F_FontSizeList, nFlag); }
-  void DelFontNameData(uint32_t nFlag) { DelFlagData(F_FontNameList, nFlag); }
-  void DelFontColorData(uint32_t nFlag) { DelFlagData(F_FontColorList, nFlag); }
-  void DelFontBoldData(uint32_t nFlag) { DelFlagData(F_FontBoldList, nFlag); }
-  void DelUnderlineData(uint32_t nFlag);
+  void DelPosData(uint32_t flag) { DelFlagData(position_list_, flag); }
+  void DelTextData(uint32_t flag) { DelFlagData(text_list_, flag); }
+  void DelFontSizeData(uint32_t flag) { DelFlagData(font_size_list_, flag); }
+  void DelFontNameData(uint32_t flag) { DelFlagData(font_name_list_, flag); }
+  void DelFontColorData(uint32_t flag) { DelFlagData(font_color_list_, flag); }
+  void DelFontBoldData(uint32_t flag) { DelFlagData(font_bold_list_, flag); }
+  void DelUnderlineData(uint32_t flag);
   // Removes the first `nFlag` entry from every list.
-  void DelAllData(uint32_t nFlag);
+  void DelAllData(uint32_t flag);
 
   // ---- name lists (authoring) --------------------------------------------------
   // Appends the names of `sList`'s flags that `dList` does not hold yet.
-  static void GetNameList(NameList& dList, const KeyedBlockList& sList) { AppendFlagNames(dList, sList); }
+  static void GetNameList(NameList& dest_list, const KeyedBlockList& source_list) { AppendFlagNames(dest_list, source_list); }
   // The same over all lists in declaration order: every flag used, once.
-  void GetNameList(NameList& dList) const;
+  void GetNameList(NameList& dest_list) const;
 
   // ---- entries by position -----------------------------------------------------
   // The entry at `nIndex` when 0 <= nIndex < count. Otherwise, when
-  // `isCreate`, a new entry of `nLen` bytes of 0xFF is appended and returned;
+  // `isCreate`, a new entry of `length` bytes of 0xFF is appended and returned;
   // its flag is its position (so `nIndex` when nIndex equals the count).
-  static TPPCDataBase* GetDataBaseFromIndex(KeyedBlockList& sList, int64_t nIndex, bool isCreate, uint32_t nLen);
+  static Block* GetDataBaseFromIndex(KeyedBlockList& source_list, int64_t index, bool create, uint32_t len);
   // Removes the entry at `nIndex`; false (nothing changed) when out of range.
-  static bool DelDataBaseFromIndex(KeyedBlockList& sList, int64_t nIndex);
+  static bool DelDataBaseFromIndex(KeyedBlockList& source_list, int64_t index);
 
-  // ---- reading into a TPPCTextInfo ---------------------------------------------
-  static void InitTextInfo(TPPCTextInfo& pTextInfo) { pTextInfo = TPPCTextInfo(); }
+  // ---- reading into a TextInfo ---------------------------------------------
+  static void InitTextInfo(TextInfo& text_info) { text_info = TextInfo(); }
   // Fills from the entry the four-part lookup chooses in each list. Fields of
   // lists without an entry stay as they are; the defaults for unset size,
   // colours and font name apply either way. True when any list supplied one.
-  bool GetTextInfo(TPPCTextInfo& pTextInfo, uint32_t flag1, uint32_t flag2, uint32_t flag3, uint32_t flag4) const;
+  bool GetTextInfo(TextInfo& text_info, uint32_t flag1, uint32_t flag2, uint32_t flag3, uint32_t flag4) const;
   // The same with the entry at position `nIndex` of each list.
-  bool GetTextInfoFromIndex(TPPCTextInfo& pTextInfo, int64_t nIndex) const;
+  bool GetTextInfoFromIndex(TextInfo& text_info, int64_t index) const;
 
-  KeyedBlockList F_PosList;
-  KeyedBlockList F_TextList;
-  KeyedBlockList F_FontSizeList;
-  KeyedBlockList F_FontNameList;
-  KeyedBlockList F_FontColorList;
-  KeyedBlockList F_FontBoldList;
-  std::optional<KeyedBlockList> F_UnderlineList;
+  KeyedBlockList position_list_;
+  KeyedBlockList text_list_;
+  KeyedBlockList font_size_list_;
+  KeyedBlockList font_name_list_;
+  KeyedBlockList font_color_list_;
+  KeyedBlockList font_bold_list_;
+  std::optional<KeyedBlockList> underline_list_;
 
  private:
   template <class Pick>
-  bool FillTextInfo(TPPCTextInfo& info, Pick pick) const;
+  bool FillTextInfo(TextInfo& info, Pick pick) const;
 };
 
 // When `list` holds an entry with `sFlag`, the entry with `dFlag` (created
-// with `nLen` bytes when missing) takes a copy of its bytes. Nothing happens
+// with `length` bytes when missing) takes a copy of its bytes. Nothing happens
 // when the flags are equal.
-void AssignFlagEntry(KeyedBlockList& list, uint32_t sFlag, uint32_t dFlag, uint32_t nLen);
+void AssignFlagEntry(KeyedBlockList& list, uint32_t source_flag, uint32_t dest_flag, uint32_t len);
 
 }  // namespace zvxpp

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "container/config_part.h"
+#include "container/block.h"
 #include "container/text_block.h"
 
 namespace zvxpp {
@@ -20,20 +20,20 @@ struct TimerPoint {
   int32_t top = 0;
 };
 
-class TPPCTimer : public TPPCBase {
+class Timer : public ConfigPart {
  public:
   static constexpr size_t kExtraSize = 32;
 
-  TPPCTimer() = default;
+  Timer() = default;
 
   // Reads the encoding above.
   void Parse(ReadStream& stream);
   void SaveToStream(WriteStream& stream) const;
 
-  int32_t GetTimerType() const { return Fn_Type; }
-  void SetTimerType(int32_t Option) { Fn_Type = Option; }
-  int32_t GetTImerTime() const { return Fn_Num; }
-  void SetTimerTime(int32_t Num) { Fn_Num = Num; }
+  int32_t GetTimerType() const { return type_; }
+  void SetTimerType(int32_t option) { type_ = option; }
+  int32_t GetTImerTime() const { return number_; }
+  void SetTimerTime(int32_t num) { number_ = num; }
 
   // Stores the low 16 bits of the minutes, seconds and milliseconds points
   // (in that order) into the extra bytes; answers 3.
@@ -44,14 +44,14 @@ class TPPCTimer : public TPPCBase {
 
   // Copies type, close code, time value and the extra bytes; not the font
   // and not the flag.
-  void Assign(const TPPCTimer& Source);
+  void Assign(const Timer& source);
 
-  int32_t Fn_Type = -1;    // TimerType
-  int32_t Fn_OnClose = 0;  // OnClose
-  int32_t Fn_Num = 0;      // TimerNum
-  std::array<uint8_t, kExtraSize> F_Extra{};
-  TPPCText F_Font{false};  // FontData
-  int32_t F_nFlag = 0;     // TimerFlag: the flag of the font's entries
+  int32_t type_ = -1;    // TimerType
+  int32_t close_code_ = 0;  // OnClose
+  int32_t number_ = 0;      // TimerNum
+  std::array<uint8_t, kExtraSize> positions_{};
+  TextBlock font_{false};  // FontData
+  int32_t font_flag_ = 0;     // TimerFlag: the flag of the font's entries
 };
 
 }  // namespace zvxpp

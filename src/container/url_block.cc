@@ -2,39 +2,39 @@
 
 namespace zvxpp {
 
-void TPPCUrl::Parse(ReadStream& stream) {
-  ReadDataStrList(stream, F_UrlList, kUrlList);
-  ReadDataList(stream, F_TypeList, kTypeList);
+void UrlBlock::Parse(ReadStream& stream) {
+  ReadDataStrList(stream, url_list_, kUrlList);
+  ReadDataList(stream, type_list_, kTypeList);
 }
 
-void TPPCUrl::SaveToStream(WriteStream& stream) const {
-  WriteDataStrList(stream, F_UrlList, kUrlList);
-  WriteDataList(stream, F_TypeList, kTypeList);
+void UrlBlock::SaveToStream(WriteStream& stream) const {
+  WriteDataStrList(stream, url_list_, kUrlList);
+  WriteDataList(stream, type_list_, kTypeList);
 }
 
-void TPPCUrl::Assign(const TPPCUrl& Source) {
-  if (&Source == this) {
+void UrlBlock::Assign(const UrlBlock& source) {
+  if (&source == this) {
     // Copy first: appending to a list while walking it would invalidate the walk.
-    TPPCUrl copy;
-    copy.Assign(Source);
+    UrlBlock copy;
+    copy.Assign(source);
     Assign(copy);
     return;
   }
-  CopyDataStrList(Source.F_UrlList, F_UrlList);
-  CopyDataList(Source.F_TypeList, F_TypeList);
+  CopyDataStrList(source.url_list_, url_list_);
+  CopyDataList(source.type_list_, type_list_);
 }
 
-TPPCDataBase* TPPCUrl::GetUrl(uint32_t nFlag) { return GetFlagData(F_UrlList, nFlag, true, 0); }
+Block* UrlBlock::GetUrl(uint32_t flag) { return GetFlagData(url_list_, flag, true, 0); }
 
-void TPPCUrl::DelUrl(uint32_t nFlag) { DelFlagData(F_UrlList, nFlag); }
+void UrlBlock::DelUrl(uint32_t flag) { DelFlagData(url_list_, flag); }
 
-TPPCDataBase* TPPCUrl::GetType(int64_t nIndex, bool isCreate) {
-  return GetIndexData(F_TypeList, nIndex, isCreate, 0);
+Block* UrlBlock::GetType(int64_t index, bool create) {
+  return GetIndexData(type_list_, index, create, 0);
 }
 
-void TPPCUrl::DelType(int64_t nIndex) {
-  if (nIndex < 0 || static_cast<uint64_t>(nIndex) >= F_TypeList.size()) return;
-  F_TypeList.erase(F_TypeList.begin() + static_cast<std::ptrdiff_t>(nIndex));
+void UrlBlock::DelType(int64_t index) {
+  if (index < 0 || static_cast<uint64_t>(index) >= type_list_.size()) return;
+  type_list_.erase(type_list_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 }  // namespace zvxpp

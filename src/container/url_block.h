@@ -9,41 +9,41 @@
 
 #include <cstdint>
 
-#include "container/config_part.h"
+#include "container/block.h"
 
 namespace zvxpp {
 
-class TPPCUrl : public TPPCBase {
+class UrlBlock : public ConfigPart {
  public:
   static constexpr ListShape kUrlList{2, 3, 2};
   static constexpr ListShape kTypeList{1, 0, 1};
 
-  TPPCUrl() = default;
+  UrlBlock() = default;
 
   // Reads both lists from `stream`, appending to what is held.
   void Parse(ReadStream& stream);
   void SaveToStream(WriteStream& stream) const;
   // Appends deep copies of the source's entries; nothing is removed first.
-  void Assign(const TPPCUrl& Source);
+  void Assign(const UrlBlock& source);
 
   // The first URL entry with `nFlag`; appends an empty one when there is
   // none, so the answer is never null. Owned by the block.
-  TPPCDataBase* GetUrl(uint32_t nFlag);
-  void DelUrl(uint32_t nFlag);
+  Block* GetUrl(uint32_t flag);
+  void DelUrl(uint32_t flag);
   // The type entry at `nIndex`; otherwise, with `isCreate`, a new empty
   // entry appended at the end (whatever `nIndex` was); otherwise null.
-  TPPCDataBase* GetType(int64_t nIndex, bool isCreate);
+  Block* GetType(int64_t index, bool create);
   // Removes the type entry at `nIndex` when that position exists.
-  void DelType(int64_t nIndex);
+  void DelType(int64_t index);
 
-  const KeyedBlockList& UrlList() const { return F_UrlList; }
-  KeyedBlockList& UrlList() { return F_UrlList; }
-  const IndexedBlockList& TypeList() const { return F_TypeList; }
-  IndexedBlockList& TypeList() { return F_TypeList; }
+  const KeyedBlockList& UrlList() const { return url_list_; }
+  KeyedBlockList& UrlList() { return url_list_; }
+  const IndexedBlockList& TypeList() const { return type_list_; }
+  IndexedBlockList& TypeList() { return type_list_; }
 
  private:
-  KeyedBlockList F_UrlList;
-  IndexedBlockList F_TypeList;
+  KeyedBlockList url_list_;
+  IndexedBlockList type_list_;
 };
 
 }  // namespace zvxpp

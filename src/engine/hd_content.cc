@@ -22,17 +22,17 @@ struct Selectors {
 };
 
 Selectors SelectorsOf(const HostSettings& host, uint32_t flag4) {
-  return {static_cast<uint32_t>(host.Fn_Lang) & 0xFF, static_cast<uint32_t>(host.Fn_License) & 0xFF,
-          static_cast<uint32_t>(host.Fn_Usr) & 0xFF, flag4 & 0xFF};
+  return {static_cast<uint32_t>(host.language) & 0xFF, static_cast<uint32_t>(host.licence) & 0xFF,
+          static_cast<uint32_t>(host.user_kind) & 0xFF, flag4 & 0xFF};
 }
 
-const TPPCDataBase* LookUp(const KeyedBlockList& list, const Selectors& s) {
-  return TPPCBase::GetDataBase(list, s.lang, s.license, s.usr, s.flag4);
+const Block* LookUp(const KeyedBlockList& list, const Selectors& s) {
+  return ConfigPart::GetDataBase(list, s.lang, s.license, s.usr, s.flag4);
 }
 
 // A 16-bit field of `entry` into `field`, unless it is unset (65,535, which
 // also covers bytes past the entry's end).
-void TakeWord(const TPPCDataBase& entry, uint32_t at, int32_t& field) {
+void TakeWord(const Block& entry, uint32_t at, int32_t& field) {
   const uint16_t value = entry.GetWord(at);
   if (value != kUnsetWord) field = value;
 }
@@ -40,8 +40,8 @@ void TakeWord(const TPPCDataBase& entry, uint32_t at, int32_t& field) {
 // The image at `index` of the store into (len, img). The length never
 // exceeds the bytes the image holds; an image that claims 2 GiB or more is
 // no image.
-void TakeImage(const TPPCImage& store, uint16_t index, int32_t& len, const uint8_t*& img) {
-  const TPPCImgData* image = store.GetImage(index);
+void TakeImage(const ImageStore& store, uint16_t index, int32_t& len, const uint8_t*& img) {
+  const Image* image = store.GetImage(index);
   if (image == nullptr || image->ldata > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return;
   const std::span<const uint8_t> bytes = image->GetImageBytes();
   len = static_cast<int32_t>(bytes.size());
@@ -49,199 +49,199 @@ void TakeImage(const TPPCImage& store, uint16_t index, int32_t& len, const uint8
 }
 
 // The normal, hover and pressed images named by bytes 0-1, 2-3 and 4-5.
-void ReadImageSet(const TPPCImage& store, const TPPCDataBase& entry, THdImageInfo& info) {
+void ReadImageSet(const ImageStore& store, const Block& entry, HdImageInfo& info) {
   TakeImage(store, entry.GetWord(0), info.len_normal, info.img_normal);
   TakeImage(store, entry.GetWord(2), info.len_hover, info.img_hover);
   TakeImage(store, entry.GetWord(4), info.len_press, info.img_press);
 }
 
-std::u16string TextOf(const TPPCDataBase* entry) { return entry ? entry->GetUnicodeString() : std::u16string(); }
+std::u16string TextOf(const Block* entry) { return entry ? entry->GetUnicodeString() : std::u16string(); }
 
 }  // namespace
 
-void THdPromParse::GetIcon(THdImageInfo& info, int32_t flag4) const {
-  info = THdImageInfo();
-  if (FIconNode == nullptr || !FFileParse) return;
+void HdEngine::GetIcon(HdImageInfo& info, int32_t flag4) const {
+  info = HdImageInfo();
+  if (icon_node_ == nullptr || !config_) return;
   const Selectors s = SelectorsOf(*this, static_cast<uint32_t>(flag4));
-  if (const TPPCDataBase* entry = LookUp(FIconNode->DataWindow().F_BtnImgList, s)) {
-    ReadImageSet(FFileParse->DataImgs(), *entry, info);
+  if (const Block* entry = LookUp(icon_node_->DataWindow().button_image_list_, s)) {
+    ReadImageSet(config_->DataImgs(), *entry, info);
   }
 }
 
-void THdPromParse::ReadBannerPart(const THdWindow& window, THdBannerInfo& info, uint32_t flag4) const {
+void HdEngine::ReadBannerPart(const HdWindow& window, HdBannerInfo& info, uint32_t flag4) const {
   const Selectors s = SelectorsOf(*this, flag4);
-  const TPPCImage& store = FFileParse->DataImgs();
-  const TPPCDataBase* layout = LookUp(window.F_BtnTextList, s);
+  const ImageStore& store = config_->DataImgs();
+  const Block* layout = LookUp(window.button_text_list_, s);
 
-  if (const TPPCDataBase* bg = LookUp(window.F_BgImgList, s)) {
+  if (const Block* bg = LookUp(window.background_image_list_, s)) {
     TakeImage(store, bg->GetWord(0), info.len_bg, info.img_bg);
-    TakeWord(*bg, 2, info.nLeftC);
-    TakeWord(*bg, 4, info.nRightC);
+    TakeWord(*bg, 2, info.left_c);
+    TakeWord(*bg, 4, info.right_c);
   }
-  if (const TPPCDataBase* button = LookUp(window.F_BtnFont.F_PosList, s)) {
-    info.nType = button->GetByte(0) == 1 ? 1 : 0;
-    TakeWord(*button, 1, info.nRight);
-  }
-  if (layout != nullptr) {
-    info.bAutoTop = layout->GetByte(7) != 0;
-    TakeWord(*layout, 8, info.nTop);
-  }
-  if (const TPPCDataBase* enter = LookUp(window.F_EnterFont.F_PosList, s)) {
-    info.bShowEnterCode = enter->GetByte(6) == 1;
-    TakeWord(*enter, 2, info.nTop2);
-  }
-  if (info.pBtnImages != nullptr) {
-    if (const TPPCDataBase* images = LookUp(window.F_BtnImgList, s)) ReadImageSet(store, *images, *info.pBtnImages);
+  if (const Block* button = LookUp(window.button_font_.position_list_, s)) {
+    info.type = button->GetByte(0) == 1 ? 1 : 0;
+    TakeWord(*button, 1, info.right);
   }
   if (layout != nullptr) {
-    TakeWord(*layout, 0, info.nLeftS);
-    info.bAutoTopS = layout->GetByte(2) != 0;
-    TakeWord(*layout, 3, info.nTopT);
-    TakeWord(*layout, 5, info.nTopD);
+    info.auto_top = layout->GetByte(7) != 0;
+    TakeWord(*layout, 8, info.top);
+  }
+  if (const Block* enter = LookUp(window.entry_font_.position_list_, s)) {
+    info.show_enter_code = enter->GetByte(6) == 1;
+    TakeWord(*enter, 2, info.top2);
+  }
+  if (info.button_images != nullptr) {
+    if (const Block* images = LookUp(window.button_image_list_, s)) ReadImageSet(store, *images, *info.button_images);
+  }
+  if (layout != nullptr) {
+    TakeWord(*layout, 0, info.left_s);
+    info.auto_top_s = layout->GetByte(2) != 0;
+    TakeWord(*layout, 3, info.top_t);
+    TakeWord(*layout, 5, info.top_d);
   }
 }
 
-void THdPromParse::GetBanner(THdBannerInfo& info, int32_t flag4) const {
+void HdEngine::GetBanner(HdBannerInfo& info, int32_t flag4) const {
   info.Reset();
-  if (FBannerNode == nullptr || !FFileParse) return;
-  ReadBannerPart(FBannerNode->DataWindow(), info, static_cast<uint32_t>(flag4));
+  if (banner_node_ == nullptr || !config_) return;
+  ReadBannerPart(banner_node_->DataWindow(), info, static_cast<uint32_t>(flag4));
 }
 
-void THdPromParse::GetNewBanner(THdNewBannerInfo& info, int32_t flag4) const {
-  info.THdBannerInfo::Reset();
-  if (FNewBannerNode == nullptr || !FFileParse) return;
-  const THdWindow& window = FNewBannerNode->DataWindow();
+void HdEngine::GetNewBanner(HdNewBannerInfo& info, int32_t flag4) const {
+  info.HdBannerInfo::Reset();
+  if (new_banner_node_ == nullptr || !config_) return;
+  const HdWindow& window = new_banner_node_->DataWindow();
   ReadBannerPart(window, info, static_cast<uint32_t>(flag4));
 
   const Selectors s = SelectorsOf(*this, static_cast<uint32_t>(flag4));
-  const TPPCDataBase* layout = LookUp(window.F_BtnTextList, s);
-  if (const TPPCDataBase* close = LookUp(window.F_BtnCloseFont.F_PosList, s)) {
-    info.nTypeClose = close->GetByte(0) == 1 ? 1 : 0;
-    TakeWord(*close, 1, info.nRightClose);
+  const Block* layout = LookUp(window.button_text_list_, s);
+  if (const Block* close = LookUp(window.button_close_font_.position_list_, s)) {
+    info.type_close = close->GetByte(0) == 1 ? 1 : 0;
+    TakeWord(*close, 1, info.right_close);
   }
   if (layout != nullptr) {
-    info.bAutoTopClose = layout->GetByte(15) != 0;
-    TakeWord(*layout, 16, info.nTopClose);
+    info.auto_top_close = layout->GetByte(15) != 0;
+    TakeWord(*layout, 16, info.top_close);
   }
-  if (info.pCloseImages != nullptr) {
-    if (const TPPCDataBase* images = LookUp(window.F_BtnCloseImgList, s)) {
-      ReadImageSet(FFileParse->DataImgs(), *images, *info.pCloseImages);
+  if (info.close_images != nullptr) {
+    if (const Block* images = LookUp(window.button_close_image_list_, s)) {
+      ReadImageSet(config_->DataImgs(), *images, *info.close_images);
     }
   }
   if (layout != nullptr) {
-    TakeWord(*layout, 10, info.nLeftDescClose);
-    info.bAutoTopDescClose = layout->GetByte(12) != 0;
-    TakeWord(*layout, 13, info.nTopDescClose);
+    TakeWord(*layout, 10, info.left_description_close);
+    info.auto_top_description_close = layout->GetByte(12) != 0;
+    TakeWord(*layout, 13, info.top_description_close);
   }
 }
 
-int32_t THdPromParse::GetBannerType(int32_t flag4) const {
-  if (FBannerNode == nullptr) return 0;
-  const TPPCDataBase* entry =
-      LookUp(FBannerNode->DataWindow().F_BannerType, SelectorsOf(*this, static_cast<uint32_t>(flag4)));
+int32_t HdEngine::GetBannerType(int32_t flag4) const {
+  if (banner_node_ == nullptr) return 0;
+  const Block* entry =
+      LookUp(banner_node_->DataWindow().banner_type_, SelectorsOf(*this, static_cast<uint32_t>(flag4)));
   if (entry == nullptr || entry->len() == 0) return 0;
   return entry->len() == 1 ? entry->GetByte(0) : entry->GetWord(0);
 }
 
-void THdPromParse::SetHdFontResult(const TPPCTextInfo& text, THdFontInfo& info) {
-  if (text.nFontSize != 255) info.nFontSize = -static_cast<int32_t>(text.nFontSize);
-  if (!text.szFontName.empty()) {
-    FArr_Char.fill(0);
-    const size_t units = std::min(text.szFontName.size(), FArr_Char.size() - 1);
-    std::copy_n(text.szFontName.begin(), units, FArr_Char.begin());
+void HdEngine::SetHdFontResult(const TextInfo& text, HdFontInfo& info) {
+  if (text.font_size != 255) info.font_size = -static_cast<int32_t>(text.font_size);
+  if (!text.font_name.empty()) {
+    font_name_.fill(0);
+    const size_t units = std::min(text.font_name.size(), font_name_.size() - 1);
+    std::copy_n(text.font_name.begin(), units, font_name_.begin());
   }
-  if (text.nNormalColor != 0xFFFFFFFFu) info.nNormalColor = SwapRB(text.nNormalColor);
-  if (text.nHoverColor != 0xFFFFFFFFu) info.nHoverColor = SwapRB(text.nHoverColor);
-  if (text.nDownColor != 0xFFFFFFFFu) info.nDownColor = SwapRB(text.nDownColor);
-  if (text.bBold) info.bBold = true;
+  if (text.normal_color != 0xFFFFFFFFu) info.normal_color = SwapRB(text.normal_color);
+  if (text.hover_color != 0xFFFFFFFFu) info.hover_color = SwapRB(text.hover_color);
+  if (text.down_color != 0xFFFFFFFFu) info.down_color = SwapRB(text.down_color);
+  if (text.bold) info.bold = true;
 }
 
-bool THdPromParse::GetFont(THdFontInfo& info, int32_t flag4, int32_t nType, int32_t dIndex) {
-  info = THdFontInfo();
-  FArr_Char.fill(0);
-  std::copy_n(kDefaultHdFontName, std::char_traits<char16_t>::length(kDefaultHdFontName), FArr_Char.begin());
-  info.szFontName = FArr_Char.data();
-  if (FBannerNode == nullptr && FNewBannerNode == nullptr) return false;
+bool HdEngine::GetFont(HdFontInfo& info, int32_t flag4, int32_t type, int32_t index) {
+  info = HdFontInfo();
+  font_name_.fill(0);
+  std::copy_n(kDefaultHdFontName, std::char_traits<char16_t>::length(kDefaultHdFontName), font_name_.begin());
+  info.font_name = font_name_.data();
+  if (banner_node_ == nullptr && new_banner_node_ == nullptr) return false;
 
-  const bool banner_kind = nType >= 0 && nType <= 3;
-  const THdNode* node = banner_kind ? FBannerNode : FNewBannerNode;
-  if (node == nullptr || nType < 0 || nType > 9) return false;
-  const THdWindow& window = node->DataWindow();
+  const bool banner_kind = type >= 0 && type <= 3;
+  const HdNode* node = banner_kind ? banner_node_ : new_banner_node_;
+  if (node == nullptr || type < 0 || type > 9) return false;
+  const HdWindow& window = node->DataWindow();
   const Selectors s = SelectorsOf(*this, static_cast<uint32_t>(flag4));
 
-  TPPCTextInfo text;
-  TPPCText::InitTextInfo(text);
-  const TPPCText* block = nullptr;
-  switch (nType) {
+  TextInfo text;
+  TextBlock::InitTextInfo(text);
+  const TextBlock* block = nullptr;
+  switch (type) {
     case 2:
     case 6:
-      block = &window.F_BtnFont;
+      block = &window.button_font_;
       break;
     case 3:
     case 7:
-      block = &window.F_EnterFont;
+      block = &window.entry_font_;
       break;
     case 8:
-      block = &window.F_BtnCloseFont;
+      block = &window.button_close_font_;
       break;
     case 9:
-      block = &window.F_DescCloseFont;
+      block = &window.description_close_font_;
       break;
     default:  // 0, 1, 4, 5: title and description fonts by position
       break;
   }
   const bool read = block != nullptr
                         ? block->GetTextInfo(text, s.lang, s.license, s.usr, s.flag4)
-                        : window.GetFontFromIndex(text, nType, s.lang, s.license, s.usr, s.flag4, dIndex);
+                        : window.GetFontFromIndex(text, type, s.lang, s.license, s.usr, s.flag4, index);
   if (!read) return false;
 
   SetHdFontResult(text, info);
-  if (nType == 9 && (text.nUnderline == 1 || text.nUnderline == 2)) {
-    info.bUnderline = true;
-    info.nUnderlineType = text.nUnderline;
+  if (type == 9 && (text.underline == 1 || text.underline == 2)) {
+    info.underline = true;
+    info.underline_type = text.underline;
   } else {
-    info.bUnderline = false;
+    info.underline = false;
   }
-  info.bItalic = false;
+  info.italic = false;
   return true;
 }
 
-std::u16string THdPromParse::GetText(int32_t ch, int32_t flag4) const {
+std::u16string HdEngine::GetText(int32_t ch, int32_t flag4) const {
   if (ch < 0 || ch > 10) return {};
-  const THdNode* node = ch == 0 ? FIconNode : ch <= 4 ? FBannerNode : FNewBannerNode;
+  const HdNode* node = ch == 0 ? icon_node_ : ch <= 4 ? banner_node_ : new_banner_node_;
   if (node == nullptr) return {};
-  const THdWindow& w = node->DataWindow();
+  const HdWindow& w = node->DataWindow();
   const Selectors s = SelectorsOf(*this, static_cast<uint32_t>(flag4));
   const KeyedBlockList* lists[] = {
-      &w.F_BtnTextList,           &w.F_TitleTextList,       &w.F_DescTextList,
-      &w.F_BtnFont.F_TextList,    &w.F_EnterFont.F_TextList, &w.F_TitleTextList,
-      &w.F_DescTextList,          &w.F_BtnFont.F_TextList,   &w.F_EnterFont.F_TextList,
-      &w.F_BtnCloseFont.F_TextList, &w.F_DescCloseTextList,
+      &w.button_text_list_,           &w.title_text_list_,       &w.description_text_list_,
+      &w.button_font_.text_list_,    &w.entry_font_.text_list_, &w.title_text_list_,
+      &w.description_text_list_,          &w.button_font_.text_list_,   &w.entry_font_.text_list_,
+      &w.button_close_font_.text_list_, &w.description_close_text_list_,
   };
   return TextOf(LookUp(*lists[ch], s));
 }
 
-std::u16string THdPromParse::GetUrl(int32_t nType) const {
-  const THdNode* node = NodeOfType(nType);
+std::u16string HdEngine::GetUrl(int32_t type) const {
+  const HdNode* node = NodeOfType(type);
   if (node == nullptr) return {};
-  const TPPCDataBase* entry =
-      TPPCBase::GetDataBase(node->DataUrl().UrlList(), static_cast<uint32_t>(Fn_Lang) & 0xFF,
-                            static_cast<uint32_t>(Fn_License) & 0xFF, static_cast<uint32_t>(Fn_Usr) & 0xFF);
+  const Block* entry =
+      ConfigPart::GetDataBase(node->DataUrl().UrlList(), static_cast<uint32_t>(language) & 0xFF,
+                            static_cast<uint32_t>(licence) & 0xFF, static_cast<uint32_t>(user_kind) & 0xFF);
   std::u16string url = entry ? entry->GetString() : std::u16string();
   const std::u16string word = GetUrlType(*this, &node->DataUrl());
-  url = HostUrl(url, *this, word, GetProductCode(F_CurrentProduct));
+  url = HostUrl(url, *this, word, GetProductCode(current_product));
   WriteLog(u"THdPromParse.GetUrl url = [" + url + u"]");
   return url;
 }
 
-std::u16string THdPromParse::GetStat(int32_t nType) const {
-  const THdNode* node = NodeOfType(nType);
+std::u16string HdEngine::GetStat(int32_t type) const {
+  const HdNode* node = NodeOfType(type);
   if (node == nullptr) return {};
-  const TPPCDataBase* entry =
-      TPPCBase::GetDataBase(node->DataStat().StatList(), static_cast<uint32_t>(Fn_Lang) & 0xFF,
-                            static_cast<uint32_t>(Fn_License) & 0xFF, static_cast<uint32_t>(Fn_Usr) & 0xFF);
+  const Block* entry =
+      ConfigPart::GetDataBase(node->DataStat().StatList(), static_cast<uint32_t>(language) & 0xFF,
+                            static_cast<uint32_t>(licence) & 0xFF, static_cast<uint32_t>(user_kind) & 0xFF);
   std::u16string text = entry ? entry->GetString() : std::u16string();
-  if (!text.empty()) text = ReplaceStars(text, GetProductCode(F_CurrentProduct));
+  if (!text.empty()) text = ReplaceStars(text, GetProductCode(current_product));
   WriteLog(u"submit_app = [" + text + u"]");
   return text;
 }

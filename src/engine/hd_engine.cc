@@ -21,25 +21,25 @@ std::u16string KeyText(uint32_t position, uint32_t round, uint32_t number) {
 
 }  // namespace
 
-const std::array<THdPromParse::SlotFields, 3> THdPromParse::kSlots = {{
-    {kIconType, 2, u"icon", TraceSlot::kIcon, &THdPromParse::FIconNeed, &THdPromParse::FIconNode,
-     &THdPromParse::FIconFirst},
-    {kBannerType, 3, u"banner", TraceSlot::kBanner, &THdPromParse::FBannerNeed, &THdPromParse::FBannerNode,
-     &THdPromParse::FBannerFirst},
-    {kNewBannerType, 8, u"New Banner", TraceSlot::kNewBanner, &THdPromParse::FNewBannerNeed,
-     &THdPromParse::FNewBannerNode, &THdPromParse::FNewBannerFirst},
+const std::array<HdEngine::SlotFields, 3> HdEngine::kSlots = {{
+    {kIconType, 2, u"icon", TraceSlot::kIcon, &HdEngine::icon_condition_, &HdEngine::icon_node_,
+     &HdEngine::icon_first_},
+    {kBannerType, 3, u"banner", TraceSlot::kBanner, &HdEngine::banner_condition_, &HdEngine::banner_node_,
+     &HdEngine::banner_first_},
+    {kNewBannerType, 8, u"New Banner", TraceSlot::kNewBanner, &HdEngine::new_banner_condition_,
+     &HdEngine::new_banner_node_, &HdEngine::new_banner_first_},
 }};
 
 // Called by CheckNeeds for one node: first once per examined need, in order
 // (the slot's need becomes that need, and an open first-show flag is set
 // when the need has no show mark), then, when every need failed, once more
 // to clear the slot's need.
-class THdPromParse::SlotRecorder final : public NeedRecorder {
+class HdEngine::SlotRecorder final : public NeedRecorder {
  public:
-  SlotRecorder(THdPromParse& engine, const SlotFields& slot, size_t need_count)
+  SlotRecorder(HdEngine& engine, const SlotFields& slot, size_t need_count)
       : engine_(engine), slot_(slot), need_count_(need_count) {}
 
-  void Record(TPPCNeed* need) override {
+  void Record(Condition* need) override {
     engine_.*slot_.need = need;
     if (calls_++ >= need_count_) return;  // the reset after all needs failed
     bool& first = engine_.*slot_.first;
@@ -47,117 +47,117 @@ class THdPromParse::SlotRecorder final : public NeedRecorder {
   }
 
  private:
-  THdPromParse& engine_;
+  HdEngine& engine_;
   const SlotFields& slot_;
   size_t need_count_;
   size_t calls_ = 0;
 };
 
-class THdPromParse::WalkLogScope final {
+class HdEngine::WalkLogScope final {
  public:
-  explicit WalkLogScope(THdPromParse& engine) : engine_(engine) { engine_.FWalkLogging = HasDebugSwitch(); }
-  ~WalkLogScope() { engine_.FWalkLogging.reset(); }
+  explicit WalkLogScope(HdEngine& engine) : engine_(engine) { engine_.walk_logging_ = HasDebugSwitch(); }
+  ~WalkLogScope() { engine_.walk_logging_.reset(); }
   WalkLogScope(const WalkLogScope&) = delete;
   WalkLogScope& operator=(const WalkLogScope&) = delete;
 
  private:
-  THdPromParse& engine_;
+  HdEngine& engine_;
 };
 
-THdPromParse::THdPromParse() = default;
+HdEngine::HdEngine() = default;
 
-THdPromParse::~THdPromParse() = default;
+HdEngine::~HdEngine() = default;
 
-bool THdPromParse::LoadConfig(std::u16string_view fullPath) {
-  const bool loaded = PromParseBase::LoadConfig(fullPath);
-  FHdPromData = FFileParse ? &FFileParse->FHdPromData : nullptr;
+bool HdEngine::LoadConfig(std::u16string_view full_path) {
+  const bool loaded = EngineBase::LoadConfig(full_path);
+  hd_section_ = config_ ? &config_->hd_section_ : nullptr;
   return loaded;
 }
 
-void THdPromParse::SetProductInfo(const HostDescription& info) {
-  TakeProductInfo(info, static_cast<uint8_t>(info.nPt & 0xFF));
+void HdEngine::SetProductInfo(const HostDescription& info) {
+  TakeProductInfo(info, static_cast<uint8_t>(info.product_type & 0xFF));
 }
 
-void THdPromParse::WriteLog(std::u16string_view msg) const {
+void HdEngine::WriteLog(std::u16string_view msg) const {
   // The line is only composed for the log.
-  if (FWalkLogging.has_value() ? !*FWalkLogging : !HasDebugSwitch()) return;
+  if (walk_logging_.has_value() ? !*walk_logging_ : !HasDebugSwitch()) return;
   WriteDebugLog(std::u16string(u"[ZVXPP.dll] --- ") + std::u16string(msg));
 }
 
-RuleContext THdPromParse::MakeRuleContext(TraceSlot slot, uint32_t node_key) const {
+RuleContext HdEngine::MakeRuleContext(TraceSlot slot, uint32_t node_key) const {
   RuleContext ctx;
   ctx.engine = this;
   ctx.kind = EngineKind::kHd;
-  ctx.days = Fn_Days;
-  ctx.product_word = GetProductCode(F_CurrentProduct);
+  ctx.days = days_;
+  ctx.product_word = GetProductCode(current_product);
   ctx.slot = slot;
   ctx.node_key = node_key;
-  ctx.trace = FTrace;
+  ctx.trace = trace_;
   return ctx;
 }
 
 // ---- slots --------------------------------------------------------------------
 
-const THdPromParse::SlotFields* THdPromParse::SlotOfType(int32_t nType) {
+const HdEngine::SlotFields* HdEngine::SlotOfType(int32_t type) {
   for (const SlotFields& slot : kSlots) {
-    if (slot.type == nType) return &slot;
+    if (slot.type == type) return &slot;
   }
   return nullptr;
 }
 
-const THdPromParse::SlotFields& THdPromParse::SlotOfPosition(uint8_t position) {
+const HdEngine::SlotFields& HdEngine::SlotOfPosition(uint8_t position) {
   if (position == kSlots[0].position) return kSlots[0];
   if (position == kSlots[1].position) return kSlots[1];
   return kSlots[2];
 }
 
-TPPCNeed* THdPromParse::NeedOfType(int32_t nType) const {
-  const SlotFields* slot = SlotOfType(nType);
+Condition* HdEngine::NeedOfType(int32_t type) const {
+  const SlotFields* slot = SlotOfType(type);
   return slot ? this->*slot->need : nullptr;
 }
 
-const THdNode* THdPromParse::NodeOfType(int32_t nType) const {
-  const SlotFields* slot = SlotOfType(nType);
+const HdNode* HdEngine::NodeOfType(int32_t type) const {
+  const SlotFields* slot = SlotOfType(type);
   return slot ? this->*slot->node : nullptr;
 }
 
 // ---- selection ----------------------------------------------------------------
 
-bool THdPromParse::IsShowIcon() {
-  if (FIconNeed == nullptr) ChooseNodes();
-  return FIconNeed != nullptr;
+bool HdEngine::IsShowIcon() {
+  if (icon_condition_ == nullptr) ChooseNodes();
+  return icon_condition_ != nullptr;
 }
 
-bool THdPromParse::IsShowBanner() {
-  if (FBannerNeed == nullptr) ChooseNodes();
-  return FBannerNeed != nullptr;
+bool HdEngine::IsShowBanner() {
+  if (banner_condition_ == nullptr) ChooseNodes();
+  return banner_condition_ != nullptr;
 }
 
-bool THdPromParse::IsShowNewBanner() {
-  FNewBannerNeed = nullptr;
+bool HdEngine::IsShowNewBanner() {
+  new_banner_condition_ = nullptr;
   ChooseNodes();
-  return FNewBannerNeed != nullptr;
+  return new_banner_condition_ != nullptr;
 }
 
-void THdPromParse::ChooseNodes() {
-  if (!FFileParse || FHdPromData == nullptr) return;
+void HdEngine::ChooseNodes() {
+  if (!config_ || hd_section_ == nullptr) return;
   const WalkLogScope log_scope(*this);
-  WriteDeleteAllW(MakeRuleContext(), *FHdPromData);
+  WriteDeleteAllW(MakeRuleContext(), *hd_section_);
   NodeWalk();
 }
 
-bool THdPromParse::NodeWalk() {
+bool HdEngine::NodeWalk() {
   std::array<bool, kSlots.size()> done{};
   for (size_t i = 0; i < kSlots.size(); ++i) done[i] = this->*kSlots[i].need != nullptr;
-  Fn_State = 0;
+  state_ = 0;
 
-  Fn_Days = GetToday(*this);
-  if (Fn_Days == 0) return false;
-  if (FFileParse->DataImgs().GetCount() == 0) {
+  days_ = GetToday(*this);
+  if (days_ == 0) return false;
+  if (config_->DataImgs().GetCount() == 0) {
     WriteLog(u"not Image");
     return false;
   }
-  const auto& nodes = FHdPromData->DataNode();
+  const auto& nodes = hd_section_->DataNode();
   if (nodes.empty()) {
     WriteLog(u"not Node");
     return false;
@@ -165,17 +165,17 @@ bool THdPromParse::NodeWalk() {
 
   // The walk writes a line per key it tries, " nil" for a key no node holds;
   // they are only built when the log is on.
-  const bool logging = FWalkLogging.has_value() ? *FWalkLogging : HasDebugSwitch();
+  const bool logging = walk_logging_.has_value() ? *walk_logging_ : HasDebugSwitch();
   // Round and number are single bytes: no node lies beyond 255.
   const uint32_t bound = static_cast<uint32_t>(std::min<size_t>(nodes.size(), 255));
-  std::vector<NodeGrid<THdNode>> grids;
+  std::vector<NodeGrid<HdNode>> grids;
   grids.reserve(kSlots.size());
   for (const SlotFields& slot : kSlots) grids.emplace_back(nodes, slot.position, bound);
   for (uint32_t round = 1; round <= bound; ++round) {
     for (size_t i = 0; i < kSlots.size(); ++i) {
       if (done[i]) continue;
       const SlotFields& slot = kSlots[i];
-      done[i] = VisitRound(grids[i].Round(round), bound, logging, [&](uint32_t number, THdNode* node) {
+      done[i] = VisitRound(grids[i].Round(round), bound, logging, [&](uint32_t number, HdNode* node) {
         auto log = [&](std::u16string_view verdict) {
           if (logging) WriteLog(std::u16string(slot.word) + u" " + KeyText(slot.position, round, number) + std::u16string(verdict));
         };
@@ -198,13 +198,13 @@ bool THdPromParse::NodeWalk() {
   return std::find(done.begin(), done.end(), true) != done.end();
 }
 
-int32_t THdPromParse::GetCurrentPopWindowRound(int32_t nType) const {
-  const THdNode* node = NodeOfType(nType);
+int32_t HdEngine::GetCurrentPopWindowRound(int32_t type) const {
+  const HdNode* node = NodeOfType(type);
   return node ? node->Round() : -1;
 }
 
-int32_t THdPromParse::GetClickedState(int32_t nType) const {
-  const SlotFields* slot = SlotOfType(nType);
+int32_t HdEngine::GetClickedState(int32_t type) const {
+  const SlotFields* slot = SlotOfType(type);
   if (slot == nullptr || this->*slot->node == nullptr) return 0;
   const bool first = this->*slot->first;
   switch (static_cast<uint32_t>((this->*slot->node)->CloseType())) {
@@ -221,32 +221,32 @@ int32_t THdPromParse::GetClickedState(int32_t nType) const {
 
 // ---- records ------------------------------------------------------------------
 
-bool THdPromParse::WriteShowW(int32_t nType) {
-  return zvxpp::WriteShowW(MakeRuleContext(), NeedOfType(nType), nType);
+bool HdEngine::WriteShowW(int32_t type) {
+  return zvxpp::WriteShowW(MakeRuleContext(), NeedOfType(type), type);
 }
 
-bool THdPromParse::WriteClickedW(int32_t nType) {
-  return zvxpp::WriteClickedW(MakeRuleContext(), NeedOfType(nType), nType);
+bool HdEngine::WriteClickedW(int32_t type) {
+  return zvxpp::WriteClickedW(MakeRuleContext(), NeedOfType(type), type);
 }
 
-bool THdPromParse::WriteNewBannerCloseW(int32_t nType) {
-  return WriteCloseW(MakeRuleContext(), NeedOfType(nType), nType);
+bool HdEngine::WriteNewBannerCloseW(int32_t type) {
+  return WriteCloseW(MakeRuleContext(), NeedOfType(type), type);
 }
 
-bool THdPromParse::WriteDeleteW(int32_t nType) {
-  return zvxpp::WriteDeleteW(MakeRuleContext(), NeedOfType(nType));
+bool HdEngine::WriteDeleteW(int32_t type) {
+  return zvxpp::WriteDeleteW(MakeRuleContext(), NeedOfType(type));
 }
 
-bool THdPromParse::ReadShowR(int32_t nType) const {
-  return zvxpp::ReadShowR(MakeRuleContext(), NeedOfType(nType), nType);
+bool HdEngine::ReadShowR(int32_t type) const {
+  return zvxpp::ReadShowR(MakeRuleContext(), NeedOfType(type), type);
 }
 
-bool THdPromParse::ReadClickedR(int32_t nType) const {
-  return zvxpp::ReadClickedR(MakeRuleContext(), NeedOfType(nType), nType);
+bool HdEngine::ReadClickedR(int32_t type) const {
+  return zvxpp::ReadClickedR(MakeRuleContext(), NeedOfType(type), type);
 }
 
-bool THdPromParse::ReadNewBannerCloseR(int32_t nType) const {
-  return zvxpp::ReadNewBannerCloseR(MakeRuleContext(), NeedOfType(nType), nType);
+bool HdEngine::ReadNewBannerCloseR(int32_t type) const {
+  return zvxpp::ReadNewBannerCloseR(MakeRuleContext(), NeedOfType(type), type);
 }
 
 }  // namespace zvxpp

@@ -14,57 +14,57 @@
 #include <vector>
 
 #include "container/config.h"
-#include "engine/engine_common.h"
+#include "engine/engine_base.h"
 #include "engine/product_info.h"
 #include "engine/rules/rule_context.h"
 #include "engine/trace.h"
 
 namespace zvxpp {
 
-class TPPCNeed;
-class TPPCNode;
-class TPPCText;
+class Condition;
+class PmNode;
+class TextBlock;
 
 // Result records of the content requests. The initialisers are the values
 // the exports set before a request; a field a request does not set keeps
 // its value.
-struct TPMImageInfo {
-  const uint8_t* pData = nullptr;  // image file bytes inside the image store
-  int32_t nLen = 0;
-  int32_t nWidth = 0;  // icons only
-  int32_t nLeft = 0;
-  int32_t nTop = 0;
+struct PmImageInfo {
+  const uint8_t* data = nullptr;  // image file bytes inside the image store
+  int32_t length = 0;
+  int32_t width = 0;  // icons only
+  int32_t left = 0;
+  int32_t top = 0;
 };
 
-struct TPMTextInfo {
-  const uint8_t* pText = nullptr;  // UTF-16LE in the scratch buffer, then two zero bytes at least
-  int32_t nLen = 0;                // bytes, terminator not counted
-  int32_t nMaxWidth = 0;
-  int32_t nLeft = 0;  // or the placement marker 65,534 / 65,533
-  int32_t nTop = 0;
-  int32_t nPos = 0;
-  int32_t nAlign = 0;
-  int32_t nOffset = 0;
+struct PmTextInfo {
+  const uint8_t* text = nullptr;  // UTF-16LE in the scratch buffer, then two zero bytes at least
+  int32_t length = 0;                // bytes, terminator not counted
+  int32_t max_width = 0;
+  int32_t left = 0;  // or the placement marker 65,534 / 65,533
+  int32_t top = 0;
+  int32_t position = 0;
+  int32_t align = 0;
+  int32_t offset = 0;
 };
 
-struct TPMFontInfo {
-  uint32_t nNormalColor = 0;
-  uint32_t nHoverColor = 0;
-  uint32_t nDownColor = 0;
-  int32_t nFontSize = -11;
-  int32_t nBold = 0;
-  int32_t nUnderline = 0;
-  int32_t nItalic = 0;
-  const char16_t* szFontName = nullptr;  // zero-terminated, in the scratch buffer
+struct PmFontInfo {
+  uint32_t normal_color = 0;
+  uint32_t hover_color = 0;
+  uint32_t down_color = 0;
+  int32_t font_size = -11;
+  int32_t bold = 0;
+  int32_t underline = 0;
+  int32_t italic = 0;
+  const char16_t* font_name = nullptr;  // zero-terminated, in the scratch buffer
 };
 
-class TPMPromParse final : public PromParseBase {
+class PmEngine final : public EngineBase {
  public:
   // Largest scratch request; a text or font name needing more is refused.
   static constexpr int32_t kMaxBufferRequest = 4096;
 
-  TPMPromParse();
-  ~TPMPromParse() override;
+  PmEngine();
+  ~PmEngine() override;
 
   void SetProductInfo(const HostDescription& info);
   // Logs "[(PM)ZVXPP.dll] --- " + msg.
@@ -78,30 +78,30 @@ class TPMPromParse final : public PromParseBase {
   bool IsShowTip();
 
   // ---- content (false / 0 / empty while nothing is chosen) --------------------
-  // `nType`: bits 0-7 the content kind, 8-15 the sub-index, 16-23 the item
+  // `type`: bits 0-7 the content kind, 8-15 the sub-index, 16-23 the item
   // index of a custom-text font. `flag4`: its low byte is the fourth lookup
   // selector.
-  bool GetImage(TPMImageInfo& info, int32_t flag4, int32_t nType) const;
-  // `pText` and `szFontName` point into the scratch buffer: valid until the
+  bool GetImage(PmImageInfo& info, int32_t flag4, int32_t type) const;
+  // `text` and `font_name` point into the scratch buffer: valid until the
   // next text or font request.
-  bool GetText(TPMTextInfo& info, int32_t flag4, int32_t nType);
-  bool GetFont(TPMFontInfo& info, int32_t flag4, int32_t nType);
-  int32_t GetPromSwitch(int32_t nType) const;
-  std::u16string GetUrl(int32_t nType) const;
-  std::u16string GetStat(int32_t nType) const;
+  bool GetText(PmTextInfo& info, int32_t flag4, int32_t type);
+  bool GetFont(PmFontInfo& info, int32_t flag4, int32_t type);
+  int32_t GetPromSwitch(int32_t type) const;
+  std::u16string GetUrl(int32_t type) const;
+  std::u16string GetStat(int32_t type) const;
 
   // ---- records on the chosen need ------------------------------------------------
-  bool WriteShowW(int32_t nType);
-  bool WriteClickedW(int32_t nType);
-  bool WriteMiniTipCloseW(int32_t nType);
-  bool WriteDeleteW(int32_t nType);
-  bool ReadShowR(int32_t nType);
-  bool ReadClickedR(int32_t nType);
+  bool WriteShowW(int32_t type);
+  bool WriteClickedW(int32_t type);
+  bool WriteMiniTipCloseW(int32_t type);
+  bool WriteDeleteW(int32_t type);
+  bool ReadShowR(int32_t type);
+  bool ReadClickedR(int32_t type);
 
   // ---- scratch buffer --------------------------------------------------------
-  // Makes F_Buffer at least `size` + 1 bytes long, growing in steps of
-  // Fn_BlockSize and keeping its content. REQUIRES: 1 <= size <= 4096 and
-  // Fn_BlockSize > 0; otherwise logs the broken requirement and answers
+  // Makes buffer_ at least `size` + 1 bytes long, growing in steps of
+  // buffer_block_size_ and keeping its content. REQUIRES: 1 <= size <= 4096 and
+  // buffer_block_size_ > 0; otherwise logs the broken requirement and answers
   // false, the buffer unchanged.
   bool GetBuffer(int32_t size);
   void FreeBuffer();
@@ -109,43 +109,43 @@ class TPMPromParse final : public PromParseBase {
   // The context the shared rules and records run with for this engine.
   RuleContext MakeRuleContext() const;
 
-  // The chosen node and need (owned by FFileParse), none until chosen.
-  TPPCNeed* FPMNeed = nullptr;
-  TPPCNode* FPMNode = nullptr;
-  bool FIconFirst = false;
-  bool FTipFirst = false;
-  int32_t Fn_Pos = 4;
-  int32_t Fn_Days = 0;
-  std::vector<uint8_t> F_Buffer;  // Fn_BufLen bytes
-  int32_t Fn_BufLen = 0;
-  int32_t Fn_BlockSize = 512;
+  // The chosen node and need (owned by config_), none until chosen.
+  Condition* chosen_condition_ = nullptr;
+  PmNode* chosen_node_ = nullptr;
+  bool icon_first_ = false;
+  bool tip_first_ = false;
+  int32_t position_ = 4;
+  int32_t days_ = 0;
+  std::vector<uint8_t> buffer_;  // buffer_length_ bytes
+  int32_t buffer_length_ = 0;
+  int32_t buffer_block_size_ = 512;
   // The last URL and the last statistics text handed to the host as C
   // strings, one per export, so that neither call frees the other's.
-  std::u16string F_UrlText;
-  std::u16string F_StatText;
+  std::u16string url_text_;
+  std::u16string stat_text_;
   // Receives rule verdicts when set; not owned.
-  TraceObserver* FTrace = nullptr;
+  TraceObserver* trace_ = nullptr;
 
  private:
   bool NodeWalk();
 
   // Content helpers (pm_content.cc).
-  const TPPCDataBase* Lookup(const KeyedBlockList& list, int32_t flag4) const;
+  const Block* Lookup(const KeyedBlockList& list, int32_t flag4) const;
   const IndexedBlockList* GetIconList(uint32_t flag1, uint32_t flag2, uint32_t flag3, uint32_t flag4) const;
-  const std::vector<std::unique_ptr<TPPCText>>* GetCustomTextList(uint32_t flag1, uint32_t flag2, uint32_t flag3,
+  const std::vector<std::unique_ptr<TextBlock>>* GetCustomTextList(uint32_t flag1, uint32_t flag2, uint32_t flag3,
                                                                    uint32_t flag4) const;
-  bool HandImage(uint16_t index, TPMImageInfo& info) const;
+  bool HandImage(uint16_t index, PmImageInfo& info) const;
   // False only when the scratch buffer refused the text.
-  bool CopyTextToBuffer(const TPPCDataBase* entry, TPMTextInfo& info);
+  bool CopyTextToBuffer(const Block* entry, PmTextInfo& info);
   // Text and position of a text block; `caption`: the position entry gives
   // the button caption's signed offset instead. `found`: whether either
   // entry exists.
-  bool TextWithPosition(const TPPCText& block, bool caption, int32_t flag4, TPMTextInfo& info, bool& found);
-  bool CustomText(int32_t flag4, uint32_t sub, TPMTextInfo& info, bool& found);
-  bool SetFontResult(const TPPCTextInfo& text, TPMFontInfo& info);
+  bool TextWithPosition(const TextBlock& block, bool caption, int32_t flag4, PmTextInfo& info, bool& found);
+  bool CustomText(int32_t flag4, uint32_t sub, PmTextInfo& info, bool& found);
+  bool SetFontResult(const TextInfo& text, PmFontInfo& info);
 };
 
 // "icon" for 1, "tip" for any other type.
-std::u16string_view GetPromKindWord(int32_t nType);
+std::u16string_view GetPromKindWord(int32_t type);
 
 }  // namespace zvxpp

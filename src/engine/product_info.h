@@ -6,18 +6,18 @@
 
 namespace zvxpp {
 
-enum class THdProduct : uint8_t { ptKAL = 0, ptVOR = 1, ptXU = 2, ptZE = 3, ptWY = 4, ptPEX = 5, ptKALU = 6 };
+enum class HdProduct : uint8_t { kKal = 0, kVor = 1, kXu = 2, kZe = 3, kWy = 4, kPex = 5, kKalu = 6 };
 
 // One record for both engine families. The HD engine keeps the product as
-// its 8-bit code (a THdProduct value; any code is kept).
+// its 8-bit code (a HdProduct value; any code is kept).
 struct HostDescription {
-  int32_t nPt = 0;
-  int32_t nLicense = 1;
-  int32_t nTrialDay = -1;
-  int32_t nUsr = 0;
-  std::u16string sInsur;
-  std::u16string sLan;
-  std::u16string sVersion;
+  int32_t product_type = 0;
+  int32_t licence = 1;
+  int32_t trial_days = -1;
+  int32_t user_kind = 0;
+  std::u16string insur;
+  std::u16string language;
+  std::u16string version;
 };
 
 }  // namespace zvxpp

@@ -30,9 +30,9 @@ std::u16string ReplaceStars(std::u16string_view text, std::u16string_view word) 
 std::u16string HostUrl(std::u16string_view url, const HostSettings& host, std::u16string_view type_word,
                        std::u16string_view star_word) {
   if (url.empty()) return {};
-  std::u16string filled = FillUrlParameter(url, u"&usr=", AsciiToUtf16(std::to_string(host.Fn_Usr)));
-  filled = FillUrlParameter(filled, u"&ver=", host.Fs_Version);
-  filled = FillUrlParameter(filled, u"&insur=", host.Fs_Insur);
+  std::u16string filled = FillUrlParameter(url, u"&usr=", AsciiToUtf16(std::to_string(host.user_kind)));
+  filled = FillUrlParameter(filled, u"&ver=", host.version_text);
+  filled = FillUrlParameter(filled, u"&insur=", host.insur);
   filled = FillUrlParameter(filled, u"&type=", type_word);
   return ReplaceStars(filled, star_word);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine_common.h"
+#include "engine/engine_base.h"
 
 namespace zvxpp {
 

@@ -123,14 +123,14 @@ std::u16string ReadRegistryDateText(os::RegKey root, std::u16string_view locatio
                                     std::u16string_view third, std::optional<uint32_t> access) {
   std::u16string text;
   try {
-    std::unique_ptr<TRegistry> registry =
-        access ? std::make_unique<TRegistry>(*access) : std::make_unique<TRegistry>();
+    std::unique_ptr<RegistryAccess> registry =
+        access ? std::make_unique<RegistryAccess>(*access) : std::make_unique<RegistryAccess>();
     registry->SetRootKey(root);
     std::u16string name(third);
     if (registry->OpenKeyReadOnly(std::u16string(second))) {
       switch (registry->GetDataType(name)) {
-        case TRegDataType::rdInteger: text = Decimal(registry->ReadInteger(name)); break;
-        case TRegDataType::rdString: text = registry->ReadString(name); break;
+        case RegistryValueType::kInteger: text = Decimal(registry->ReadInteger(name)); break;
+        case RegistryValueType::kString: text = registry->ReadString(name); break;
         default: Log(u"Registry GetInstallDays: Error DataType"); break;
       }
       Log(u"Registry GetInstallDays: " + text);
@@ -147,7 +147,7 @@ std::u16string ReadRegistryDateText(os::RegKey root, std::u16string_view locatio
 // object without a file name, so nothing is created or saved.
 std::u16string ReadFileDateText(std::u16string_view file_path, std::u16string_view section,
                                 std::u16string_view key) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.LoadFromFile(file_path);
   return ini.ReadString(section, key, u"");
 }
@@ -211,7 +211,7 @@ int32_t InstallDaysFromFile(std::u16string_view location, std::u16string_view se
 double InstallDateTimeFromRegistry(os::RegKey root, std::u16string_view location, std::u16string_view second,
                                    std::u16string_view third) {
   std::u16string text =
-      ReadRegistryDateText(root, location, second, third, os::kKeyRead | os::kKeyWow64_64Key);
+      ReadRegistryDateText(root, location, second, third, os::kKeyRead | os::kKeyWow64View64);
   if (text.empty()) text = ReadRegistryDateText(root, location, second, third, std::nullopt);
   double value = 0;
   if (text.size() < 6) {
@@ -302,7 +302,7 @@ std::u16string GetShellFolder(int32_t csidl) {
 
 std::u16string GetLocalLowFolder() {
   try {
-    TRegistry registry;
+    RegistryAccess registry;
     registry.SetRootKey(os::kHkeyCurrentUser);
     if (!registry.OpenKeyReadOnly(std::u16string(kShellFoldersKey))) return {};
     std::u16string name(kLocalLowValue);
@@ -353,7 +353,7 @@ std::u16string ReplaceWildcard(std::u16string_view text, std::u16string_view pat
   return out;
 }
 
-int32_t PPC_GetInstallDays(std::u16string_view location, std::u16string_view second, std::u16string_view third) {
+int32_t GetInstallDays(std::u16string_view location, std::u16string_view second, std::u16string_view third) {
   try {
     os::RegKey root = RegRootFromName(location);
     if (root != 0) return InstallDaysFromRegistry(root, location, second, third);
@@ -363,7 +363,7 @@ int32_t PPC_GetInstallDays(std::u16string_view location, std::u16string_view sec
   }
 }
 
-double PPC_GetInstallDateTime(std::u16string_view location, std::u16string_view second,
+double GetInstallDateTime(std::u16string_view location, std::u16string_view second,
                               std::u16string_view third) {
   try {
     os::RegKey root = RegRootFromName(location);

@@ -50,9 +50,9 @@ std::u16string ReplaceWildcard(std::u16string_view text, std::u16string_view pat
 // An installation date stored in an INI file (location = file path, then
 // section and key) or a registry value (location = root name, then key path
 // and value name), as a day number; 0 when unknown.
-int32_t PPC_GetInstallDays(std::u16string_view location, std::u16string_view second, std::u16string_view third);
+int32_t GetInstallDays(std::u16string_view location, std::u16string_view second, std::u16string_view third);
 // The same as a date-time with its time of day; 0 when unknown.
-double PPC_GetInstallDateTime(std::u16string_view location, std::u16string_view second,
+double GetInstallDateTime(std::u16string_view location, std::u16string_view second,
                               std::u16string_view third);
 
 }  // namespace zvxpp

@@ -40,7 +40,7 @@ struct Family {
 };
 
 
-Family<TPMPromParse>& PmFamily();
-Family<THdPromParse>& HdFamily();
+Family<PmEngine>& PmFamily();
+Family<HdEngine>& HdFamily();
 
 }  // namespace zvxpp

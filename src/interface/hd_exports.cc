@@ -12,19 +12,19 @@
 
 namespace zvxpp {
 
-Family<THdPromParse>& HdFamily() {
-  static NoDestructor<Family<THdPromParse>> family;  // engines are freed by Unload
+Family<HdEngine>& HdFamily() {
+  static NoDestructor<Family<HdEngine>> family;  // engines are freed by Unload
   return *family;
 }
 
 namespace {
 
-THdPromParse* Engine() { return HdFamily().engine.get(); }
+HdEngine* Engine() { return HdFamily().engine.get(); }
 
 // ---- result lines -----------------------------------------------------------------
 
 // "len_<infix>normal", "img_<infix>normal", ... hover, press.
-void PutImages(ResultLines& out, const THdImageInfo& images, std::u16string_view infix) {
+void PutImages(ResultLines& out, const HdImageInfo& images, std::u16string_view infix) {
   out.Decimal({u"len_", infix, u"normal"}, images.len_normal);
   out.Address({u"img_", infix, u"normal"}, images.img_normal);
   out.Decimal({u"len_", infix, u"hover"}, images.len_hover);
@@ -34,47 +34,47 @@ void PutImages(ResultLines& out, const THdImageInfo& images, std::u16string_view
 }
 constexpr size_t kImageLines = 6;
 
-void PutBanner(ResultLines& out, const THdBannerInfo& info, const THdImageInfo& buttons) {
+void PutBanner(ResultLines& out, const HdBannerInfo& info, const HdImageInfo& buttons) {
   out.Decimal({u"len_bg"}, info.len_bg);
   out.Address({u"img_bg"}, info.img_bg);
-  out.Decimal({u"nLeftC"}, info.nLeftC);
-  out.Decimal({u"nRightC"}, info.nRightC);
-  out.Decimal({u"nType"}, info.nType);
-  out.Bool({u"bAutoTop"}, info.bAutoTop);
-  out.Decimal({u"nTop"}, info.nTop);
-  out.Decimal({u"nRight"}, info.nRight);
-  out.Bool({u"bShowEnterCode"}, info.bShowEnterCode);
-  out.Decimal({u"nTop2"}, info.nTop2);
+  out.Decimal({u"nLeftC"}, info.left_c);
+  out.Decimal({u"nRightC"}, info.right_c);
+  out.Decimal({u"nType"}, info.type);
+  out.Bool({u"bAutoTop"}, info.auto_top);
+  out.Decimal({u"nTop"}, info.top);
+  out.Decimal({u"nRight"}, info.right);
+  out.Bool({u"bShowEnterCode"}, info.show_enter_code);
+  out.Decimal({u"nTop2"}, info.top2);
   PutImages(out, buttons, u"");
-  out.Decimal({u"nLeftS"}, info.nLeftS);
-  out.Bool({u"bAutoTopS"}, info.bAutoTopS);
-  out.Decimal({u"nTopT"}, info.nTopT);
-  out.Decimal({u"nTopD"}, info.nTopD);
+  out.Decimal({u"nLeftS"}, info.left_s);
+  out.Bool({u"bAutoTopS"}, info.auto_top_s);
+  out.Decimal({u"nTopT"}, info.top_t);
+  out.Decimal({u"nTopD"}, info.top_d);
 }
 constexpr size_t kBannerLines = 14 + kImageLines;
 
-void PutNewBannerClose(ResultLines& out, const THdNewBannerInfo& info, const THdImageInfo& close) {
+void PutNewBannerClose(ResultLines& out, const HdNewBannerInfo& info, const HdImageInfo& close) {
   PutImages(out, close, u"close_");
-  out.Decimal({u"nTypeClose"}, info.nTypeClose);
-  out.Bool({u"bAutoTopClose"}, info.bAutoTopClose);
-  out.Decimal({u"nTopClose"}, info.nTopClose);
-  out.Decimal({u"nRightClose"}, info.nRightClose);
-  out.Bool({u"bAutoTopDescClose"}, info.bAutoTopDescClose);
-  out.Decimal({u"nTopDescClose"}, info.nTopDescClose);
-  out.Decimal({u"nLeftDescClose"}, info.nLeftDescClose);
+  out.Decimal({u"nTypeClose"}, info.type_close);
+  out.Bool({u"bAutoTopClose"}, info.auto_top_close);
+  out.Decimal({u"nTopClose"}, info.top_close);
+  out.Decimal({u"nRightClose"}, info.right_close);
+  out.Bool({u"bAutoTopDescClose"}, info.auto_top_description_close);
+  out.Decimal({u"nTopDescClose"}, info.top_description_close);
+  out.Decimal({u"nLeftDescClose"}, info.left_description_close);
 }
 constexpr size_t kNewBannerCloseLines = kImageLines + 7;
 
-void PutFont(ResultLines& out, const THdFontInfo& info) {
-  out.Decimal({u"nNormalColor"}, info.nNormalColor);
-  out.Decimal({u"nHoverColor"}, info.nHoverColor);
-  out.Decimal({u"nDownColor"}, info.nDownColor);
-  out.Decimal({u"nFontSize"}, info.nFontSize);
-  out.Bool({u"bBold"}, info.bBold);
-  out.Bool({u"bUnderline"}, info.bUnderline);
-  out.Bool({u"bItalic"}, info.bItalic);
-  out.Address({u"szFontName"}, info.szFontName);
-  out.Decimal({u"nUnderlineType"}, info.nUnderlineType);
+void PutFont(ResultLines& out, const HdFontInfo& info) {
+  out.Decimal({u"nNormalColor"}, info.normal_color);
+  out.Decimal({u"nHoverColor"}, info.hover_color);
+  out.Decimal({u"nDownColor"}, info.down_color);
+  out.Decimal({u"nFontSize"}, info.font_size);
+  out.Bool({u"bBold"}, info.bold);
+  out.Bool({u"bUnderline"}, info.underline);
+  out.Bool({u"bItalic"}, info.italic);
+  out.Address({u"szFontName"}, info.font_name);
+  out.Decimal({u"nUnderlineType"}, info.underline_type);
 }
 constexpr size_t kFontLines = 9;
 
@@ -94,17 +94,17 @@ void HandOutList(ZvxList** variable, size_t lines, Write&& write) {
 template <class Ask>
 const ZvxChar* HandOutText(Ask&& ask) {
   static constexpr ZvxChar kEmpty[1] = {0};
-  THdPromParse* engine = Engine();
+  HdEngine* engine = Engine();
   if (engine == nullptr) return kEmpty;
-  engine->FResultText = ask(*engine);
-  return engine->FResultText.c_str();
+  engine->result_text_ = ask(*engine);
+  return engine->result_text_.c_str();
 }
 
 // The engine's answer to a query, or `failure` without an engine.
 template <class Result, class Ask>
 Result AskEngine(Result failure, Ask&& ask) {
   return Guarded<Result>(failure, [&]() -> Result {
-    THdPromParse* engine = Engine();
+    HdEngine* engine = Engine();
     return engine ? static_cast<Result>(ask(*engine)) : failure;
   });
 }
@@ -115,7 +115,7 @@ Result AskEngine(Result failure, Ask&& ask) {
 using zvxpp::AskEngine;
 using zvxpp::Guarded;
 using zvxpp::GuardedVoid;
-using zvxpp::THdPromParse;
+using zvxpp::HdEngine;
 
 extern "C" {
 
@@ -135,50 +135,50 @@ ZVXPP_API void HD_FreeList(ZvxList** list) {
 }
 
 ZVXPP_API ZvxBool HD_IsShowIcon(void) {
-  return AskEngine<ZvxBool>(0, [](THdPromParse& e) { return e.IsShowIcon(); });
+  return AskEngine<ZvxBool>(0, [](HdEngine& e) { return e.IsShowIcon(); });
 }
 
 ZVXPP_API ZvxBool HD_IsShowBanner(void) {
-  return AskEngine<ZvxBool>(0, [](THdPromParse& e) { return e.IsShowBanner(); });
+  return AskEngine<ZvxBool>(0, [](HdEngine& e) { return e.IsShowBanner(); });
 }
 
 ZVXPP_API ZvxBool HD_IsShowNewBanner(void) {
-  return AskEngine<ZvxBool>(0, [](THdPromParse& e) { return e.IsShowNewBanner(); });
+  return AskEngine<ZvxBool>(0, [](HdEngine& e) { return e.IsShowNewBanner(); });
 }
 
-ZVXPP_API int32_t HD_GetCurrentPopWindowRound(int32_t nType) {
-  return AskEngine<int32_t>(-1, [&](THdPromParse& e) { return e.GetCurrentPopWindowRound(nType); });
+ZVXPP_API int32_t HD_GetCurrentPopWindowRound(int32_t type) {
+  return AskEngine<int32_t>(-1, [&](HdEngine& e) { return e.GetCurrentPopWindowRound(type); });
 }
 
-ZVXPP_API int32_t HD_GetClickedState(int32_t nType) {
-  return AskEngine<int32_t>(0, [&](THdPromParse& e) { return e.GetClickedState(nType); });
+ZVXPP_API int32_t HD_GetClickedState(int32_t type) {
+  return AskEngine<int32_t>(0, [&](HdEngine& e) { return e.GetClickedState(type); });
 }
 
 ZVXPP_API void HD_GetIcon(ZvxList** list, int32_t flag4) {
   GuardedVoid([&] {
-    zvxpp::THdImageInfo info;
-    if (THdPromParse* engine = zvxpp::Engine()) engine->GetIcon(info, flag4);
+    zvxpp::HdImageInfo info;
+    if (HdEngine* engine = zvxpp::Engine()) engine->GetIcon(info, flag4);
     zvxpp::HandOutList(list, zvxpp::kImageLines, [&](zvxpp::ResultLines& out) { zvxpp::PutImages(out, info, u""); });
   });
 }
 
 ZVXPP_API void HD_GetBanner(ZvxList** list, int32_t flag4) {
   GuardedVoid([&] {
-    zvxpp::THdImageInfo buttons;
-    zvxpp::THdBannerInfo info;
-    info.pBtnImages = &buttons;
-    if (THdPromParse* engine = zvxpp::Engine()) engine->GetBanner(info, flag4);
+    zvxpp::HdImageInfo buttons;
+    zvxpp::HdBannerInfo info;
+    info.button_images = &buttons;
+    if (HdEngine* engine = zvxpp::Engine()) engine->GetBanner(info, flag4);
     zvxpp::HandOutList(list, zvxpp::kBannerLines, [&](zvxpp::ResultLines& out) { zvxpp::PutBanner(out, info, buttons); });
   });
 }
 
 ZVXPP_API void HD_GetNewBanner(ZvxList** list, int32_t flag4) {
   GuardedVoid([&] {
-    zvxpp::THdImageInfo buttons, close;
-    zvxpp::THdNewBannerInfo info;
-    info.pBtnImages = &buttons;
-    info.pCloseImages = &close;
-    if (THdPromParse* engine = zvxpp::Engine()) engine->GetNewBanner(info, flag4);
+    zvxpp::HdImageInfo buttons, close;
+    zvxpp::HdNewBannerInfo info;
+    info.button_images = &buttons;
+    info.close_images = &close;
+    if (HdEngine* engine = zvxpp::Engine()) engine->GetNewBanner(info, flag4);
     zvxpp::HandOutList(list, zvxpp::kBannerLines + zvxpp::kNewBannerCloseLines, [&](zvxpp::ResultLines& out) {
       zvxpp::PutBanner(out, info, buttons);
       zvxpp::PutNewBannerClose(out, info, close);
@@ -186,11 +186,11 @@ ZVXPP_API void HD_GetNewBanner(ZvxList** list, int32_t flag4) {
   });
 }
 
-ZVXPP_API ZvxBool HD_GetFontInfo(ZvxList** list, int32_t flag4, int32_t nType, int32_t dIndex) {
+ZVXPP_API ZvxBool HD_GetFontInfo(ZvxList** list, int32_t flag4, int32_t type, int32_t index) {
   return Guarded<ZvxBool>(0, [&]() -> ZvxBool {
-    zvxpp::THdFontInfo info;
-    THdPromParse* engine = zvxpp::Engine();
-    const bool found = engine != nullptr && engine->GetFont(info, flag4, nType, dIndex);
+    zvxpp::HdFontInfo info;
+    HdEngine* engine = zvxpp::Engine();
+    const bool found = engine != nullptr && engine->GetFont(info, flag4, type, index);
     zvxpp::HandOutList(list, zvxpp::kFontLines, [&](zvxpp::ResultLines& out) { zvxpp::PutFont(out, info); });
     return found ? 1 : 0;
   });
@@ -198,48 +198,48 @@ ZVXPP_API ZvxBool HD_GetFontInfo(ZvxList** list, int32_t flag4, int32_t nType, i
 
 ZVXPP_API const ZvxChar* HD_GetText(int32_t ch, int32_t flag4) {
   return Guarded<const ZvxChar*>(u"", [&] {
-    return zvxpp::HandOutText([&](THdPromParse& e) { return e.GetText(ch, flag4); });
+    return zvxpp::HandOutText([&](HdEngine& e) { return e.GetText(ch, flag4); });
   });
 }
 
-ZVXPP_API const ZvxChar* HD_GetUrl(int32_t nType) {
+ZVXPP_API const ZvxChar* HD_GetUrl(int32_t type) {
   return Guarded<const ZvxChar*>(u"", [&] {
-    return zvxpp::HandOutText([&](THdPromParse& e) { return e.GetUrl(nType); });
+    return zvxpp::HandOutText([&](HdEngine& e) { return e.GetUrl(type); });
   });
 }
 
-ZVXPP_API const ZvxChar* HD_GetStat(int32_t nType) {
+ZVXPP_API const ZvxChar* HD_GetStat(int32_t type) {
   return Guarded<const ZvxChar*>(u"", [&] {
-    return zvxpp::HandOutText([&](THdPromParse& e) { return e.GetStat(nType); });
+    return zvxpp::HandOutText([&](HdEngine& e) { return e.GetStat(type); });
   });
 }
 
-ZVXPP_API ZvxBool HD_WriteShowW(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.WriteShowW(nType); });
+ZVXPP_API ZvxBool HD_WriteShowW(int32_t type) {
+  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.WriteShowW(type); });
 }
 
-ZVXPP_API ZvxBool HD_WriteClickedW(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.WriteClickedW(nType); });
+ZVXPP_API ZvxBool HD_WriteClickedW(int32_t type) {
+  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.WriteClickedW(type); });
 }
 
-ZVXPP_API ZvxBool HD_ReadShowR(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.ReadShowR(nType); });
+ZVXPP_API ZvxBool HD_ReadShowR(int32_t type) {
+  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.ReadShowR(type); });
 }
 
-ZVXPP_API ZvxBool HD_ReadClickedR(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.ReadClickedR(nType); });
+ZVXPP_API ZvxBool HD_ReadClickedR(int32_t type) {
+  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.ReadClickedR(type); });
 }
 
-ZVXPP_API ZvxBool HD_WriteDeleteW(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.WriteDeleteW(nType); });
+ZVXPP_API ZvxBool HD_WriteDeleteW(int32_t type) {
+  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.WriteDeleteW(type); });
 }
 
-ZVXPP_API ZvxBool HD_WriteNewBannerCloseW(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.WriteNewBannerCloseW(nType); });
+ZVXPP_API ZvxBool HD_WriteNewBannerCloseW(int32_t type) {
+  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.WriteNewBannerCloseW(type); });
 }
 
-ZVXPP_API ZvxBool HD_ReadNewBannerCloseR(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.ReadNewBannerCloseR(nType); });
+ZVXPP_API ZvxBool HD_ReadNewBannerCloseR(int32_t type) {
+  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.ReadNewBannerCloseR(type); });
 }
 
 ZVXPP_API void HD_WriteLog(const ZvxChar* text) {

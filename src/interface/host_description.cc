@@ -37,13 +37,13 @@ HostDescription ReadHostDescription(const NameValueList* list, EngineKind kind) 
   static const NameValueList kNoLines;
   const NameValueList& lines = list != nullptr ? *list : kNoLines;
   HostDescription description;
-  description.nPt = NumberOr(lines, u"nPt", 0);
-  description.nLicense = NumberOr(lines, u"nLicense", 1);
-  description.nTrialDay = NumberOr(lines, u"nTrialDay", -1);
-  description.nUsr = NumberOr(lines, u"nUsr", 0);
-  description.sInsur = TextOf(lines, u"sInsur", kind, u"other");
-  description.sLan = TextOf(lines, u"sLan", kind, u"en");
-  description.sVersion = TextOf(lines, u"sVersion", kind, u"1.0.0.0");
+  description.product_type = NumberOr(lines, u"nPt", 0);
+  description.licence = NumberOr(lines, u"nLicense", 1);
+  description.trial_days = NumberOr(lines, u"nTrialDay", -1);
+  description.user_kind = NumberOr(lines, u"nUsr", 0);
+  description.insur = TextOf(lines, u"sInsur", kind, u"other");
+  description.language = TextOf(lines, u"sLan", kind, u"en");
+  description.version = TextOf(lines, u"sVersion", kind, u"1.0.0.0");
   return description;
 }
 

@@ -8,7 +8,7 @@
 namespace zvxpp {
 
 // Reads the seven members for an engine of `kind`: numbers with their
-// defaults (nPt 0, nLicense 1, nTrialDay -1, nUsr 0); texts from the host's
+// defaults (product_type 0, licence 1, trial_days -1, user_kind 0); texts from the host's
 // memory at the decimal addresses the list carries. A text member that is
 // missing, 0, not a number, or a number that is no address of a readable
 // zero-terminated text (at most 32,768 units) reads as the PM family's

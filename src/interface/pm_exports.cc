@@ -10,44 +10,44 @@
 
 namespace zvxpp {
 
-Family<TPMPromParse>& PmFamily() {
-  static NoDestructor<Family<TPMPromParse>> family;  // engines are freed by Unload
+Family<PmEngine>& PmFamily() {
+  static NoDestructor<Family<PmEngine>> family;  // engines are freed by Unload
   return *family;
 }
 
 namespace {
 
-TPMPromParse* Engine() { return PmFamily().engine.get(); }
+PmEngine* Engine() { return PmFamily().engine.get(); }
 
 // ---- result lines: decimal texts -------------------------------------------------
-void WriteLines(const TPMImageInfo& info, ResultLines& out) {
-  out.Address({u"pData"}, info.pData);
-  out.Decimal({u"nLen"}, info.nLen);
-  out.Decimal({u"nWidth"}, info.nWidth);
-  out.Decimal({u"nLeft"}, info.nLeft);
-  out.Decimal({u"nTop"}, info.nTop);
+void WriteLines(const PmImageInfo& info, ResultLines& out) {
+  out.Address({u"pData"}, info.data);
+  out.Decimal({u"nLen"}, info.length);
+  out.Decimal({u"nWidth"}, info.width);
+  out.Decimal({u"nLeft"}, info.left);
+  out.Decimal({u"nTop"}, info.top);
 }
 
-void WriteLines(const TPMTextInfo& info, ResultLines& out) {
-  out.Address({u"pText"}, info.pText);
-  out.Decimal({u"nLen"}, info.nLen);
-  out.Decimal({u"nMaxWidth"}, info.nMaxWidth);
-  out.Decimal({u"nLeft"}, info.nLeft);
-  out.Decimal({u"nTop"}, info.nTop);
-  out.Decimal({u"nPos"}, info.nPos);
-  out.Decimal({u"nAlign"}, info.nAlign);
-  out.Decimal({u"nOffset"}, info.nOffset);
+void WriteLines(const PmTextInfo& info, ResultLines& out) {
+  out.Address({u"pText"}, info.text);
+  out.Decimal({u"nLen"}, info.length);
+  out.Decimal({u"nMaxWidth"}, info.max_width);
+  out.Decimal({u"nLeft"}, info.left);
+  out.Decimal({u"nTop"}, info.top);
+  out.Decimal({u"nPos"}, info.position);
+  out.Decimal({u"nAlign"}, info.align);
+  out.Decimal({u"nOffset"}, info.offset);
 }
 
-void WriteLines(const TPMFontInfo& info, ResultLines& out) {
-  out.Decimal({u"nNormalColor"}, info.nNormalColor);
-  out.Decimal({u"nHoverColor"}, info.nHoverColor);
-  out.Decimal({u"nDownColor"}, info.nDownColor);
-  out.Decimal({u"nFontSize"}, info.nFontSize);
-  out.Decimal({u"nBold"}, info.nBold);
-  out.Decimal({u"nUnderline"}, info.nUnderline);
-  out.Decimal({u"nItalic"}, info.nItalic);
-  out.Address({u"szFontName"}, info.szFontName);
+void WriteLines(const PmFontInfo& info, ResultLines& out) {
+  out.Decimal({u"nNormalColor"}, info.normal_color);
+  out.Decimal({u"nHoverColor"}, info.hover_color);
+  out.Decimal({u"nDownColor"}, info.down_color);
+  out.Decimal({u"nFontSize"}, info.font_size);
+  out.Decimal({u"nBold"}, info.bold);
+  out.Decimal({u"nUnderline"}, info.underline);
+  out.Decimal({u"nItalic"}, info.italic);
+  out.Address({u"szFontName"}, info.font_name);
 }
 
 // The most lines a record writes.
@@ -57,7 +57,7 @@ constexpr size_t kMostLines = 8;
 // new list of its lines. A false answer leaves the host's variable as it is.
 template <class Record, class Request>
 ZvxBool ListResult(ZvxList** list, Request&& request) {
-  TPMPromParse* engine = Engine();
+  PmEngine* engine = Engine();
   if (engine == nullptr || list == nullptr) return 0;
   Record record;
   if (!request(*engine, record)) return 0;
@@ -78,10 +78,10 @@ const ZvxChar* HandOutText(std::u16string& slot, std::u16string text) {
 const ZvxChar kEmptyText[1] = {0};
 
 // A record request on the chosen need; false without an engine.
-ZvxBool RecordRequest(bool (TPMPromParse::*request)(int32_t), int32_t nType) noexcept {
+ZvxBool RecordRequest(bool (PmEngine::*request)(int32_t), int32_t type) noexcept {
   return Guarded<ZvxBool>(0, [&] {
-    TPMPromParse* engine = Engine();
-    return static_cast<ZvxBool>(engine != nullptr && (engine->*request)(nType));
+    PmEngine* engine = Engine();
+    return static_cast<ZvxBool>(engine != nullptr && (engine->*request)(type));
   });
 }
 
@@ -90,7 +90,7 @@ ZvxBool RecordRequest(bool (TPMPromParse::*request)(int32_t), int32_t nType) noe
 
 using zvxpp::Guarded;
 using zvxpp::GuardedVoid;
-using zvxpp::TPMPromParse;
+using zvxpp::PmEngine;
 
 extern "C" {
 
@@ -106,36 +106,36 @@ ZVXPP_API void PM_UnLoad(void) {
 
 ZVXPP_API ZvxBool PM_IsShow(void) {
   return Guarded<ZvxBool>(0, [] {
-    TPMPromParse* engine = zvxpp::Engine();
+    PmEngine* engine = zvxpp::Engine();
     return static_cast<ZvxBool>(engine != nullptr && engine->IsShow());
   });
 }
 
 ZVXPP_API ZvxBool PM_IsShowTip(void) {
   return Guarded<ZvxBool>(0, [] {
-    TPMPromParse* engine = zvxpp::Engine();
+    PmEngine* engine = zvxpp::Engine();
     return static_cast<ZvxBool>(engine != nullptr && engine->IsShowTip());
   });
 }
 
-ZVXPP_API ZvxBool PM_GetImage(ZvxList** list, int32_t flag4, int32_t nType) {
+ZVXPP_API ZvxBool PM_GetImage(ZvxList** list, int32_t flag4, int32_t type) {
   return Guarded<ZvxBool>(0, [&] {
-    return zvxpp::ListResult<zvxpp::TPMImageInfo>(
-        list, [&](TPMPromParse& engine, zvxpp::TPMImageInfo& info) { return engine.GetImage(info, flag4, nType); });
+    return zvxpp::ListResult<zvxpp::PmImageInfo>(
+        list, [&](PmEngine& engine, zvxpp::PmImageInfo& info) { return engine.GetImage(info, flag4, type); });
   });
 }
 
-ZVXPP_API ZvxBool PM_GetText(ZvxList** list, int32_t flag4, int32_t nType) {
+ZVXPP_API ZvxBool PM_GetText(ZvxList** list, int32_t flag4, int32_t type) {
   return Guarded<ZvxBool>(0, [&] {
-    return zvxpp::ListResult<zvxpp::TPMTextInfo>(
-        list, [&](TPMPromParse& engine, zvxpp::TPMTextInfo& info) { return engine.GetText(info, flag4, nType); });
+    return zvxpp::ListResult<zvxpp::PmTextInfo>(
+        list, [&](PmEngine& engine, zvxpp::PmTextInfo& info) { return engine.GetText(info, flag4, type); });
   });
 }
 
-ZVXPP_API ZvxBool PM_GetFont(ZvxList** list, int32_t flag4, int32_t nType) {
+ZVXPP_API ZvxBool PM_GetFont(ZvxList** list, int32_t flag4, int32_t type) {
   return Guarded<ZvxBool>(0, [&] {
-    return zvxpp::ListResult<zvxpp::TPMFontInfo>(
-        list, [&](TPMPromParse& engine, zvxpp::TPMFontInfo& info) { return engine.GetFont(info, flag4, nType); });
+    return zvxpp::ListResult<zvxpp::PmFontInfo>(
+        list, [&](PmEngine& engine, zvxpp::PmFontInfo& info) { return engine.GetFont(info, flag4, type); });
   });
 }
 
@@ -143,47 +143,47 @@ ZVXPP_API void PM_FreeList(ZvxList** list) {
   GuardedVoid([&] { zvxpp::FreeHostList(list); });
 }
 
-ZVXPP_API int32_t PM_GetPromSwitch(int32_t nType) {
+ZVXPP_API int32_t PM_GetPromSwitch(int32_t type) {
   return Guarded<int32_t>(0, [&] {
-    TPMPromParse* engine = zvxpp::Engine();
-    return engine == nullptr ? 0 : engine->GetPromSwitch(nType);
+    PmEngine* engine = zvxpp::Engine();
+    return engine == nullptr ? 0 : engine->GetPromSwitch(type);
   });
 }
 
-ZVXPP_API const ZvxChar* PM_GetUrl(int32_t nType) {
+ZVXPP_API const ZvxChar* PM_GetUrl(int32_t type) {
   return Guarded<const ZvxChar*>(zvxpp::kEmptyText, [&] {
-    TPMPromParse* engine = zvxpp::Engine();
+    PmEngine* engine = zvxpp::Engine();
     if (engine == nullptr) return zvxpp::kEmptyText;
-    return zvxpp::HandOutText(engine->F_UrlText, engine->GetUrl(nType));
+    return zvxpp::HandOutText(engine->url_text_, engine->GetUrl(type));
   });
 }
 
-ZVXPP_API const ZvxChar* PM_GetStat(int32_t nType) {
+ZVXPP_API const ZvxChar* PM_GetStat(int32_t type) {
   return Guarded<const ZvxChar*>(zvxpp::kEmptyText, [&] {
-    TPMPromParse* engine = zvxpp::Engine();
+    PmEngine* engine = zvxpp::Engine();
     if (engine == nullptr) return zvxpp::kEmptyText;
-    return zvxpp::HandOutText(engine->F_StatText, engine->GetStat(nType));
+    return zvxpp::HandOutText(engine->stat_text_, engine->GetStat(type));
   });
 }
 
-ZVXPP_API ZvxBool PM_WriteShowW(int32_t nType) { return zvxpp::RecordRequest(&TPMPromParse::WriteShowW, nType); }
+ZVXPP_API ZvxBool PM_WriteShowW(int32_t type) { return zvxpp::RecordRequest(&PmEngine::WriteShowW, type); }
 
-ZVXPP_API ZvxBool PM_WriteClickedW(int32_t nType) {
-  return zvxpp::RecordRequest(&TPMPromParse::WriteClickedW, nType);
+ZVXPP_API ZvxBool PM_WriteClickedW(int32_t type) {
+  return zvxpp::RecordRequest(&PmEngine::WriteClickedW, type);
 }
 
-ZVXPP_API ZvxBool PM_ReadShowR(int32_t nType) { return zvxpp::RecordRequest(&TPMPromParse::ReadShowR, nType); }
+ZVXPP_API ZvxBool PM_ReadShowR(int32_t type) { return zvxpp::RecordRequest(&PmEngine::ReadShowR, type); }
 
-ZVXPP_API ZvxBool PM_ReadClickedR(int32_t nType) {
-  return zvxpp::RecordRequest(&TPMPromParse::ReadClickedR, nType);
+ZVXPP_API ZvxBool PM_ReadClickedR(int32_t type) {
+  return zvxpp::RecordRequest(&PmEngine::ReadClickedR, type);
 }
 
-ZVXPP_API ZvxBool PM_WriteDeleteW(int32_t nType) {
-  return zvxpp::RecordRequest(&TPMPromParse::WriteDeleteW, nType);
+ZVXPP_API ZvxBool PM_WriteDeleteW(int32_t type) {
+  return zvxpp::RecordRequest(&PmEngine::WriteDeleteW, type);
 }
 
-ZVXPP_API ZvxBool PM_WriteMiniTipCloseW(int32_t nType) {
-  return zvxpp::RecordRequest(&TPMPromParse::WriteMiniTipCloseW, nType);
+ZVXPP_API ZvxBool PM_WriteMiniTipCloseW(int32_t type) {
+  return zvxpp::RecordRequest(&PmEngine::WriteMiniTipCloseW, type);
 }
 
 }  // extern "C"

@@ -205,13 +205,13 @@ FormatSettings MakeDateTimeFormat() {
 }  // namespace
 
 const FormatSettings& IniDateTimeFormat() {
-  static const FormatSettings format = MakeDateTimeFormat();
-  return format;
+  static const FormatSettings kFormat = MakeDateTimeFormat();
+  return kFormat;
 }
 
 const FormatSettings& IniNumberFormat() {
-  static const FormatSettings format;
-  return format;
+  static const FormatSettings kFormat;
+  return kFormat;
 }
 
 std::optional<double> TryEncodeDate(int year, int month, int day) {

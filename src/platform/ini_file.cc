@@ -139,8 +139,8 @@ std::u16string StoredLine(std::u16string_view line) {
 }
 
 // The sections of `text`, appended to `sections`.
-void AppendSections(TIniHashedStringList& sections, std::u16string_view text) {
-  TIniHashedStringList* current = nullptr;
+void AppendSections(IniSectionList& sections, std::u16string_view text) {
+  IniSectionList* current = nullptr;
   LineCursor cursor(text);
   std::u16string_view line;
   std::u16string_view section;
@@ -148,7 +148,7 @@ void AppendSections(TIniHashedStringList& sections, std::u16string_view text) {
     switch (KindOf(line, &section)) {
       case LineKind::kIgnored: break;
       case LineKind::kSection: {
-        auto lines = std::make_unique<TIniHashedStringList>(/*case_sensitive=*/false);
+        auto lines = std::make_unique<IniSectionList>(/*case_sensitive=*/false);
         lines->Reserve(kTypicalSectionLines);
         current = lines.get();
         sections.AddObject(std::u16string(section), std::move(lines));
@@ -166,12 +166,12 @@ void AppendLine(std::vector<uint8_t>& out, std::u16string_view text) {
   AppendUtf16Le(out, u"\r\n");
 }
 
-std::vector<uint8_t> Preamble(TEncoding encoding) {
+std::vector<uint8_t> Preamble(TextEncoding encoding) {
   switch (encoding) {
-    case TEncoding::kUtf8: return {0xEF, 0xBB, 0xBF};
-    case TEncoding::kUtf16Le: return {0xFF, 0xFE};
-    case TEncoding::kUtf16Be: return {0xFE, 0xFF};
-    case TEncoding::kAnsi: return {};
+    case TextEncoding::kUtf8: return {0xEF, 0xBB, 0xBF};
+    case TextEncoding::kUtf16Le: return {0xFF, 0xFE};
+    case TextEncoding::kUtf16Be: return {0xFE, 0xFF};
+    case TextEncoding::kAnsi: return {};
   }
   return {};
 }
@@ -206,10 +206,10 @@ os::Status CreateFolderPath(const std::u16string& dir) {
 }
 
 // ForceDirectoriesSafe with the error of the last failed attempt.
-os::Status ForceFolder(std::u16string_view Dir) {
-  if (Dir.empty() || Dir == u"\\" || Dir == u".\\") return os::kErrorSuccess;
-  if (Dir.size() > kMaxFolderPathLength) return os::kErrorFilenameTooLong;
-  std::u16string dir(Dir);
+os::Status ForceFolder(std::u16string_view folder) {
+  if (folder.empty() || folder == u"\\" || folder == u".\\") return os::kErrorSuccess;
+  if (folder.size() > kMaxFolderPathLength) return os::kErrorFilenameTooLong;
+  std::u16string dir(folder);
   while (dir.size() > 1 && IsPathDelimiter(dir.back()) && dir[dir.size() - 2] != u':') dir.pop_back();
   auto& os = os::Files();
   os::Status status = os::kErrorPathNotFound;
@@ -223,9 +223,9 @@ os::Status ForceFolder(std::u16string_view Dir) {
 
 }  // namespace
 
-// ---- TIniHashedStringList ---------------------------------------------------
+// ---- IniSectionList ---------------------------------------------------
 
-void TIniHashedStringList::Index::Add(std::u16string key, int32_t position) {
+void IniSectionList::Index::Add(std::u16string key, int32_t position) {
   auto [it, inserted] = slots.try_emplace(std::move(key), Slot{position, 1});
   if (!inserted) {
     ++it->second.count;
@@ -233,7 +233,7 @@ void TIniHashedStringList::Index::Add(std::u16string key, int32_t position) {
   }
 }
 
-bool TIniHashedStringList::Index::Remove(const std::u16string& key, int32_t position) {
+bool IniSectionList::Index::Remove(const std::u16string& key, int32_t position) {
   auto it = slots.find(key);
   if (it == slots.end()) return false;
   if (it->second.count == 1) {
@@ -244,31 +244,31 @@ bool TIniHashedStringList::Index::Remove(const std::u16string& key, int32_t posi
   return it->second.first != position;  // else the next line of that key is unknown
 }
 
-TIniHashedStringList::TIniHashedStringList(bool case_sensitive) : case_sensitive_(case_sensitive) {}
+IniSectionList::IniSectionList(bool case_sensitive) : case_sensitive_(case_sensitive) {}
 
-TIniHashedStringList::~TIniHashedStringList() = default;
+IniSectionList::~IniSectionList() = default;
 
-std::u16string_view TIniHashedStringList::Names(int32_t index) const {
+std::u16string_view IniSectionList::Names(int32_t index) const {
   std::u16string_view line = items_[index].text;
   size_t equals = line.find(u'=');
   return equals == std::u16string_view::npos ? std::u16string_view() : line.substr(0, equals);
 }
 
-std::u16string_view TIniHashedStringList::ValueFromIndex(int32_t index) const {
+std::u16string_view IniSectionList::ValueFromIndex(int32_t index) const {
   std::u16string_view line = items_[index].text;
   size_t equals = line.find(u'=');
   return equals == std::u16string_view::npos ? std::u16string_view() : line.substr(equals + 1);
 }
 
-std::u16string TIniHashedStringList::Fold(std::u16string_view text) const {
+std::u16string IniSectionList::Fold(std::u16string_view text) const {
   return case_sensitive_ ? std::u16string(text) : FoldUpper(text);
 }
 
-void TIniHashedStringList::Changed() {
+void IniSectionList::Changed() {
   if (on_change_) on_change_();
 }
 
-void TIniHashedStringList::Put(int32_t index, std::u16string line) {
+void IniSectionList::Put(int32_t index, std::u16string line) {
   std::u16string old = std::move(items_[index].text);
   items_[index].text = std::move(line);
   const std::u16string& now = items_[index].text;
@@ -297,7 +297,7 @@ void TIniHashedStringList::Put(int32_t index, std::u16string line) {
   Changed();
 }
 
-int32_t TIniHashedStringList::AddObject(std::u16string line, std::unique_ptr<TIniHashedStringList> object) {
+int32_t IniSectionList::AddObject(std::u16string line, std::unique_ptr<IniSectionList> object) {
   int32_t position = Count();
   items_.push_back(Item{std::move(line), std::move(object)});
   const std::u16string& added = items_.back().text;
@@ -314,21 +314,21 @@ int32_t TIniHashedStringList::AddObject(std::u16string line, std::unique_ptr<TIn
   return position;
 }
 
-void TIniHashedStringList::AddStr(std::u16string line) {
+void IniSectionList::AddStr(std::u16string line) {
   items_.push_back(Item{std::move(line), nullptr});
   if (line_index_.valid || line_index_.scanned) line_index_.Invalidate();
   if (name_index_.valid || name_index_.scanned) name_index_.Invalidate();
   Changed();
 }
 
-void TIniHashedStringList::Delete(int32_t index) {
+void IniSectionList::Delete(int32_t index) {
   items_.erase(items_.begin() + index);
   line_index_.Invalidate();
   name_index_.Invalidate();
   Changed();
 }
 
-void TIniHashedStringList::Clear() {
+void IniSectionList::Clear() {
   if (items_.empty()) return;
   items_.clear();
   line_index_.Invalidate();
@@ -336,7 +336,7 @@ void TIniHashedStringList::Clear() {
   Changed();
 }
 
-void TIniHashedStringList::BuildIndex(Index& index, bool by_name) {
+void IniSectionList::BuildIndex(Index& index, bool by_name) {
   index.slots.clear();
   index.slots.reserve(items_.size());
   for (int32_t i = 0; i < Count(); ++i) {
@@ -345,11 +345,11 @@ void TIniHashedStringList::BuildIndex(Index& index, bool by_name) {
   index.valid = true;
 }
 
-bool TIniHashedStringList::SameKey(std::u16string_view a, std::u16string_view b) const {
+bool IniSectionList::SameKey(std::u16string_view a, std::u16string_view b) const {
   return case_sensitive_ ? a == b : SameIgnoringCase(a, b);
 }
 
-int32_t TIniHashedStringList::Scan(std::u16string_view key, bool by_name) const {
+int32_t IniSectionList::Scan(std::u16string_view key, bool by_name) const {
   for (int32_t i = 0; i < Count(); ++i) {
     auto line_key = KeyOfLine(items_[i].text, by_name);
     if (line_key && SameKey(*line_key, key)) return i;
@@ -357,7 +357,7 @@ int32_t TIniHashedStringList::Scan(std::u16string_view key, bool by_name) const 
   return -1;
 }
 
-int32_t TIniHashedStringList::Lookup(Index& index, std::u16string_view key, bool by_name) {
+int32_t IniSectionList::Lookup(Index& index, std::u16string_view key, bool by_name) {
   if (!index.valid) {
     if (!index.scanned) {
       index.scanned = true;
@@ -369,168 +369,168 @@ int32_t TIniHashedStringList::Lookup(Index& index, std::u16string_view key, bool
   return it == index.slots.end() ? -1 : it->second.first;
 }
 
-int32_t TIniHashedStringList::IndexOf(std::u16string_view line) { return Lookup(line_index_, line, false); }
+int32_t IniSectionList::IndexOf(std::u16string_view line) { return Lookup(line_index_, line, false); }
 
-int32_t TIniHashedStringList::IndexOfName(std::u16string_view name) { return Lookup(name_index_, name, true); }
+int32_t IniSectionList::IndexOfName(std::u16string_view name) { return Lookup(name_index_, name, true); }
 
-// ---- TSafeIniFile -----------------------------------------------------------
+// ---- IniFile -----------------------------------------------------------
 
-TSafeIniFile::TSafeIniFile() : TSafeIniFile(u"", std::nullopt) {}
+IniFile::IniFile() : IniFile(u"", std::nullopt) {}
 
-TSafeIniFile::TSafeIniFile(std::u16string_view FilePath, std::optional<TEncoding> AEncoding)
-    : FFilePath(FilePath), FSections(std::make_unique<TIniHashedStringList>(/*case_sensitive=*/false)) {
-  if (!FFilePath.empty()) {
-    LoadFromFile(FFilePath);
-    if (LoadSaveFile_LastError == 0 && FLoadFoundNoFile) CreateMissingFile(AEncoding);
-    if (LoadSaveFile_LastError != 0) FIniLoadFailed = true;
+IniFile::IniFile(std::u16string_view file_path, std::optional<TextEncoding> encoding)
+    : file_path_(file_path), sections_(std::make_unique<IniSectionList>(/*case_sensitive=*/false)) {
+  if (!file_path_.empty()) {
+    LoadFromFile(file_path_);
+    if (last_load_save_error_ == 0 && load_found_no_file_) CreateMissingFile(encoding);
+    if (last_load_save_error_ != 0) load_failed_ = true;
   }
   // From here on, a change to the list of sections marks the document
   // changed and forgets the last section found.
-  FTrackChanges = true;
-  FSections->SetOnChange([this] { SectionsChanged(); });
+  track_changes_ = true;
+  sections_->SetOnChange([this] { SectionsChanged(); });
 }
 
-void TSafeIniFile::SectionsChanged() {
-  if (!FTrackChanges) return;
-  FIniChanged = true;
-  FSections_LastFndId = -1;
-  FSections_LastFnd.clear();
+void IniFile::SectionsChanged() {
+  if (!track_changes_) return;
+  changed_ = true;
+  last_found_section_index_ = -1;
+  last_found_section_.clear();
 }
 
-TSafeIniFile::~TSafeIniFile() {
+IniFile::~IniFile() {
   try {
-    if (!FIniLoadFailed && FIniChanged) UpdateFile();
+    if (!load_failed_ && changed_) UpdateFile();
   } catch (...) {
     // A save at destruction fails silently, as any failed save.
   }
 }
 
-void TSafeIniFile::CreateMissingFile(std::optional<TEncoding> encoding) {
+void IniFile::CreateMissingFile(std::optional<TextEncoding> encoding) {
   auto& os = os::Files();
-  std::u16string dir = ExtractFileDir(FFilePath);
+  std::u16string dir = ExtractFileDir(file_path_);
   if (os::Status folder = ForceFolder(dir); !folder.ok()) {
     // Nothing can be kept there: the object reads as empty and never saves.
-    LoadSaveFile_LastError = folder.error();
+    last_load_save_error_ = folder.error();
     return;
   }
-  if (encoding) FEncoding = encoding;
+  if (encoding) encoding_ = encoding;
   std::vector<uint8_t> preamble = encoding ? Preamble(*encoding) : std::vector<uint8_t>();
   if (preamble.empty()) {
-    os.CreateEmptyFile(FFilePath);
+    os.CreateEmptyFile(file_path_);
   } else {
-    os.WriteWholeFile(FFilePath, preamble, os::WriteMode::kCreateNew);
+    os.WriteWholeFile(file_path_, preamble, os::WriteMode::kCreateNew);
   }
 }
 
-std::u16string TSafeIniFile::DecodeFileText(std::span<const uint8_t> bytes) const {
+std::u16string IniFile::DecodeFileText(std::span<const uint8_t> bytes) const {
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
     return Utf8ToUtf16(bytes.subspan(3));
   }
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Utf16LeToString(bytes.subspan(2));
   if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Utf16BeToString(bytes.subspan(2));
-  switch (FEncoding.value_or(TEncoding::kAnsi)) {
-    case TEncoding::kUtf8: return Utf8ToUtf16(bytes);
-    case TEncoding::kUtf16Le: return Utf16LeToString(bytes);
-    case TEncoding::kUtf16Be: return Utf16BeToString(bytes);
-    case TEncoding::kAnsi: break;
+  switch (encoding_.value_or(TextEncoding::kAnsi)) {
+    case TextEncoding::kUtf8: return Utf8ToUtf16(bytes);
+    case TextEncoding::kUtf16Le: return Utf16LeToString(bytes);
+    case TextEncoding::kUtf16Be: return Utf16BeToString(bytes);
+    case TextEncoding::kAnsi: break;
   }
   // Every ANSI code page keeps ASCII as it is.
   if (IsAscii(bytes)) return AsciiBytesToUtf16(bytes);
   return os::System().DecodeAnsi(bytes);
 }
 
-void TSafeIniFile::LoadFromFile(std::u16string_view FileName) {
-  LoadSaveFile_LastError = 0;
-  FLoadFoundNoFile = false;
+void IniFile::LoadFromFile(std::u16string_view file_name) {
+  last_load_save_error_ = 0;
+  load_found_no_file_ = false;
   try {
     auto& os = os::Files();
-    std::u16string name(FileName);
+    std::u16string name(file_name);
     auto bytes = os.ReadWholeFile(name);
     if (!bytes) {
       if (!os.FileExists(name)) {
-        FLoadFoundNoFile = true;
+        load_found_no_file_ = true;
         Clear();
         return;
       }
-      LoadSaveFile_LastError = bytes.error();
+      last_load_save_error_ = bytes.error();
       return;
     }
     ParseText(DecodeFileText(*bytes));
   } catch (const std::bad_alloc&) {
-    LoadSaveFile_LastError = os::kErrorNotEnoughMemory;
+    last_load_save_error_ = os::kErrorNotEnoughMemory;
   }
 }
 
-void TSafeIniFile::LoadFromStream(std::span<const uint8_t> Stream) {
+void IniFile::LoadFromStream(std::span<const uint8_t> stream) {
   try {
-    ParseText(DecodeFileText(Stream));
+    ParseText(DecodeFileText(stream));
   } catch (const std::bad_alloc&) {
     // Errors of a stream load are ignored.
   }
 }
 
-void TSafeIniFile::SetStrings(const std::vector<std::u16string>& List) {
+void IniFile::SetStrings(const std::vector<std::u16string>& list) {
   std::u16string text;
-  for (const auto& line : List) {
+  for (const auto& line : list) {
     text += line;
     text += u'\n';
   }
   ParseText(std::move(text));
 }
 
-void TSafeIniFile::ParseText(std::u16string text) {
+void IniFile::ParseText(std::u16string text) {
   Clear();
   if (HasSection(text)) {
-    FPendingText = std::move(text);
-    FPendingRead = false;
+    pending_text_ = std::move(text);
+    pending_read_ = false;
     SectionsChanged();
   }
   // With two sections of one name, a cache left on the last one would send
   // writes to the second while reads find the first.
-  FSections_LastFndId = -1;
-  FSections_LastFnd.clear();
+  last_found_section_index_ = -1;
+  last_found_section_.clear();
 }
 
-void TSafeIniFile::EnsureParsed() const {
-  if (!FPendingText) return;
-  std::u16string text = std::move(*FPendingText);
-  FPendingText.reset();
+void IniFile::EnsureParsed() const {
+  if (!pending_text_) return;
+  std::u16string text = std::move(*pending_text_);
+  pending_text_.reset();
   // The document holds these sections already: building them is no change.
   struct Quiet {
-    TIniHashedStringList& list;
+    IniSectionList& list;
     std::function<void()> on_change;
     ~Quiet() { list.SetOnChange(std::move(on_change)); }
-  } quiet{*FSections, FSections->SetOnChange(nullptr)};
-  AppendSections(*FSections, text);
+  } quiet{*sections_, sections_->SetOnChange(nullptr)};
+  AppendSections(*sections_, text);
 }
 
-bool TSafeIniFile::ReadPendingText() {
-  if (!FPendingText) return false;
-  if (!FPendingRead) {
-    FPendingRead = true;
+bool IniFile::ReadPendingText() {
+  if (!pending_text_) return false;
+  if (!pending_read_) {
+    pending_read_ = true;
     return true;
   }
   EnsureParsed();  // looked up again: the lines pay off
   return false;
 }
 
-std::optional<std::u16string_view> TSafeIniFile::FindPendingValue(std::u16string_view Section,
-                                                                  std::u16string_view Ident) const {
-  LineCursor cursor(*FPendingText);
+std::optional<std::u16string_view> IniFile::FindPendingValue(std::u16string_view section,
+                                                                  std::u16string_view ident) const {
+  LineCursor cursor(*pending_text_);
   std::u16string_view line;
-  std::u16string_view section;
+  std::u16string_view line_section;
   bool inside = false;
   while (cursor.Next(&line)) {
-    switch (KindOf(line, &section)) {
+    switch (KindOf(line, &line_section)) {
       case LineKind::kIgnored: break;
       case LineKind::kSection:
         if (inside) return std::nullopt;  // the first section of that name has ended
-        inside = SameIgnoringCase(section, Section);
+        inside = SameIgnoringCase(line_section, section);
         break;
       case LineKind::kEntry: {
         if (!inside) break;
         size_t equals = line.find(u'=');
-        if (equals != std::u16string_view::npos && SameIgnoringCase(Trim(line.substr(0, equals)), Ident)) {
+        if (equals != std::u16string_view::npos && SameIgnoringCase(Trim(line.substr(0, equals)), ident)) {
           return Trim(line.substr(equals + 1));
         }
         break;
@@ -540,47 +540,47 @@ std::optional<std::u16string_view> TSafeIniFile::FindPendingValue(std::u16string
   return std::nullopt;
 }
 
-void TSafeIniFile::GetStrings(std::vector<std::u16string>& List) const {
+void IniFile::GetStrings(std::vector<std::u16string>& list) const {
   EnsureParsed();
-  List.clear();
-  for (int32_t i = 0; i < FSections->Count(); ++i) {
-    List.push_back(u"[" + FSections->Strings(i) + u"]");
-    const TIniHashedStringList* lines = FSections->Objects(i);
-    for (int32_t j = 0; j < lines->Count(); ++j) List.push_back(lines->Strings(j));
-    List.emplace_back();
+  list.clear();
+  for (int32_t i = 0; i < sections_->Count(); ++i) {
+    list.push_back(u"[" + sections_->Strings(i) + u"]");
+    const IniSectionList* lines = sections_->Objects(i);
+    for (int32_t j = 0; j < lines->Count(); ++j) list.push_back(lines->Strings(j));
+    list.emplace_back();
   }
 }
 
-void TSafeIniFile::SaveToStream(std::vector<uint8_t>& Stream) const {
+void IniFile::SaveToStream(std::vector<uint8_t>& stream) const {
   EnsureParsed();
   size_t chars = 0;
-  for (int32_t i = 0; i < FSections->Count(); ++i) {
-    const TIniHashedStringList* lines = FSections->Objects(i);
-    chars += FSections->Strings(i).size() + 6;
+  for (int32_t i = 0; i < sections_->Count(); ++i) {
+    const IniSectionList* lines = sections_->Objects(i);
+    chars += sections_->Strings(i).size() + 6;
     for (int32_t j = 0; j < lines->Count(); ++j) chars += lines->Strings(j).size() + 2;
   }
-  Stream.clear();
-  Stream.reserve(2 + chars * 2);
-  Stream.assign({0xFF, 0xFE});
-  for (int32_t i = 0; i < FSections->Count(); ++i) {
-    AppendUtf16Le(Stream, u"[");
-    AppendUtf16Le(Stream, FSections->Strings(i));
-    AppendLine(Stream, u"]");
-    const TIniHashedStringList* lines = FSections->Objects(i);
-    for (int32_t j = 0; j < lines->Count(); ++j) AppendLine(Stream, lines->Strings(j));
-    AppendLine(Stream, u"");
+  stream.clear();
+  stream.reserve(2 + chars * 2);
+  stream.assign({0xFF, 0xFE});
+  for (int32_t i = 0; i < sections_->Count(); ++i) {
+    AppendUtf16Le(stream, u"[");
+    AppendUtf16Le(stream, sections_->Strings(i));
+    AppendLine(stream, u"]");
+    const IniSectionList* lines = sections_->Objects(i);
+    for (int32_t j = 0; j < lines->Count(); ++j) AppendLine(stream, lines->Strings(j));
+    AppendLine(stream, u"");
   }
 }
 
-void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
+void IniFile::SaveToFile(std::u16string_view file_name) {
   try {
     auto& os = os::Files();
-    std::u16string name(FileName);
+    std::u16string name(file_name);
     std::u16string dir = ExtractFileDir(name);
     if (dir.empty()) {
       name = u".\\" + name;
     } else if (os::Status folder = ForceFolder(dir); !folder.ok()) {
-      LoadSaveFile_LastError = folder.error();
+      last_load_save_error_ = folder.error();
       return;
     }
     uint32_t attributes = os.FileAttributes(name);
@@ -591,120 +591,120 @@ void TSafeIniFile::SaveToFile(std::u16string_view FileName) {
     bool cleared = attributes != os::kInvalidFileAttributes && (attributes & kReadOnlyOrHidden) != 0;
     if (cleared) os.ChangeFileAttributes(name, attributes & ~kReadOnlyOrHidden);
 
-    LoadSaveFile_LastError = 0;
+    last_load_save_error_ = 0;
     std::vector<uint8_t> bytes;
     SaveToStream(bytes);
     os::Status written = os.SaveWholeFile(name, bytes);
-    if (!written.ok()) LoadSaveFile_LastError = written.error();
+    if (!written.ok()) last_load_save_error_ = written.error();
     // The file gets back the attributes cleared for the write.
     if (cleared) os.ChangeFileAttributes(name, attributes & kSettableAttributes);
   } catch (const std::bad_alloc&) {
-    LoadSaveFile_LastError = os::kErrorNotEnoughMemory;
+    last_load_save_error_ = os::kErrorNotEnoughMemory;
   }
 }
 
-void TSafeIniFile::UpdateFile() {
-  if (FFilePath.empty()) return;
-  SaveToFile(FFilePath);
-  if (LoadSaveFile_LastError == 0) FIniChanged = false;
+void IniFile::UpdateFile() {
+  if (file_path_.empty()) return;
+  SaveToFile(file_path_);
+  if (last_load_save_error_ == 0) changed_ = false;
 }
 
-void TSafeIniFile::Rename(std::u16string_view FileName, bool /*Reload*/) { FFilePath = std::u16string(FileName); }
+void IniFile::Rename(std::u16string_view file_name, bool /*Reload*/) { file_path_ = std::u16string(file_name); }
 
-void TSafeIniFile::Clear() {
-  if (FPendingText) {
-    FPendingText.reset();
+void IniFile::Clear() {
+  if (pending_text_) {
+    pending_text_.reset();
     SectionsChanged();
   }
-  FSections->Clear();
+  sections_->Clear();
 }
 
-TIniHashedStringList* TSafeIniFile::FindSection(std::u16string_view Section) {
+IniSectionList* IniFile::FindSection(std::u16string_view section) {
   EnsureParsed();
-  int32_t index = FSections->IndexOf(Section);
-  return index >= 0 ? FSections->Objects(index) : nullptr;
+  int32_t index = sections_->IndexOf(section);
+  return index >= 0 ? sections_->Objects(index) : nullptr;
 }
 
-int32_t TSafeIniFile::AddSection(std::u16string_view Name) {
-  auto lines = std::make_unique<TIniHashedStringList>(/*case_sensitive=*/false);
+int32_t IniFile::AddSection(std::u16string_view name) {
+  auto lines = std::make_unique<IniSectionList>(/*case_sensitive=*/false);
   lines->Reserve(kTypicalSectionLines);
-  int32_t index = FSections->AddObject(std::u16string(Name), std::move(lines));
-  FSections_LastFnd = std::u16string(Name);
-  FSections_LastFndId = index;
+  int32_t index = sections_->AddObject(std::u16string(name), std::move(lines));
+  last_found_section_ = std::u16string(name);
+  last_found_section_index_ = index;
   return index;
 }
 
-std::u16string TSafeIniFile::ReadString(std::u16string_view Section, std::u16string_view Ident,
-                                        std::u16string_view Default) {
-  if (ReadPendingText()) return std::u16string(FindPendingValue(Section, Ident).value_or(Default));
-  TIniHashedStringList* lines = FindSection(Section);
-  int32_t index = lines != nullptr ? lines->IndexOfName(Ident) : -1;
-  return std::u16string(index >= 0 ? lines->ValueFromIndex(index) : Default);
+std::u16string IniFile::ReadString(std::u16string_view section, std::u16string_view ident,
+                                        std::u16string_view fallback) {
+  if (ReadPendingText()) return std::u16string(FindPendingValue(section, ident).value_or(fallback));
+  IniSectionList* lines = FindSection(section);
+  int32_t index = lines != nullptr ? lines->IndexOfName(ident) : -1;
+  return std::u16string(index >= 0 ? lines->ValueFromIndex(index) : fallback);
 }
 
-bool TSafeIniFile::ValueExists(std::u16string_view Section, std::u16string_view Ident) {
-  if (ReadPendingText()) return FindPendingValue(Section, Ident).has_value();
-  TIniHashedStringList* lines = FindSection(Section);
-  return lines != nullptr && lines->IndexOfName(Ident) >= 0;
+bool IniFile::ValueExists(std::u16string_view section, std::u16string_view ident) {
+  if (ReadPendingText()) return FindPendingValue(section, ident).has_value();
+  IniSectionList* lines = FindSection(section);
+  return lines != nullptr && lines->IndexOfName(ident) >= 0;
 }
 
-bool TSafeIniFile::SectionExists(std::u16string_view Section) { return FindSection(Section) != nullptr; }
+bool IniFile::SectionExists(std::u16string_view section) { return FindSection(section) != nullptr; }
 
-void TSafeIniFile::ReadSection(std::u16string_view Section, std::vector<std::u16string>& Strings) {
-  Strings.clear();
-  TIniHashedStringList* lines = FindSection(Section);
+void IniFile::ReadSection(std::u16string_view section, std::vector<std::u16string>& strings) {
+  strings.clear();
+  IniSectionList* lines = FindSection(section);
   if (lines == nullptr) return;
   for (int32_t i = 0; i < lines->Count(); ++i) {
-    if (lines->Strings(i).find(u'=') != std::u16string::npos) Strings.emplace_back(lines->Names(i));
+    if (lines->Strings(i).find(u'=') != std::u16string::npos) strings.emplace_back(lines->Names(i));
   }
 }
 
-void TSafeIniFile::ReadSections(std::vector<std::u16string>& Strings) const {
+void IniFile::ReadSections(std::vector<std::u16string>& strings) const {
   EnsureParsed();
-  Strings.clear();
-  for (int32_t i = 0; i < FSections->Count(); ++i) Strings.push_back(FSections->Strings(i));
+  strings.clear();
+  for (int32_t i = 0; i < sections_->Count(); ++i) strings.push_back(sections_->Strings(i));
 }
 
-void TSafeIniFile::WriteString(std::u16string_view Section, std::u16string_view Ident, std::u16string_view Value) {
-  if (HasLineBreak(Section) || HasLineBreak(Ident) || HasLineBreak(Value)) return;
+void IniFile::WriteString(std::u16string_view section, std::u16string_view ident, std::u16string_view value) {
+  if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(value)) return;
   EnsureParsed();
   int32_t index = -1;
-  if (FSections_LastFndId >= 0 && Section == FSections_LastFnd) {
-    index = FSections_LastFndId;
+  if (last_found_section_index_ >= 0 && section == last_found_section_) {
+    index = last_found_section_index_;
   } else {
-    index = FSections->IndexOf(Section);
+    index = sections_->IndexOf(section);
     if (index >= 0) {
-      FSections_LastFnd = std::u16string(Section);
-      FSections_LastFndId = index;
+      last_found_section_ = std::u16string(section);
+      last_found_section_index_ = index;
     } else {
-      index = AddSection(Section);
+      index = AddSection(section);
     }
   }
-  TIniHashedStringList* lines = FSections->Objects(index);
+  IniSectionList* lines = sections_->Objects(index);
   std::u16string line;
-  line.reserve(Ident.size() + 1 + Value.size());
-  line.append(Ident).append(u"=").append(Value);
-  int32_t existing = AllowSameIdent ? -1 : lines->IndexOfName(Ident);
+  line.reserve(ident.size() + 1 + value.size());
+  line.append(ident).append(u"=").append(value);
+  int32_t existing = allow_same_ident_ ? -1 : lines->IndexOfName(ident);
   if (existing >= 0) {
     lines->Put(existing, std::move(line));
   } else {
     lines->Add(std::move(line));
   }
-  FIniChanged = true;
+  changed_ = true;
 }
 
-void TSafeIniFile::DeleteKey(std::u16string_view Section, std::u16string_view Ident) {
-  TIniHashedStringList* lines = FindSection(Section);
-  int32_t index = lines != nullptr ? lines->IndexOfName(Ident) : -1;
+void IniFile::DeleteKey(std::u16string_view section, std::u16string_view ident) {
+  IniSectionList* lines = FindSection(section);
+  int32_t index = lines != nullptr ? lines->IndexOfName(ident) : -1;
   if (index < 0) return;
   lines->Delete(index);
-  FIniChanged = true;
+  changed_ = true;
 }
 
-int32_t TSafeIniFile::ReadInteger(std::u16string_view Section, std::u16string_view Ident, int32_t Default) {
-  std::u16string text = ReadString(Section, Ident, u"");
+int32_t IniFile::ReadInteger(std::u16string_view section, std::u16string_view ident, int32_t fallback) {
+  std::u16string text = ReadString(section, ident, u"");
   if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-    if (text.size() > 10) return Default;
+    if (text.size() > 10) return fallback;
     uint32_t value = 0;
     for (size_t i = 2; i < text.size(); ++i) {
       char16_t c = text[i];
@@ -712,65 +712,65 @@ int32_t TSafeIniFile::ReadInteger(std::u16string_view Section, std::u16string_vi
                   : c >= u'a' && c <= u'f' ? c - u'a' + 10
                   : c >= u'A' && c <= u'F' ? c - u'A' + 10
                                            : -1;
-      if (digit < 0) return Default;
+      if (digit < 0) return fallback;
       value = value * 16 + static_cast<uint32_t>(digit);
     }
     return static_cast<int32_t>(value);
   }
-  return ParseInteger32(text).value_or(Default);
+  return ParseInteger32(text).value_or(fallback);
 }
 
-void TSafeIniFile::WriteInteger(std::u16string_view Section, std::u16string_view Ident, int32_t Value) {
-  WriteString(Section, Ident, AsciiToUtf16(std::to_string(Value)));
+void IniFile::WriteInteger(std::u16string_view section, std::u16string_view ident, int32_t value) {
+  WriteString(section, ident, AsciiToUtf16(std::to_string(value)));
 }
 
-bool TSafeIniFile::ReadBool(std::u16string_view Section, std::u16string_view Ident, bool Default) {
-  return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+bool IniFile::ReadBool(std::u16string_view section, std::u16string_view ident, bool fallback) {
+  return ReadInteger(section, ident, fallback ? 1 : 0) != 0;
 }
 
-void TSafeIniFile::WriteBool(std::u16string_view Section, std::u16string_view Ident, bool Value) {
-  WriteString(Section, Ident, Value ? u"1" : u"0");
+void IniFile::WriteBool(std::u16string_view section, std::u16string_view ident, bool value) {
+  WriteString(section, ident, value ? u"1" : u"0");
 }
 
-void TSafeIniFile::WriteDateTime(std::u16string_view Section, std::u16string_view Name, double Value) {
-  auto text = FormatIniDateTime(Value);
-  if (text) WriteString(Section, Name, *text);
+void IniFile::WriteDateTime(std::u16string_view section, std::u16string_view name, double value) {
+  auto text = FormatIniDateTime(value);
+  if (text) WriteString(section, name, *text);
 }
 
-double TSafeIniFile::ReadDateTime(std::u16string_view Section, std::u16string_view Name, double Default) {
-  std::u16string text = ReadString(Section, Name, u"");
-  if (text.empty()) return Default;
-  return ParseDateTime(text, IniDateTimeFormat()).value_or(Default);
+double IniFile::ReadDateTime(std::u16string_view section, std::u16string_view name, double fallback) {
+  std::u16string text = ReadString(section, name, u"");
+  if (text.empty()) return fallback;
+  return ParseDateTime(text, IniDateTimeFormat()).value_or(fallback);
 }
 
-void TSafeIniFile::WriteFloat(std::u16string_view Section, std::u16string_view Name, double Value) {
-  WriteString(Section, Name, FormatFloatGeneral(Value, IniNumberFormat().decimal_separator));
+void IniFile::WriteFloat(std::u16string_view section, std::u16string_view name, double value) {
+  WriteString(section, name, FormatFloatGeneral(value, IniNumberFormat().decimal_separator));
 }
 
-double TSafeIniFile::ReadFloat(std::u16string_view Section, std::u16string_view Name, double Default) {
-  std::u16string text = ReadString(Section, Name, u"");
-  if (text.empty()) return Default;
+double IniFile::ReadFloat(std::u16string_view section, std::u16string_view name, double fallback) {
+  std::u16string text = ReadString(section, name, u"");
+  if (text.empty()) return fallback;
   for (auto& c : text) {
     if (c == u',') c = u'.';
   }
-  return ParseFloat(text, IniNumberFormat().decimal_separator).value_or(Default);
+  return ParseFloat(text, IniNumberFormat().decimal_separator).value_or(fallback);
 }
 
-void TSafeIniFile::WriteDateTimeAsInt(std::u16string_view Section, std::u16string_view Ident, double Value) {
-  WriteString(Section, Ident, AsciiToUtf16(std::to_string(std::bit_cast<int64_t>(Value))));
+void IniFile::WriteDateTimeAsInt(std::u16string_view section, std::u16string_view ident, double value) {
+  WriteString(section, ident, AsciiToUtf16(std::to_string(std::bit_cast<int64_t>(value))));
 }
 
-double TSafeIniFile::ReadDateTimeFromInt(std::u16string_view Section, std::u16string_view Name, double Default) {
-  auto bits = ParseInteger64(ReadString(Section, Name, u""));
-  return bits ? std::bit_cast<double>(*bits) : Default;
+double IniFile::ReadDateTimeFromInt(std::u16string_view section, std::u16string_view name, double fallback) {
+  auto bits = ParseInteger64(ReadString(section, name, u""));
+  return bits ? std::bit_cast<double>(*bits) : fallback;
 }
 
 // ---- Interrupted saves -------------------------------------------------------
 
-void RecoverInterruptedSaves(std::u16string_view FilePath) {
+void RecoverInterruptedSaves(std::u16string_view file_path) {
   try {
     auto& os = os::Files();
-    std::u16string path(FilePath);
+    std::u16string path(file_path);
     for (const std::u16string& leftover : os.SaveLeftovers(path)) {
       // Newest first: the first whole copy of a missing file takes its place.
       if (os.FileAttributes(path) == os::kInvalidFileAttributes) {
@@ -786,6 +786,6 @@ void RecoverInterruptedSaves(std::u16string_view FilePath) {
 
 // ---- Folders ----------------------------------------------------------------
 
-bool ForceDirectoriesSafe(std::u16string_view Dir) { return ForceFolder(Dir).ok(); }
+bool ForceDirectoriesSafe(std::u16string_view dir) { return ForceFolder(dir).ok(); }
 
 }  // namespace zvxpp

@@ -17,20 +17,20 @@ constexpr uint8_t kByteOrderMark[] = {0xFF, 0xFE};
 
 // The process-wide manager. Plain pointers so that nothing depends on the
 // order of static destruction at unload.
-std::atomic<TLogManage*> g_manager{nullptr};
+std::atomic<LogManager*> g_manager{nullptr};
 
 std::mutex& ManagerCreationLock() {
   static NoDestructor<std::mutex> lock;
   return *lock;
 }
 
-TLogManage& Manager() {
-  TLogManage* manager = g_manager.load(std::memory_order_acquire);
+LogManager& Manager() {
+  LogManager* manager = g_manager.load(std::memory_order_acquire);
   if (manager != nullptr) return *manager;
   std::lock_guard<std::mutex> guard(ManagerCreationLock());
   manager = g_manager.load(std::memory_order_acquire);
   if (manager == nullptr) {
-    manager = new TLogManage();
+    manager = new LogManager();
     g_manager.store(manager, std::memory_order_release);
   }
   return *manager;
@@ -115,12 +115,12 @@ std::u16string FormatLogTimestamp(const os::LocalDateTime& t, std::u16string_vie
   return text;
 }
 
-// ---- TLogObj ---------------------------------------------------------------
+// ---- LogWriter ---------------------------------------------------------------
 
-TLogObj::TLogObj(std::u16string_view ALogFile) {
+LogWriter::LogWriter(std::u16string_view log_file) {
   os::FileService& sys = os::Files();
-  MoudleFileName = os::Process().ModulePath();
-  std::u16string base = ALogFile.empty() ? ChangeFileExt(MoudleFileName, u".log") : std::u16string(ALogFile);
+  module_file_name_ = os::Process().ModulePath();
+  std::u16string base = log_file.empty() ? ChangeFileExt(module_file_name_, u".log") : std::u16string(log_file);
   for (int i = 0; i <= kMaxAlternatives; ++i) {
     std::u16string candidate = i == 0 ? base : ChangeFileExt(base, u"_" + AsciiToUtf16(std::to_string(i)) + u".log");
     const bool existed = sys.FileExists(candidate);
@@ -137,122 +137,122 @@ TLogObj::TLogObj(std::u16string_view ALogFile) {
       }
     }
     // Creates a missing file; never appends through a link planted there.
-    FS = sys.OpenForAppend(candidate);
-    if (FS) {
-      FLogFileName = candidate;
+    file_ = sys.OpenForAppend(candidate);
+    if (file_) {
+      log_file_ = candidate;
       break;
     }
     if (!existed) break;  // a file that cannot be created ends the search
   }
-  if (FS) {
-    int64_t size = FS->Size();
-    FFileSize = size < 0 ? 0 : size;
+  if (file_) {
+    int64_t size = file_->Size();
+    file_size_ = size < 0 ? 0 : size;
   }
 }
 
-TLogObj::~TLogObj() {
-  if (!FS) return;
-  FS.reset();
-  if (FFileSize == 0) os::Files().RemoveFile(FLogFileName);
+LogWriter::~LogWriter() {
+  if (!file_) return;
+  file_.reset();
+  if (file_size_ == 0) os::Files().RemoveFile(log_file_);
 }
 
-void TLogObj::SetFileSizeMax(int32_t value) {
-  std::lock_guard<std::mutex> guard(CS);
-  FFileSizeMax = value;
+void LogWriter::SetFileSizeMax(int32_t value) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  max_file_size_ = value;
 }
-void TLogObj::SetBakLogCount(uint8_t value) {
-  std::lock_guard<std::mutex> guard(CS);
-  FBakLogCount = value;
+void LogWriter::SetBakLogCount(uint8_t value) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  backup_count_ = value;
 }
-void TLogObj::SetWriteDT(bool value) {
-  std::lock_guard<std::mutex> guard(CS);
-  FWriteDT = value;
-}
-
-std::u16string TLogObj::BackupName(int n) const {
-  return FLogFileName + u".bak" + AsciiToUtf16(std::to_string(n));
+void LogWriter::SetWriteDT(bool value) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  write_date_time_ = value;
 }
 
-void TLogObj::Rotate() {
+std::u16string LogWriter::BackupName(int n) const {
+  return log_file_ + u".bak" + AsciiToUtf16(std::to_string(n));
+}
+
+void LogWriter::Rotate() {
   os::FileService& sys = os::Files();
-  if (FBakLogCount > 0) {
-    std::u16string oldest = BackupName(FBakLogCount);
+  if (backup_count_ > 0) {
+    std::u16string oldest = BackupName(backup_count_);
     if (sys.FileExists(oldest)) sys.RemoveFile(oldest);
-    for (int n = FBakLogCount - 1; n >= 1; --n) {
+    for (int n = backup_count_ - 1; n >= 1; --n) {
       std::u16string from = BackupName(n);
       if (sys.FileExists(from)) sys.RenameFile(from, BackupName(n + 1));
     }
-    sys.CopyWholeFile(FLogFileName, BackupName(1));
+    sys.CopyWholeFile(log_file_, BackupName(1));
   }
-  if (FS->Truncate()) FFileSize = 0;
+  if (file_->Truncate()) file_size_ = 0;
 }
 
-bool TLogObj::WriteLog(std::u16string_view LogContent) {
-  std::lock_guard<std::mutex> guard(CS);
-  if (!FS) return false;
-  if (FFileSize >= FFileSizeMax) Rotate();
-  if (FFileSize == 0) {
-    if (!FS->Append(kByteOrderMark)) return false;
-    FFileSize = 2;
+bool LogWriter::WriteLog(std::u16string_view log_content) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!file_) return false;
+  if (file_size_ >= max_file_size_) Rotate();
+  if (file_size_ == 0) {
+    if (!file_->Append(kByteOrderMark)) return false;
+    file_size_ = 2;
   }
   std::u16string line;
-  if (FWriteDT) {
+  if (write_date_time_) {
     line = FormatLogTimestamp(os::Process().LocalNow(), os::System().TimeSeparator());
   }
-  line += EscapeLineBreaks(LogContent);
+  line += EscapeLineBreaks(log_content);
   line += u"\r\n";
   std::string bytes = StringToUtf16Le(line);
-  if (!FS->Append(AsBytes(bytes))) return false;
-  FFileSize += static_cast<int64_t>(bytes.size());
+  if (!file_->Append(AsBytes(bytes))) return false;
+  file_size_ += static_cast<int64_t>(bytes.size());
   return true;
 }
 
-// ---- TLogManage ------------------------------------------------------------
+// ---- LogManager ------------------------------------------------------------
 
-TLogManage::~TLogManage() = default;
+LogManager::~LogManager() = default;
 
-void TLogManage::WriteToLog(std::u16string_view LogContent, bool IsDetail) {
-  if (IsDetail) {
+void LogManager::WriteToLog(std::u16string_view log_content, bool is_detail) {
+  if (is_detail) {
     const std::u16string flag_file = JoinPath(ExtractFileDir(os::Process().HostExecutablePath()), kDetailFlagFile);
     if (!os::Files().FileExists(flag_file)) return;
   }
-  std::lock_guard<std::mutex> guard(FCS);
+  std::lock_guard<std::mutex> guard(mutex_);
   try {
-    if (!FLogObj) {
-      FLogObj = std::make_unique<TLogObj>(FLogFile);
-      FLogObj->SetBakLogCount(FBakLogCount);
-      FLogObj->SetWriteDT(FWriteDT);
-      FLogObj->SetFileSizeMax(FFileSizeMax);
+    if (!writer_) {
+      writer_ = std::make_unique<LogWriter>(log_file_);
+      writer_->SetBakLogCount(backup_count_);
+      writer_->SetWriteDT(write_date_time_);
+      writer_->SetFileSizeMax(max_file_size_);
     }
-    bool written = FLogObj->IsOpen() && FLogObj->WriteLog(LogContent);
-    if (!written || FShareWrite) FLogObj.reset();
+    bool written = writer_->IsOpen() && writer_->WriteLog(log_content);
+    if (!written || share_write_) writer_.reset();
   } catch (...) {
-    FLogObj.reset();  // the line is lost; the caller never notices
+    writer_.reset();  // the line is lost; the caller never notices
   }
 }
 
-void TLogManage::SetBakLogCount(uint8_t value) {
-  std::lock_guard<std::mutex> guard(FCS);
-  FBakLogCount = value;
-  if (FLogObj) FLogObj->SetBakLogCount(value);
+void LogManager::SetBakLogCount(uint8_t value) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  backup_count_ = value;
+  if (writer_) writer_->SetBakLogCount(value);
 }
 
-void TLogManage::SetLogFile(std::u16string_view value) {
-  std::lock_guard<std::mutex> guard(FCS);
-  FLogFile = value;
-  if (FLogObj && !EqualsIgnoreCase(FLogObj->LogFileName(), value)) FLogObj.reset();
+void LogManager::SetLogFile(std::u16string_view value) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  log_file_ = value;
+  if (writer_ && !EqualsIgnoreCase(writer_->LogFileName(), value)) writer_.reset();
 }
 
-void TLogManage::SetWriteDT(bool value) {
-  std::lock_guard<std::mutex> guard(FCS);
-  FWriteDT = value;
-  if (FLogObj) FLogObj->SetWriteDT(value);
+void LogManager::SetWriteDT(bool value) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  write_date_time_ = value;
+  if (writer_) writer_->SetWriteDT(value);
 }
 
-void TLogManage::SetFileSizeMax(int32_t value) {
-  std::lock_guard<std::mutex> guard(FCS);
-  FFileSizeMax = value;
-  if (FLogObj) FLogObj->SetFileSizeMax(value);
+void LogManager::SetFileSizeMax(int32_t value) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  max_file_size_ = value;
+  if (writer_) writer_->SetFileSizeMax(value);
 }
 
 }  // namespace zvxpp

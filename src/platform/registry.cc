@@ -27,13 +27,13 @@ void UpdateViewsSupported() {
   g_views_supported.store(supported, std::memory_order_relaxed);
 }
 
-TRegDataType DataTypeToRegData(uint32_t type) {
+RegistryValueType DataTypeToRegData(uint32_t type) {
   switch (type) {
-    case os::kRegSz: return TRegDataType::rdString;
-    case os::kRegExpandSz: return TRegDataType::rdExpandString;
-    case os::kRegDword: return TRegDataType::rdInteger;
-    case os::kRegBinary: return TRegDataType::rdBinary;
-    default: return TRegDataType::rdUnknown;
+    case os::kRegSz: return RegistryValueType::kString;
+    case os::kRegExpandSz: return RegistryValueType::kExpandString;
+    case os::kRegDword: return RegistryValueType::kInteger;
+    case os::kRegBinary: return RegistryValueType::kBinary;
+    default: return RegistryValueType::kUnknown;
   }
 }
 
@@ -83,68 +83,68 @@ ERegistryException::ERegistryException(std::u16string message)
 
 bool RegistryViewsSupported() { return g_views_supported.load(std::memory_order_relaxed); }
 
-TRegistry::TRegistry() { UpdateViewsSupported(); }
+RegistryAccess::RegistryAccess() { UpdateViewsSupported(); }
 
-TRegistry::TRegistry(uint32_t AAccess) : TRegistry() { FAccess = AAccess; }
+RegistryAccess::RegistryAccess(uint32_t access) : RegistryAccess() { access_ = access; }
 
-TRegistry::~TRegistry() {
+RegistryAccess::~RegistryAccess() {
   CloseKey();
-  if (FCloseRootKey) os::Registry().CloseRegKey(FRootKey);
+  if (close_root_key_) os::Registry().CloseRegKey(root_key_);
 }
 
-void TRegistry::SetRootKey(os::RegKey Value) {
-  if (FRootKey == Value) return;
-  if (FCloseRootKey) {
-    os::Registry().CloseRegKey(FRootKey);
-    FCloseRootKey = false;
+void RegistryAccess::SetRootKey(os::RegKey value) {
+  if (root_key_ == value) return;
+  if (close_root_key_) {
+    os::Registry().CloseRegKey(root_key_);
+    close_root_key_ = false;
   }
-  FRootKey = Value;
+  root_key_ = value;
   CloseKey();
 }
 
-os::RegKey TRegistry::GetBaseKey(bool Relative) const {
-  return FCurrentKey == 0 || !Relative ? FRootKey : FCurrentKey;
+os::RegKey RegistryAccess::GetBaseKey(bool relative) const {
+  return current_key_ == 0 || !relative ? root_key_ : current_key_;
 }
 
-void TRegistry::ChangeKey(os::RegKey Value, const std::u16string& Path) {
+void RegistryAccess::ChangeKey(os::RegKey value, const std::u16string& path) {
   CloseKey();
-  FCurrentKey = Value;
-  FCurrentPath = Path;
+  current_key_ = value;
+  current_path_ = path;
 }
 
-os::RegKey TRegistry::GetKey(const std::u16string& Key) {
+os::RegKey RegistryAccess::GetKey(const std::u16string& key) {
   os::RegKey result = 0;
-  bool relative = IsRelative(Key);
-  if (os::Registry().OpenRegKey(GetBaseKey(relative), WithoutLeadingDelimiter(Key), FAccess, &result) !=
+  bool relative = IsRelative(key);
+  if (os::Registry().OpenRegKey(GetBaseKey(relative), WithoutLeadingDelimiter(key), access_, &result) !=
       os::kErrorSuccess) {
     return 0;
   }
   return result;
 }
 
-bool TRegistry::OpenKey(const std::u16string& Key, bool CanCreate) {
+bool RegistryAccess::OpenKey(const std::u16string& key, bool can_create) {
   auto& os = os::Registry();
-  bool relative = IsRelative(Key);
-  std::u16string path = WithoutLeadingDelimiter(Key);
+  bool relative = IsRelative(key);
+  std::u16string path = WithoutLeadingDelimiter(key);
   os::RegKey opened = 0;
-  uint32_t error = !CanCreate || path.empty() ? os.OpenRegKey(GetBaseKey(relative), path, FAccess, &opened)
-                                              : os.CreateRegKey(GetBaseKey(relative), path, FAccess, &opened);
+  uint32_t error = !can_create || path.empty() ? os.OpenRegKey(GetBaseKey(relative), path, access_, &opened)
+                                              : os.CreateRegKey(GetBaseKey(relative), path, access_, &opened);
   if (error != os::kErrorSuccess) return false;
-  if (FCurrentKey != 0 && relative) path = FCurrentPath + u"\\" + path;
+  if (current_key_ != 0 && relative) path = current_path_ + u"\\" + path;
   ChangeKey(opened, path);
   return true;
 }
 
-bool TRegistry::OpenKeyReadOnly(const std::u16string& Key) {
+bool RegistryAccess::OpenKeyReadOnly(const std::u16string& key) {
   auto& os = os::Registry();
-  bool relative = IsRelative(Key);
-  std::u16string path = WithoutLeadingDelimiter(Key);
-  uint32_t views = FAccess & os::kKeyWow64Views;
+  bool relative = IsRelative(key);
+  std::u16string path = WithoutLeadingDelimiter(key);
+  uint32_t views = access_ & os::kKeyWow64Views;
   for (uint32_t rights : {os::kKeyRead, kReadControlQueryEnumerate, os::kKeyQueryValue}) {
     os::RegKey opened = 0;
     if (os.OpenRegKey(GetBaseKey(relative), path, rights | views, &opened) == os::kErrorSuccess) {
-      FAccess = rights | views;
-      if (FCurrentKey != 0 && relative) path = FCurrentPath + u"\\" + path;
+      access_ = rights | views;
+      if (current_key_ != 0 && relative) path = current_path_ + u"\\" + path;
       ChangeKey(opened, path);
       return true;
     }
@@ -152,128 +152,128 @@ bool TRegistry::OpenKeyReadOnly(const std::u16string& Key) {
   return false;
 }
 
-void TRegistry::CloseKey() {
-  if (FCurrentKey == 0) return;
+void RegistryAccess::CloseKey() {
+  if (current_key_ == 0) return;
   auto& os = os::Registry();
-  if (!FLazyWrite) os.FlushRegKey(FCurrentKey);
-  os.CloseRegKey(FCurrentKey);
-  FCurrentKey = 0;
-  FCurrentPath.clear();
+  if (!lazy_write_) os.FlushRegKey(current_key_);
+  os.CloseRegKey(current_key_);
+  current_key_ = 0;
+  current_path_.clear();
 }
 
-void TRegistry::CreateKey(const std::u16string& Key) {
+void RegistryAccess::CreateKey(const std::u16string& key) {
   auto& os = os::Registry();
   os::RegKey created = 0;
-  if (os.CreateRegKey(GetBaseKey(IsRelative(Key)), WithoutLeadingDelimiter(Key), os::kKeyAllAccess, &created) !=
+  if (os.CreateRegKey(GetBaseKey(IsRelative(key)), WithoutLeadingDelimiter(key), os::kKeyAllAccess, &created) !=
       os::kErrorSuccess) {
-    throw ERegistryException(Quoted("Failed to create key %s", Key));
+    throw ERegistryException(Quoted("Failed to create key %s", key));
   }
   os.CloseRegKey(created);
 }
 
-bool TRegistry::DeleteKey(const std::u16string& Key) {
+bool RegistryAccess::DeleteKey(const std::u16string& key) {
   auto& os = os::Registry();
-  bool relative = IsRelative(Key);
-  os::RegKey old_key = FCurrentKey;
-  os::RegKey doomed = GetKey(Key);
+  bool relative = IsRelative(key);
+  os::RegKey old_key = current_key_;
+  os::RegKey doomed = GetKey(key);
   if (doomed != 0) {
     // Subkeys first, deepest first, from the last index down.
-    FCurrentKey = doomed;
-    TRegKeyInfo info;
+    current_key_ = doomed;
+    RegistryKeyInfo info;
     try {
       if (GetKeyInfo(info)) {
-        for (uint32_t i = info.NumSubKeys; i > 0; --i) {
+        for (uint32_t i = info.num_sub_keys; i > 0; --i) {
           std::u16string name;
-          if (os.EnumRegKey(doomed, i - 1, info.MaxSubKeyLen + 1, &name) == os::kErrorSuccess) DeleteKey(name);
+          if (os.EnumRegKey(doomed, i - 1, info.max_sub_key_len + 1, &name) == os::kErrorSuccess) DeleteKey(name);
         }
       }
     } catch (...) {
-      FCurrentKey = old_key;
+      current_key_ = old_key;
       os.CloseRegKey(doomed);
       throw;
     }
-    FCurrentKey = old_key;
+    current_key_ = old_key;
     os.CloseRegKey(doomed);
   }
-  return os.DeleteRegKey(GetBaseKey(relative), WithoutLeadingDelimiter(Key), FAccess & os::kKeyWow64Views,
+  return os.DeleteRegKey(GetBaseKey(relative), WithoutLeadingDelimiter(key), access_ & os::kKeyWow64Views,
                          RegistryViewsSupported()) == os::kErrorSuccess;
 }
 
-bool TRegistry::DeleteValue(const std::u16string& Name) {
-  return os::Registry().DeleteRegValue(FCurrentKey, Name) == os::kErrorSuccess;
+bool RegistryAccess::DeleteValue(const std::u16string& name) {
+  return os::Registry().DeleteRegValue(current_key_, name) == os::kErrorSuccess;
 }
 
-bool TRegistry::KeyExists(const std::u16string& Key) {
-  uint32_t saved = FAccess;
-  FAccess = kReadControlQueryEnumerate | (saved & os::kKeyWow64Views);
-  os::RegKey opened = GetKey(Key);
-  FAccess = saved;
+bool RegistryAccess::KeyExists(const std::u16string& key) {
+  uint32_t saved = access_;
+  access_ = kReadControlQueryEnumerate | (saved & os::kKeyWow64Views);
+  os::RegKey opened = GetKey(key);
+  access_ = saved;
   if (opened == 0) return false;
   os::Registry().CloseRegKey(opened);
   return true;
 }
 
-bool TRegistry::ValueExists(const std::u16string& Name) {
-  TRegDataInfo info;
-  return GetDataInfo(Name, info);
+bool RegistryAccess::ValueExists(const std::u16string& name) {
+  RegistryValueInfo info;
+  return GetDataInfo(name, info);
 }
 
-bool TRegistry::HasSubKeys() {
-  TRegKeyInfo info;
-  return GetKeyInfo(info) && info.NumSubKeys > 0;
+bool RegistryAccess::HasSubKeys() {
+  RegistryKeyInfo info;
+  return GetKeyInfo(info) && info.num_sub_keys > 0;
 }
 
-bool TRegistry::GetKeyInfo(TRegKeyInfo& Value) {
-  Value = TRegKeyInfo{};
+bool RegistryAccess::GetKeyInfo(RegistryKeyInfo& value) {
+  value = RegistryKeyInfo{};
   os::RegKeyInfo info;
-  if (os::Registry().QueryRegKeyInfo(FCurrentKey, &info) != os::kErrorSuccess) return false;
-  Value.NumSubKeys = info.sub_keys;
-  Value.MaxSubKeyLen = info.max_sub_key_len;
-  Value.NumValues = info.values;
-  Value.MaxValueLen = info.max_value_name_len;
-  Value.MaxDataLen = info.max_value_len;
-  Value.FileTime = info.last_write_time;
+  if (os::Registry().QueryRegKeyInfo(current_key_, &info) != os::kErrorSuccess) return false;
+  value.num_sub_keys = info.sub_keys;
+  value.max_sub_key_len = info.max_sub_key_len;
+  value.num_values = info.values;
+  value.max_value_len = info.max_value_name_len;
+  value.max_data_len = info.max_value_len;
+  value.file_time = info.last_write_time;
   if (os::System().FarEastLocale()) {
-    Value.MaxSubKeyLen *= 2;
-    Value.MaxValueLen *= 2;
+    value.max_sub_key_len *= 2;
+    value.max_value_len *= 2;
   }
   return true;
 }
 
-bool TRegistry::GetDataInfo(const std::u16string& ValueName, TRegDataInfo& Value) {
-  Value = TRegDataInfo{};
+bool RegistryAccess::GetDataInfo(const std::u16string& value_name, RegistryValueInfo& value) {
+  value = RegistryValueInfo{};
   uint32_t type = 0;
   uint32_t size = 0;
-  if (os::Registry().QueryRegValueInfo(FCurrentKey, ValueName, &type, &size) != os::kErrorSuccess) return false;
-  Value.RegData = DataTypeToRegData(type);
-  Value.DataSize = size;
+  if (os::Registry().QueryRegValueInfo(current_key_, value_name, &type, &size) != os::kErrorSuccess) return false;
+  value.value_type = DataTypeToRegData(type);
+  value.data_size = size;
   return true;
 }
 
-int32_t TRegistry::GetDataSize(const std::u16string& ValueName) {
-  TRegDataInfo info;
-  if (!GetDataInfo(ValueName, info)) return -1;
-  return info.DataSize > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.DataSize);
+int32_t RegistryAccess::GetDataSize(const std::u16string& value_name) {
+  RegistryValueInfo info;
+  if (!GetDataInfo(value_name, info)) return -1;
+  return info.data_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.data_size);
 }
 
-TRegDataType TRegistry::GetDataType(const std::u16string& ValueName) {
-  TRegDataInfo info;
-  return GetDataInfo(ValueName, info) ? info.RegData : TRegDataType::rdUnknown;
+RegistryValueType RegistryAccess::GetDataType(const std::u16string& value_name) {
+  RegistryValueInfo info;
+  return GetDataInfo(value_name, info) ? info.value_type : RegistryValueType::kUnknown;
 }
 
-void TRegistry::ListNames(bool values, std::vector<std::u16string>& Strings) {
-  Strings.clear();
-  TRegKeyInfo info;
+void RegistryAccess::ListNames(bool values, std::vector<std::u16string>& strings) {
+  strings.clear();
+  RegistryKeyInfo info;
   if (!GetKeyInfo(info)) return;
-  uint32_t count = values ? info.NumValues : info.NumSubKeys;
+  uint32_t count = values ? info.num_values : info.num_sub_keys;
   if (count > kMaxSubKeysListed) return;
-  uint32_t longest = values ? info.MaxValueLen : info.MaxSubKeyLen;
+  uint32_t longest = values ? info.max_value_len : info.max_sub_key_len;
   uint32_t capacity = longest + 1 < kMaxNameBuffer ? longest + 1 : kMaxNameBuffer;
   auto& os = os::Registry();
   for (uint32_t i = 0; i < count; ++i) {
     std::u16string name;
-    uint32_t error = values ? os.EnumRegValue(FCurrentKey, i, capacity, &name)
-                            : os.EnumRegKey(FCurrentKey, i, capacity, &name);
+    uint32_t error = values ? os.EnumRegValue(current_key_, i, capacity, &name)
+                            : os.EnumRegKey(current_key_, i, capacity, &name);
     if (error != os::kErrorSuccess) continue;
     if (!values) {
       std::u16string_view trimmed = name;
@@ -281,50 +281,50 @@ void TRegistry::ListNames(bool values, std::vector<std::u16string>& Strings) {
       while (!trimmed.empty() && trimmed.back() <= u' ') trimmed.remove_suffix(1);
       if (EqualsIgnoreCase(trimmed, u"wow6432node")) continue;
     }
-    Strings.push_back(std::move(name));
+    strings.push_back(std::move(name));
   }
 }
 
-void TRegistry::GetKeyNames(std::vector<std::u16string>& Strings) { ListNames(/*values=*/false, Strings); }
+void RegistryAccess::GetKeyNames(std::vector<std::u16string>& strings) { ListNames(/*values=*/false, strings); }
 
-void TRegistry::GetValueNames(std::vector<std::u16string>& Strings) { ListNames(/*values=*/true, Strings); }
+void RegistryAccess::GetValueNames(std::vector<std::u16string>& strings) { ListNames(/*values=*/true, strings); }
 
-std::u16string TRegistry::GetDataAsString(const std::u16string& ValueName, bool PrefixType) {
-  TRegDataInfo info;
-  if (!GetDataInfo(ValueName, info) || info.DataSize == 0) return {};
-  switch (info.RegData) {
-    case TRegDataType::rdString:
-    case TRegDataType::rdExpandString:
-      return ReadString(ValueName);
-    case TRegDataType::rdInteger: {
-      int64_t value = ReadInteger(ValueName);
-      if (!PrefixType) return Decimal(value);
+std::u16string RegistryAccess::GetDataAsString(const std::u16string& value_name, bool prefix_type) {
+  RegistryValueInfo info;
+  if (!GetDataInfo(value_name, info) || info.data_size == 0) return {};
+  switch (info.value_type) {
+    case RegistryValueType::kString:
+    case RegistryValueType::kExpandString:
+      return ReadString(value_name);
+    case RegistryValueType::kInteger: {
+      int64_t value = ReadInteger(value_name);
+      if (!prefix_type) return Decimal(value);
       char hex[16];
       std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(static_cast<uint32_t>(value)));
       return u"dword:" + AsciiToUtf16(hex);
     }
-    case TRegDataType::rdBinary:
-    case TRegDataType::rdUnknown: {
+    case RegistryValueType::kBinary:
+    case RegistryValueType::kUnknown: {
       os::RegValue value;
-      if (QueryValue(ValueName, info.DataSize, &value) != os::kErrorSuccess) GetDataError(ValueName);
-      return (PrefixType ? u"hex:" : u"") + HexBytes(value.data);
+      if (QueryValue(value_name, info.data_size, &value) != os::kErrorSuccess) GetDataError(value_name);
+      return (prefix_type ? u"hex:" : u"") + HexBytes(value.data);
     }
   }
   return {};
 }
 
-uint32_t TRegistry::QueryValue(const std::u16string& Name, uint32_t capacity, os::RegValue* value) {
-  return os::Registry().QueryRegValue(FCurrentKey, Name, capacity, value);
+uint32_t RegistryAccess::QueryValue(const std::u16string& name, uint32_t capacity, os::RegValue* value) {
+  return os::Registry().QueryRegValue(current_key_, name, capacity, value);
 }
 
-std::u16string TRegistry::ReadString(const std::u16string& Name) {
-  int32_t size = GetDataSize(Name);
+std::u16string RegistryAccess::ReadString(const std::u16string& name) {
+  int32_t size = GetDataSize(name);
   if (size <= 0) return {};
-  uint32_t capacity = FnLimitBufferSize != 0 ? FnLimitBufferSize : static_cast<uint32_t>(size);
+  uint32_t capacity = limit_buffer_size_ != 0 ? limit_buffer_size_ : static_cast<uint32_t>(size);
   os::RegValue value;
-  uint32_t error = QueryValue(Name, capacity, &value);
-  TRegDataType type = DataTypeToRegData(value.type);
-  if (type != TRegDataType::rdString && type != TRegDataType::rdExpandString) ReadError(Name);
+  uint32_t error = QueryValue(name, capacity, &value);
+  RegistryValueType type = DataTypeToRegData(value.type);
+  if (type != RegistryValueType::kString && type != RegistryValueType::kExpandString) ReadError(name);
   if (error != os::kErrorSuccess) return {};
   std::u16string text = Utf16LeToString(value.data);
   size_t terminator = text.find(u'\0');
@@ -332,69 +332,69 @@ std::u16string TRegistry::ReadString(const std::u16string& Name) {
   return text;
 }
 
-int64_t TRegistry::ReadInteger(const std::u16string& Name) {
+int64_t RegistryAccess::ReadInteger(const std::u16string& name) {
   auto& os = os::Registry();
   uint32_t type = 0;
   uint32_t size = 0;
-  uint32_t error = os.QueryRegValueInfo(FCurrentKey, Name, &type, &size);
-  if (error != os::kErrorSuccess) ReadError(Name + u"_query Info failed" + Decimal(error));
+  uint32_t error = os.QueryRegValueInfo(current_key_, name, &type, &size);
+  if (error != os::kErrorSuccess) ReadError(name + u"_query Info failed" + Decimal(error));
   os::RegValue value;
   if (type == os::kRegDword) {
-    error = QueryValue(Name, 4, &value);
-    if (error != os::kErrorSuccess) ReadError(Name + u"_GetDWORD failed" + Decimal(error));
+    error = QueryValue(name, 4, &value);
+    if (error != os::kErrorSuccess) ReadError(name + u"_GetDWORD failed" + Decimal(error));
     value.data.resize(4);
     return static_cast<int32_t>(LoadLittleEndian(value.data.data(), 4));
   }
   if (type == os::kRegQword) {
-    error = QueryValue(Name, 8, &value);
-    if (error != os::kErrorSuccess) ReadError(Name + u"_GetQDWORD failed" + Decimal(error));
+    error = QueryValue(name, 8, &value);
+    if (error != os::kErrorSuccess) ReadError(name + u"_GetQDWORD failed" + Decimal(error));
     value.data.resize(8);
     return static_cast<int64_t>(LoadLittleEndian64(value.data.data()));
   }
-  ReadError(Name + u"_type failed" + Decimal(type));
+  ReadError(name + u"_type failed" + Decimal(type));
 }
 
-bool TRegistry::ReadBool(const std::u16string& Name) { return ReadInteger(Name) != 0; }
+bool RegistryAccess::ReadBool(const std::u16string& name) { return ReadInteger(name) != 0; }
 
-double TRegistry::ReadEightBytes(const std::u16string& Name) {
+double RegistryAccess::ReadEightBytes(const std::u16string& name) {
   os::RegValue value;
-  if (QueryValue(Name, 8, &value) != os::kErrorSuccess) {
-    if (value.type != os::kRegNone && value.type != os::kRegBinary) ReadError(Name);
-    GetDataError(Name);
+  if (QueryValue(name, 8, &value) != os::kErrorSuccess) {
+    if (value.type != os::kRegNone && value.type != os::kRegBinary) ReadError(name);
+    GetDataError(name);
   }
-  if (value.type != os::kRegBinary || value.data.size() != 8) ReadError(Name);
+  if (value.type != os::kRegBinary || value.data.size() != 8) ReadError(name);
   return std::bit_cast<double>(LoadLittleEndian64(value.data.data()));
 }
 
-double TRegistry::ReadFloat(const std::u16string& Name) { return ReadEightBytes(Name); }
-double TRegistry::ReadDateTime(const std::u16string& Name) { return ReadEightBytes(Name); }
-double TRegistry::ReadDate(const std::u16string& Name) { return ReadEightBytes(Name); }
-double TRegistry::ReadTime(const std::u16string& Name) { return ReadEightBytes(Name); }
+double RegistryAccess::ReadFloat(const std::u16string& name) { return ReadEightBytes(name); }
+double RegistryAccess::ReadDateTime(const std::u16string& name) { return ReadEightBytes(name); }
+double RegistryAccess::ReadDate(const std::u16string& name) { return ReadEightBytes(name); }
+double RegistryAccess::ReadTime(const std::u16string& name) { return ReadEightBytes(name); }
 
-double TRegistry::ReadCurrency(const std::u16string& Name) {
-  double raw = ReadEightBytes(Name);
+double RegistryAccess::ReadCurrency(const std::u16string& name) {
+  double raw = ReadEightBytes(name);
   return static_cast<double>(std::bit_cast<int64_t>(raw)) / 10000.0;
 }
 
-int32_t TRegistry::ReadBinaryData(const std::u16string& Name, std::span<uint8_t> Buffer) {
-  TRegDataInfo info;
-  if (!GetDataInfo(Name, info)) return 0;
-  if ((info.RegData != TRegDataType::rdBinary && info.RegData != TRegDataType::rdUnknown) ||
-      info.DataSize > Buffer.size()) {
-    ReadError(Name);
+int32_t RegistryAccess::ReadBinaryData(const std::u16string& name, std::span<uint8_t> buffer) {
+  RegistryValueInfo info;
+  if (!GetDataInfo(name, info)) return 0;
+  if ((info.value_type != RegistryValueType::kBinary && info.value_type != RegistryValueType::kUnknown) ||
+      info.data_size > buffer.size()) {
+    ReadError(name);
   }
   os::RegValue value;
-  if (QueryValue(Name, info.DataSize, &value) != os::kErrorSuccess) GetDataError(Name);
-  std::copy(value.data.begin(), value.data.end(), Buffer.begin());
+  if (QueryValue(name, info.data_size, &value) != os::kErrorSuccess) GetDataError(name);
+  std::copy(value.data.begin(), value.data.end(), buffer.begin());
   return static_cast<int32_t>(value.data.size());
 }
 
-std::u16string TRegistry::ReadMULTISZString(const std::u16string& Name) {
-  TRegDataInfo info;
-  if (!GetDataInfo(Name, info) || info.DataSize == 0) return {};
+std::u16string RegistryAccess::ReadMULTISZString(const std::u16string& name) {
+  RegistryValueInfo info;
+  if (!GetDataInfo(name, info) || info.data_size == 0) return {};
   os::RegValue value;
-  if (QueryValue(Name, info.DataSize, &value) != os::kErrorSuccess) GetDataError(Name);
-  if (value.type != os::kRegMultiSz) ReadError(Name);
+  if (QueryValue(name, info.data_size, &value) != os::kErrorSuccess) GetDataError(name);
+  if (value.type != os::kRegMultiSz) ReadError(name);
   std::u16string all = Utf16LeToString(value.data);
   std::u16string out;
   size_t start = 0;
@@ -409,74 +409,74 @@ std::u16string TRegistry::ReadMULTISZString(const std::u16string& Name) {
   return out;
 }
 
-void TRegistry::PutData(const std::u16string& Name, uint32_t type, std::span<const uint8_t> data) {
-  if (os::Registry().SetRegValue(FCurrentKey, Name, type, data) != os::kErrorSuccess) {
-    throw ERegistryException(Quoted("Failed to set data for '%s'", Name));
+void RegistryAccess::PutData(const std::u16string& name, uint32_t type, std::span<const uint8_t> data) {
+  if (os::Registry().SetRegValue(current_key_, name, type, data) != os::kErrorSuccess) {
+    throw ERegistryException(Quoted("Failed to set data for '%s'", name));
   }
 }
 
-void TRegistry::WriteString(const std::u16string& Name, const std::u16string& Value) {
-  PutData(Name, os::kRegSz, TextBytes(Value));
+void RegistryAccess::WriteString(const std::u16string& name, const std::u16string& value) {
+  PutData(name, os::kRegSz, TextBytes(value));
 }
 
-void TRegistry::WriteExpandString(const std::u16string& Name, const std::u16string& Value) {
-  PutData(Name, os::kRegExpandSz, TextBytes(Value));
+void RegistryAccess::WriteExpandString(const std::u16string& name, const std::u16string& value) {
+  PutData(name, os::kRegExpandSz, TextBytes(value));
 }
 
-void TRegistry::WriteInteger(const std::u16string& Name, int32_t Value) {
+void RegistryAccess::WriteInteger(const std::u16string& name, int32_t value) {
   uint8_t bytes[4];
-  StoreLittleEndian(bytes, static_cast<uint32_t>(Value), 4);
-  PutData(Name, os::kRegDword, bytes);
+  StoreLittleEndian(bytes, static_cast<uint32_t>(value), 4);
+  PutData(name, os::kRegDword, bytes);
 }
 
-void TRegistry::WriteBool(const std::u16string& Name, bool Value) { WriteInteger(Name, Value ? 1 : 0); }
+void RegistryAccess::WriteBool(const std::u16string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
 
-void TRegistry::WriteEightBytes(const std::u16string& Name, uint64_t bits) {
+void RegistryAccess::WriteEightBytes(const std::u16string& name, uint64_t bits) {
   uint8_t bytes[8];
   for (auto& byte : bytes) {
     byte = static_cast<uint8_t>(bits);
     bits >>= 8;
   }
-  PutData(Name, os::kRegBinary, bytes);
+  PutData(name, os::kRegBinary, bytes);
 }
 
-void TRegistry::WriteFloat(const std::u16string& Name, double Value) {
-  WriteEightBytes(Name, std::bit_cast<uint64_t>(Value));
+void RegistryAccess::WriteFloat(const std::u16string& name, double value) {
+  WriteEightBytes(name, std::bit_cast<uint64_t>(value));
 }
-void TRegistry::WriteDateTime(const std::u16string& Name, double Value) { WriteFloat(Name, Value); }
-void TRegistry::WriteDate(const std::u16string& Name, double Value) { WriteFloat(Name, Value); }
-void TRegistry::WriteTime(const std::u16string& Name, double Value) { WriteFloat(Name, Value); }
+void RegistryAccess::WriteDateTime(const std::u16string& name, double value) { WriteFloat(name, value); }
+void RegistryAccess::WriteDate(const std::u16string& name, double value) { WriteFloat(name, value); }
+void RegistryAccess::WriteTime(const std::u16string& name, double value) { WriteFloat(name, value); }
 
-void TRegistry::WriteCurrency(const std::u16string& Name, double Value) {
-  double scaled = std::round(Value * 10000.0);
-  if (!(std::fabs(scaled) < 9.2e18)) throw ERegistryException(Quoted("Failed to set data for '%s'", Name));
-  WriteEightBytes(Name, static_cast<uint64_t>(static_cast<int64_t>(scaled)));
-}
-
-void TRegistry::WriteBinaryData(const std::u16string& Name, std::span<const uint8_t> Buffer) {
-  PutData(Name, os::kRegBinary, Buffer);
+void RegistryAccess::WriteCurrency(const std::u16string& name, double value) {
+  double scaled = std::round(value * 10000.0);
+  if (!(std::fabs(scaled) < 9.2e18)) throw ERegistryException(Quoted("Failed to set data for '%s'", name));
+  WriteEightBytes(name, static_cast<uint64_t>(static_cast<int64_t>(scaled)));
 }
 
-void TRegistry::WriteMULTISZString(const std::u16string& Name, const std::vector<std::u16string>& Value) {
+void RegistryAccess::WriteBinaryData(const std::u16string& name, std::span<const uint8_t> buffer) {
+  PutData(name, os::kRegBinary, buffer);
+}
+
+void RegistryAccess::WriteMULTISZString(const std::u16string& name, const std::vector<std::u16string>& value) {
   std::u16string all;
-  for (const auto& line : Value) {
+  for (const auto& line : value) {
     all += line;
     all += u'\0';
   }
-  PutData(Name, os::kRegMultiSz, TextBytes(all));
+  PutData(name, os::kRegMultiSz, TextBytes(all));
 }
 
-void TRegistry::RenameValue(const std::u16string& OldName, const std::u16string& NewName) {
-  if (!ValueExists(OldName) || ValueExists(NewName)) return;
-  TRegDataInfo info;
-  if (!GetDataInfo(OldName, info)) return;
+void RegistryAccess::RenameValue(const std::u16string& old_name, const std::u16string& new_name) {
+  if (!ValueExists(old_name) || ValueExists(new_name)) return;
+  RegistryValueInfo info;
+  if (!GetDataInfo(old_name, info)) return;
   os::RegValue value;
-  if (QueryValue(OldName, info.DataSize, &value) != os::kErrorSuccess) GetDataError(OldName);
-  DeleteValue(OldName);
-  PutData(NewName, value.type, value.data);
+  if (QueryValue(old_name, info.data_size, &value) != os::kErrorSuccess) GetDataError(old_name);
+  DeleteValue(old_name);
+  PutData(new_name, value.type, value.data);
 }
 
-void TRegistry::CopyKeyContent(os::RegKey source, os::RegKey target, int depth) {
+void RegistryAccess::CopyKeyContent(os::RegKey source, os::RegKey target, int depth) {
   auto& os = os::Registry();
   os::RegKeyInfo info;
   if (depth > kMaxKeyDepth || os.QueryRegKeyInfo(source, &info) != os::kErrorSuccess) return;
@@ -493,10 +493,10 @@ void TRegistry::CopyKeyContent(os::RegKey source, os::RegKey target, int depth) 
     if (os.EnumRegKey(source, i, info.max_sub_key_len + 1, &name) != os::kErrorSuccess) continue;
     os::RegKey source_sub = 0;
     os::RegKey target_sub = 0;
-    if (os.OpenRegKey(source, name, os::kKeyRead | (FAccess & os::kKeyWow64Views), &source_sub) != os::kErrorSuccess) {
+    if (os.OpenRegKey(source, name, os::kKeyRead | (access_ & os::kKeyWow64Views), &source_sub) != os::kErrorSuccess) {
       continue;
     }
-    if (os.CreateRegKey(target, name, os::kKeyAllAccess | (FAccess & os::kKeyWow64Views), &target_sub) ==
+    if (os.CreateRegKey(target, name, os::kKeyAllAccess | (access_ & os::kKeyWow64Views), &target_sub) ==
         os::kErrorSuccess) {
       CopyKeyContent(source_sub, target_sub, depth + 1);
       os.CloseRegKey(target_sub);
@@ -505,18 +505,18 @@ void TRegistry::CopyKeyContent(os::RegKey source, os::RegKey target, int depth) 
   }
 }
 
-void TRegistry::MoveKey(const std::u16string& OldName, const std::u16string& NewName, bool Delete) {
-  if (!KeyExists(OldName) || KeyExists(NewName)) return;
+void RegistryAccess::MoveKey(const std::u16string& old_name, const std::u16string& new_name, bool delete_old) {
+  if (!KeyExists(old_name) || KeyExists(new_name)) return;
   auto& os = os::Registry();
-  os::RegKey source = GetKey(OldName);
+  os::RegKey source = GetKey(old_name);
   if (source == 0) return;
   try {
-    CreateKey(NewName);
-    os::RegKey target = GetKey(NewName);
+    CreateKey(new_name);
+    os::RegKey target = GetKey(new_name);
     if (target != 0) {
       CopyKeyContent(source, target, 0);
       os.CloseRegKey(target);
-      if (Delete) DeleteKey(OldName);
+      if (delete_old) DeleteKey(old_name);
     }
   } catch (...) {
     os.CloseRegKey(source);
@@ -525,41 +525,41 @@ void TRegistry::MoveKey(const std::u16string& OldName, const std::u16string& New
   os.CloseRegKey(source);
 }
 
-bool TRegistry::RegistryConnect(const std::u16string& UNCName) {
+bool RegistryAccess::RegistryConnect(const std::u16string& unc_name) {
   os::RegKey connected = 0;
-  if (os::Registry().ConnectRegistry(UNCName, FRootKey, &connected) != os::kErrorSuccess) return false;
+  if (os::Registry().ConnectRegistry(unc_name, root_key_, &connected) != os::kErrorSuccess) return false;
   SetRootKey(connected);
-  FCloseRootKey = true;
+  close_root_key_ = true;
   return true;
 }
 
-bool TRegistry::LoadKey(const std::u16string& Key, const std::u16string& FileName) {
-  return os::Registry().LoadRegHive(FRootKey, WithoutLeadingDelimiter(Key), FileName) == os::kErrorSuccess;
+bool RegistryAccess::LoadKey(const std::u16string& key, const std::u16string& file_name) {
+  return os::Registry().LoadRegHive(root_key_, WithoutLeadingDelimiter(key), file_name) == os::kErrorSuccess;
 }
 
-bool TRegistry::UnLoadKey(const std::u16string& Key) {
-  return os::Registry().UnloadRegHive(FRootKey, WithoutLeadingDelimiter(Key)) == os::kErrorSuccess;
+bool RegistryAccess::UnLoadKey(const std::u16string& key) {
+  return os::Registry().UnloadRegHive(root_key_, WithoutLeadingDelimiter(key)) == os::kErrorSuccess;
 }
 
-bool TRegistry::RestoreKey(const std::u16string& Key, const std::u16string& FileName) {
-  os::RegKey key = GetKey(Key);
-  if (key == 0) return false;
-  bool ok = os::Registry().RestoreRegKey(key, FileName, 0) == os::kErrorSuccess;
-  os::Registry().CloseRegKey(key);
+bool RegistryAccess::RestoreKey(const std::u16string& key, const std::u16string& file_name) {
+  os::RegKey handle = GetKey(key);
+  if (handle == 0) return false;
+  bool ok = os::Registry().RestoreRegKey(handle, file_name, 0) == os::kErrorSuccess;
+  os::Registry().CloseRegKey(handle);
   return ok;
 }
 
-bool TRegistry::ReplaceKey(const std::u16string& Key, const std::u16string& FileName,
-                           const std::u16string& BackUpFileName) {
-  return os::Registry().ReplaceRegKey(GetBaseKey(IsRelative(Key)), WithoutLeadingDelimiter(Key), FileName,
-                                     BackUpFileName) == os::kErrorSuccess;
+bool RegistryAccess::ReplaceKey(const std::u16string& key, const std::u16string& file_name,
+                           const std::u16string& back_up_file_name) {
+  return os::Registry().ReplaceRegKey(GetBaseKey(IsRelative(key)), WithoutLeadingDelimiter(key), file_name,
+                                     back_up_file_name) == os::kErrorSuccess;
 }
 
-bool TRegistry::SaveKey(const std::u16string& Key, const std::u16string& FileName) {
-  os::RegKey key = GetKey(Key);
-  if (key == 0) return false;
-  bool ok = os::Registry().SaveRegKey(key, FileName) == os::kErrorSuccess;
-  os::Registry().CloseRegKey(key);
+bool RegistryAccess::SaveKey(const std::u16string& key, const std::u16string& file_name) {
+  os::RegKey handle = GetKey(key);
+  if (handle == 0) return false;
+  bool ok = os::Registry().SaveRegKey(handle, file_name) == os::kErrorSuccess;
+  os::Registry().CloseRegKey(handle);
   return ok;
 }
 

@@ -118,19 +118,19 @@ bool IsWow64() {
 
 std::u16string GetWinUserName() { return os::System().UserName().value_or(std::u16string()); }
 
-std::u16string GetSpecialFolder(uintptr_t hwnd, int32_t nFolder) {
+std::u16string GetSpecialFolder(uintptr_t hwnd, int32_t folder) {
   auto& os = os::System();
-  std::u16string path = os.ShellFolderPath(hwnd, nFolder);
+  std::u16string path = os.ShellFolderPath(hwnd, folder);
   if (path.size() > kMaxPath) path.resize(kMaxPath);
   if (path.size() > 2) return path;
   for (const auto& fallback : kFallbacks) {
-    if (fallback.csidl != nFolder) continue;
+    if (fallback.csidl != folder) continue;
     std::u16string_view name =
         !fallback.wow64_variable.empty() && IsWow64() ? fallback.wow64_variable : fallback.variable;
     std::u16string value = TrimBlanks(os.EnvironmentVariable(std::u16string(name)).value_or(u""));
     if (!value.empty()) return value;
     auto version = os.GetVersion();
-    return DefaultFolder(nFolder, !version || version->major < 6);
+    return DefaultFolder(folder, !version || version->major < 6);
   }
   return path;
 }

@@ -35,7 +35,7 @@ std::u16string GetWinUserName();
 // or fewer, the folders of the fallback table come from their environment
 // variable or else from a path built on the system drive; other folders
 // answer the shell's (short or empty) result.
-std::u16string GetSpecialFolder(uintptr_t hwnd, int32_t nFolder);
+std::u16string GetSpecialFolder(uintptr_t hwnd, int32_t folder);
 
 // Version 5.2 on a workstation with an x64 processor (the 64-bit edition of
 // XP, which shares its version number with the 2003 server).

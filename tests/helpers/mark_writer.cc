@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
-  TPMPromParse engine;
+  PmEngine engine;
   int failures = 0;
   for (int i = 1; i <= count; ++i) {
     // Each write is one call of a host, with its own bound on lock waits.

@@ -215,7 +215,7 @@ TEST_F(HdHostTest, FontLines) {
                  "nUnderlineType=" + std::to_string(underline_type)};
   };
   struct Case {
-    int32_t nType, dIndex;
+    int32_t type, index;
     ZvxBool found;
     Lines expected;
   };
@@ -234,9 +234,9 @@ TEST_F(HdHostTest, FontLines) {
       {-1, 0, 0, kInitialFont},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "nType " << c.nType << " dIndex " << c.dIndex);
+    SCOPED_TRACE(testing::Message() << "nType " << c.type << " dIndex " << c.index);
     ZvxList* list = nullptr;
-    EXPECT_EQ(hd_->HD_GetFontInfo(&list, 0, c.nType, c.dIndex), c.found);
+    EXPECT_EQ(hd_->HD_GetFontInfo(&list, 0, c.type, c.index), c.found);
     EXPECT_EQ(ReadLines(list), c.expected);
   }
 }
@@ -291,7 +291,7 @@ TEST_F(HdHostTest, UrlAndStatisticsTexts) {
 
   struct Case {
     const char* product;
-    int32_t nType;
+    int32_t type;
     std::string url, stat;
   };
   const std::vector<Case> cases = {
@@ -303,11 +303,11 @@ TEST_F(HdHostTest, UrlAndStatisticsTexts) {
   };
   api_->NVL_SetValue(description_, u"nUsr", u"3");
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "product " << c.product << " nType " << c.nType);
+    SCOPED_TRACE(testing::Message() << "product " << c.product << " nType " << c.type);
     api_->NVL_SetValue(description_, u"nPt", zvxpp_host::U16(c.product).c_str());
     ASSERT_EQ(api_->HD_LoadConfig(nullptr, description_), 1);
-    EXPECT_EQ(Text(hd_->HD_GetUrl(c.nType)), c.url);
-    EXPECT_EQ(Text(hd_->HD_GetStat(c.nType)), c.stat);
+    EXPECT_EQ(Text(hd_->HD_GetUrl(c.type)), c.url);
+    EXPECT_EQ(Text(hd_->HD_GetStat(c.type)), c.stat);
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 using zvxpp_host::ContentType;
 
-// Content kinds (bits 0-7 of nType).
+// Content kinds (bits 0-7 of type).
 enum Kind : int32_t { kExtra = 0, kBackground = 1, kButton = 2, kClose = 3, kIcon = 4, kCustom = 5 };
 
 constexpr uint16_t kNone = 0xFFFF;

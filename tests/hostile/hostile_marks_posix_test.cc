@@ -78,7 +78,7 @@ class HostileMarksTest : public ::testing::Test {
 
   testing::LogCapture log_;
   testing::TempDir dir_;
-  TPMPromParse engine_;
+  PmEngine engine_;
   RuleContext ctx_;
 };
 
@@ -157,9 +157,9 @@ TEST_F(HostileMarksTest, HeldLockBoundsTheWholeCallAndNothingIsWrittenUnlocked) 
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   ASSERT_EQ(byte, 1) << "the other user could not take the lock";
 
-  TPPCNeed need;
+  Condition need;
   for (const char* name : {"a.ini", "b.ini", "c.ini"}) {
-    auto block = std::make_unique<TPPCDataBase>();
+    auto block = std::make_unique<Block>();
     block->ToBytes(SharedFile(name) + u";S;k", 0);
     need.ShowWList().push_back(std::move(block));
   }
@@ -196,13 +196,13 @@ TEST_F(HostileMarksTest, FullDiskLeavesEveryKey) {
     for (bool hard_linked : {false, true}) {
       std::u16string path = testing::ToLibraryPath(mount / (hard_linked ? "linked.ini" : "plain.ini"));
       {
-        TSafeIniFile ini(path);
+        IniFile ini(path);
         // The new key comes first: a cut file would lose the last ones.
         ini.WriteString(u"New", u"x", u"1");
         for (int i = 0; i < 2000; ++i) ini.WriteString(u"Marks", u"k" + AsciiToUtf16(std::to_string(i)), u"1");
         ini.DeleteKey(u"New", u"x");
         ini.UpdateFile();
-        if (ini.LoadSaveFile_LastError != 0) ::_exit(78);
+        if (ini.last_load_save_error_ != 0) ::_exit(78);
       }
       if (hard_linked) fs::create_hard_link(mount / "linked.ini", mount / "other.ini");
       {
@@ -213,14 +213,14 @@ TEST_F(HostileMarksTest, FullDiskLeavesEveryKey) {
         }
         if (fill != nullptr) std::fclose(fill);
       }
-      TSafeIniFile ini(path);
+      IniFile ini(path);
       ini.WriteString(u"New", std::u16string(3000, u'n'), u"1");
       ini.UpdateFile();
-      if (ini.LoadSaveFile_LastError == 0) {
+      if (ini.last_load_save_error_ == 0) {
         std::fprintf(stderr, "%s: the save answered success\n", hard_linked ? "in place" : "replaced");
         ++failures;
       }
-      TSafeIniFile after;
+      IniFile after;
       after.LoadFromFile(path);
       std::vector<std::u16string> keys;
       after.ReadSection(u"Marks", keys);

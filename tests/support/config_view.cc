@@ -21,50 +21,50 @@ BlockListFixture ToFixture(const KeyedBlockList& list) { return BlocksToFixture(
 
 BlockListFixture ToFixture(const IndexedBlockList& list) { return BlocksToFixture(list); }
 
-TextBlockFixture ToFixture(const TPPCText& block) {
+TextBlockFixture ToFixture(const TextBlock& block) {
   TextBlockFixture out;
-  out.pos = ToFixture(block.F_PosList);
-  out.text = ToFixture(block.F_TextList);
-  out.font_size = ToFixture(block.F_FontSizeList);
-  out.font_name = ToFixture(block.F_FontNameList);
-  out.font_color = ToFixture(block.F_FontColorList);
-  out.font_bold = ToFixture(block.F_FontBoldList);
+  out.pos = ToFixture(block.position_list_);
+  out.text = ToFixture(block.text_list_);
+  out.font_size = ToFixture(block.font_size_list_);
+  out.font_name = ToFixture(block.font_name_list_);
+  out.font_color = ToFixture(block.font_color_list_);
+  out.font_bold = ToFixture(block.font_bold_list_);
   if (const KeyedBlockList* underline = block.UnderlineList()) out.underline = ToFixture(*underline);
   return out;
 }
 
-NeedFixture ToFixture(const TPPCNeed& need) {
+NeedFixture ToFixture(const Condition& need) {
   NeedFixture out;
-  out.stime_enable = need.Fn_StimeEnable;
-  out.stime1 = need.Fn_Stime1;
-  out.etime1 = need.Fn_Etime1;
-  out.stime_enable2 = need.Fn_StimeEnable2;
-  out.stime2 = need.Fn_Stime2;
-  out.etime2 = need.Fn_Etime2;
-  out.lang = need.Fn_Lang;
-  out.version.assign(need.Fn_Version.begin(), need.Fn_Version.end());
-  out.license.assign(need.Fn_License.begin(), need.Fn_License.end());
-  out.trial.assign(need.Fn_Trial.begin(), need.Fn_Trial.end());
-  out.usr.assign(need.Fn_Usr.begin(), need.Fn_Usr.end());
-  out.full_screen = need.F_FullScreen;
-  out.delay_time = need.F_DelayTime;
-  out.zvx_promote = need.F_ZVXPromote;
-  const IndexedBlockList* lists[] = {&need.F_CheckList, &need.F_DaysList,  &need.F_PIDList,
-                                     &need.F_ShowWList, &need.F_PIDWList,  &need.F_ClickWList,
-                                     &need.F_DeleteWList, &need.F_tipCloseWList};
+  out.stime_enable = need.window1_enabled_;
+  out.stime1 = need.window1_first_day_;
+  out.etime1 = need.window1_last_day_;
+  out.stime_enable2 = need.window2_enabled_;
+  out.stime2 = need.window2_first_day_;
+  out.etime2 = need.window2_last_day_;
+  out.lang = need.languages_;
+  out.version.assign(need.versions_.begin(), need.versions_.end());
+  out.license.assign(need.licences_.begin(), need.licences_.end());
+  out.trial.assign(need.trial_.begin(), need.trial_.end());
+  out.usr.assign(need.users_.begin(), need.users_.end());
+  out.full_screen = need.full_screen_;
+  out.delay_time = need.delay_time_;
+  out.zvx_promote = need.zvx_promote_;
+  const IndexedBlockList* lists[] = {&need.check_list_, &need.days_list_,  &need.process_id_list_,
+                                     &need.show_marks_, &need.process_id_marks_,  &need.click_marks_,
+                                     &need.delete_marks_, &need.tip_close_marks_};
   for (size_t i = 0; i < out.lists.size(); ++i) out.lists[i] = ToFixture(*lists[i]);
-  out.tip_pop_window = need.Fn_pmTipPopWindow;
+  out.tip_pop_window = need.tip_pop_window_;
   return out;
 }
 
-TimerFixture ToFixture(const TPPCTimer& timer) {
+TimerFixture ToFixture(const Timer& timer) {
   TimerFixture out;
-  out.type = static_cast<uint8_t>(timer.Fn_Type);
-  out.on_close = static_cast<uint8_t>(timer.Fn_OnClose);
-  out.time = static_cast<uint16_t>(timer.Fn_Num);
-  out.extra = timer.F_Extra;
-  out.font = ToFixture(timer.F_Font);
-  out.flag = static_cast<uint32_t>(timer.F_nFlag);
+  out.type = static_cast<uint8_t>(timer.type_);
+  out.on_close = static_cast<uint8_t>(timer.close_code_);
+  out.time = static_cast<uint16_t>(timer.number_);
+  out.extra = timer.positions_;
+  out.font = ToFixture(timer.font_);
+  out.flag = static_cast<uint32_t>(timer.font_flag_);
   return out;
 }
 
@@ -87,7 +87,7 @@ std::vector<NeedFixture> NeedsToFixture(const NeedList& needs) {
   return out;
 }
 
-UrlFixture UrlToFixture(const TPPCUrl& url) {
+UrlFixture UrlToFixture(const UrlBlock& url) {
   UrlFixture out;
   out.urls = ToFixture(url.UrlList());
   for (const auto& type : url.TypeList()) out.types.push_back(type->data.ToVector());
@@ -98,94 +98,94 @@ UrlFixture UrlToFixture(const TPPCUrl& url) {
 template <class Fixture, class Node>
 Fixture NodeToFixture(const Node& node) {
   Fixture out;
-  out.pos = node.Fn_Pos;
-  out.round = node.Fn_Round;
-  out.num = node.Fn_Num;
-  out.needs = NeedsToFixture(node.FNeedList);
-  out.window = ToFixture(node.FWindow);
-  out.url = UrlToFixture(node.FUrl);
-  out.stats = ToFixture(node.FStat.StatList());
-  out.nums = ToFixture(node.FNumsList);
-  if (node.FNote) out.note = node.FNote->data.ToVector();
+  out.pos = node.position_;
+  out.round = node.round_;
+  out.num = node.number_;
+  out.needs = NeedsToFixture(node.conditions_);
+  out.window = ToFixture(node.window_);
+  out.url = UrlToFixture(node.url_);
+  out.stats = ToFixture(node.stat_.StatList());
+  out.nums = ToFixture(node.numbers_);
+  if (node.note_) out.note = node.note_->data.ToVector();
   return out;
 }
 
 }  // namespace
 
-PmWindowFixture ToFixture(const TPPCWindow& w) {
+PmWindowFixture ToFixture(const PmWindow& w) {
   PmWindowFixture out;
-  out.bg_img = ToFixture(w.F_BgImgList);
-  out.is_btn = w.F_IsBtn;
-  out.btn_img = ToFixture(w.F_BtnImgList);
-  out.btn_text = ToFixture(w.F_BtnText);
-  out.down_nums = ToFixture(w.F_DownNums);
-  out.is_buy = w.F_IsBuy;
-  out.buy_text = ToFixture(w.FBuyText);
-  out.is_cls = w.F_IsCls;
-  out.cls_img = ToFixture(w.F_ClsImgList);
-  out.cls_pos = ToFixture(w.F_ClsPosList);
-  out.cls_hint = ToFixture(w.F_ClsHintList);
-  out.is_cls_char = w.F_IsClsChar;
-  out.cls_text = ToFixture(w.FClsText);
-  out.is_title = w.F_IsTitle;
-  out.title_text = ToFixture(w.F_TitleText);
-  out.custom_texts = GroupsToFixture<TextBlockFixture>(w.F_CustomTextList);
-  for (const auto& group : w.F_Icons.F_IconList) {
+  out.bg_img = ToFixture(w.background_image_list_);
+  out.is_btn = w.has_button_;
+  out.btn_img = ToFixture(w.button_image_list_);
+  out.btn_text = ToFixture(w.button_text_);
+  out.down_nums = ToFixture(w.download_numbers_);
+  out.is_buy = w.has_purchase_;
+  out.buy_text = ToFixture(w.purchase_text_);
+  out.is_cls = w.has_close_;
+  out.cls_img = ToFixture(w.close_image_list_);
+  out.cls_pos = ToFixture(w.close_position_list_);
+  out.cls_hint = ToFixture(w.close_hint_list_);
+  out.is_cls_char = w.has_close_text_;
+  out.cls_text = ToFixture(w.close_text_);
+  out.is_title = w.has_title_;
+  out.title_text = ToFixture(w.title_text_);
+  out.custom_texts = GroupsToFixture<TextBlockFixture>(w.custom_texts_);
+  for (const auto& group : w.icons_.icon_list_) {
     std::vector<std::vector<uint8_t>> items;
     for (const auto& item : group->value) items.push_back(item->data.ToVector());
     out.icons.emplace_back(group->flag, std::move(items));
   }
-  out.extra_data = ToFixture(w.F_ExtraData);
-  out.timers = GroupsToFixture<TimerFixture>(w.F_Timers);
-  out.is_turntable = w.F_IsTurntable;
-  out.turn_orseque = ToFixture(w.F_IsTurnOrsequeList);
-  out.turntable = ToFixture(w.F_TurntableList);
-  out.turntable_pos = ToFixture(w.F_TurntablePosList);
-  out.bg_animation = ToFixture(w.F_BgAnimationList);
+  out.extra_data = ToFixture(w.extra_content_);
+  out.timers = GroupsToFixture<TimerFixture>(w.timers_);
+  out.is_turntable = w.has_turntable_;
+  out.turn_orseque = ToFixture(w.turn_order_list_);
+  out.turntable = ToFixture(w.turntable_list_);
+  out.turntable_pos = ToFixture(w.turntable_pos_list_);
+  out.bg_animation = ToFixture(w.background_animation_list_);
   return out;
 }
 
-HdWindowFixture ToFixture(const THdWindow& w) {
+HdWindowFixture ToFixture(const HdWindow& w) {
   HdWindowFixture out;
-  out.bg_img = ToFixture(w.F_BgImgList);
-  out.btn_img = ToFixture(w.F_BtnImgList);
-  out.title_text = ToFixture(w.F_TitleTextList);
-  out.desc_text = ToFixture(w.F_DescTextList);
-  out.btn_text = ToFixture(w.F_BtnTextList);
-  for (const auto& font : w.F_TitleFontList) out.title_fonts.emplace_back(font->flag, ToFixture(font->value));
-  for (const auto& font : w.F_DescFontList) out.desc_fonts.emplace_back(font->flag, ToFixture(font->value));
-  out.btn_font = ToFixture(w.F_BtnFont);
-  out.enter_font = ToFixture(w.F_EnterFont);
-  out.banner_type = ToFixture(w.F_BannerType);
-  out.btn_close_img = ToFixture(w.F_BtnCloseImgList);
-  out.btn_close_font = ToFixture(w.F_BtnCloseFont);
-  out.desc_close_text = ToFixture(w.F_DescCloseTextList);
-  out.desc_close_font = ToFixture(w.F_DescCloseFont);
+  out.bg_img = ToFixture(w.background_image_list_);
+  out.btn_img = ToFixture(w.button_image_list_);
+  out.title_text = ToFixture(w.title_text_list_);
+  out.desc_text = ToFixture(w.description_text_list_);
+  out.btn_text = ToFixture(w.button_text_list_);
+  for (const auto& font : w.title_font_list_) out.title_fonts.emplace_back(font->flag, ToFixture(font->value));
+  for (const auto& font : w.description_font_list_) out.desc_fonts.emplace_back(font->flag, ToFixture(font->value));
+  out.btn_font = ToFixture(w.button_font_);
+  out.enter_font = ToFixture(w.entry_font_);
+  out.banner_type = ToFixture(w.banner_type_);
+  out.btn_close_img = ToFixture(w.button_close_image_list_);
+  out.btn_close_font = ToFixture(w.button_close_font_);
+  out.desc_close_text = ToFixture(w.description_close_text_list_);
+  out.desc_close_font = ToFixture(w.description_close_font_);
   return out;
 }
 
-PmNodeFixture ToFixture(const TPPCNode& node) { return NodeToFixture<PmNodeFixture>(node); }
+PmNodeFixture ToFixture(const PmNode& node) { return NodeToFixture<PmNodeFixture>(node); }
 
-HdNodeFixture ToFixture(const THdNode& node) {
+HdNodeFixture ToFixture(const HdNode& node) {
   HdNodeFixture out = NodeToFixture<HdNodeFixture>(node);
-  out.close_type = static_cast<uint32_t>(node.FCloseType);
+  out.close_type = static_cast<uint32_t>(node.close_type_);
   return out;
 }
 
-HdSectionFixture ToFixture(const THdPromData& section) {
+HdSectionFixture ToFixture(const HdSection& section) {
   HdSectionFixture out;
-  out.marker.assign(section.FGuid.begin(), section.FGuid.end());
-  out.reserve = section.FReserve;
-  out.data_id = section.FDataID;
-  out.next_pos = section.FNextPos;
-  for (const auto& node : section.FNodeList) out.nodes.push_back(ToFixture(*node));
+  out.marker.assign(section.marker_.begin(), section.marker_.end());
+  out.reserve = section.reserved_;
+  out.data_id = section.data_id_;
+  out.next_pos = section.section_end_;
+  for (const auto& node : section.nodes_) out.nodes.push_back(ToFixture(*node));
   return out;
 }
 
-ConfigFixture ToFixture(const TPPCFileParse& config) {
+ConfigFixture ToFixture(const Config& config) {
   ConfigFixture out;
-  out.marker.assign(config.FGuid.begin(), config.FGuid.end());
-  for (const auto& image : config.FDataImgs.ImageList()) {
+  out.marker.assign(config.marker_.begin(), config.marker_.end());
+  for (const auto& image : config.images_.ImageList()) {
     ImageFixture fixture;
     fixture.flag = image->flag;
     auto bytes = image->GetImageBytes();
@@ -195,9 +195,9 @@ ConfigFixture ToFixture(const TPPCFileParse& config) {
     fixture.name = image->GetName();
     out.images.push_back(std::move(fixture));
   }
-  for (const auto& node : config.FNodeList) out.pm_nodes.push_back(ToFixture(*node));
-  out.run_list = ToFixture(config.F_RunList);
-  out.hd = ToFixture(config.FHdPromData);
+  for (const auto& node : config.nodes_) out.pm_nodes.push_back(ToFixture(*node));
+  out.run_list = ToFixture(config.run_list_);
+  out.hd = ToFixture(config.hd_section_);
   return out;
 }
 
@@ -221,7 +221,7 @@ void ExpectNodesMatch(const std::vector<NodeFixture>& got, const std::vector<Nod
 
 }  // namespace
 
-void ExpectConfigMatches(const TPPCFileParse& actual, const ConfigFixture& expected) {
+void ExpectConfigMatches(const Config& actual, const ConfigFixture& expected) {
   ConfigFixture got = ToFixture(actual);
   std::string marker = expected.marker.substr(0, 36);
   marker.resize(36, '\0');

@@ -9,13 +9,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "container/config_part.h"
+#include "container/block.h"
 
 namespace zvxpp::testing {
 
 template <class T>
 struct EntryAccessCase {
-  TPPCDataBase* (T::*get)(uint32_t, bool);
+  Block* (T::*get)(uint32_t, bool);
   void (T::*del)(uint32_t);
   KeyedBlockList T::*list;
   uint32_t len;
@@ -26,7 +26,7 @@ void ExpectEntryAccess(T& object, std::initializer_list<EntryAccessCase<T>> case
   for (const auto& c : cases) {
     KeyedBlockList& list = object.*c.list;
     EXPECT_EQ((object.*c.get)(flag, false), nullptr);
-    TPPCDataBase* created = (object.*c.get)(flag, true);
+    Block* created = (object.*c.get)(flag, true);
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->data, std::vector<uint8_t>(c.len, 0xFF));
     EXPECT_EQ((object.*c.get)(flag, true), created) << "no second entry";

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "container/config_part.h"
+#include "container/block.h"
 
 namespace zvxpp::testing {
 namespace {

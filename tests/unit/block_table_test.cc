@@ -9,7 +9,7 @@
 
 #include "container/hd_node.h"
 #include "container/image_store.h"
-#include "container/pm_node.h"
+#include "container/node.h"
 #include "container/stat_block.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
@@ -54,32 +54,32 @@ std::vector<Kind> Kinds() {
   const testing::PmNodeFixture pm = sample.pm_nodes[0];
   const testing::HdNodeFixture hd = sample.hd->nodes[1];
   return {
-      {"text block", [] { return testing::SavedBytes(TPPCText(false)); },
+      {"text block", [] { return testing::SavedBytes(TextBlock(false)); },
        [](ByteBuilder& out) { testing::WriteTextBlock(out, {}, false); }, 12,
        [pm](ByteBuilder& out) { testing::WriteTextBlock(out, pm.window.btn_text, false); },
-       [](const std::vector<uint8_t>& b) { return ParsedSize<TPPCText>(b, false); }},
-      {"text block with underline list", [] { return testing::SavedBytes(TPPCText(true)); },
+       [](const std::vector<uint8_t>& b) { return ParsedSize<TextBlock>(b, false); }},
+      {"text block with underline list", [] { return testing::SavedBytes(TextBlock(true)); },
        [](ByteBuilder& out) { testing::WriteTextBlock(out, {}, true); }, 14,
        [pm](ByteBuilder& out) { testing::WriteTextBlock(out, pm.window.buy_text, true); },
-       [](const std::vector<uint8_t>& b) { return ParsedSize<TPPCText>(b, true); }},
-      {"condition", [] { return testing::SavedBytes(TPPCNeed()); },
+       [](const std::vector<uint8_t>& b) { return ParsedSize<TextBlock>(b, true); }},
+      {"condition", [] { return testing::SavedBytes(Condition()); },
        [](ByteBuilder& out) { testing::WriteNeed(out, {}); }, 85,
-       [pm](ByteBuilder& out) { testing::WriteNeed(out, pm.needs[0]); }, ParsedSize<TPPCNeed>},
-      {"PM window", [] { return testing::SavedBytes(TPPCWindow()); },
+       [pm](ByteBuilder& out) { testing::WriteNeed(out, pm.needs[0]); }, ParsedSize<Condition>},
+      {"PM window", [] { return testing::SavedBytes(PmWindow()); },
        [](ByteBuilder& out) { testing::WritePmWindow(out, {}, true); }, 26,
-       [pm](ByteBuilder& out) { testing::WritePmWindow(out, pm.window, true); }, ParsedSize<TPPCWindow>},
-      {"HD window", [] { return testing::SavedBytes(THdWindow()); },
+       [pm](ByteBuilder& out) { testing::WritePmWindow(out, pm.window, true); }, ParsedSize<PmWindow>},
+      {"HD window", [] { return testing::SavedBytes(HdWindow()); },
        [](ByteBuilder& out) { testing::WriteHdWindow(out, {}); }, 70,
-       [hd](ByteBuilder& out) { testing::WriteHdWindow(out, hd.window); }, ParsedSize<THdWindow>},
-      {"URL block", [] { return testing::SavedBytes(TPPCUrl()); },
+       [hd](ByteBuilder& out) { testing::WriteHdWindow(out, hd.window); }, ParsedSize<HdWindow>},
+      {"URL block", [] { return testing::SavedBytes(UrlBlock()); },
        [](ByteBuilder& out) { testing::WriteUrl(out, {}); }, 3,
-       [pm](ByteBuilder& out) { testing::WriteUrl(out, pm.url); }, ParsedSize<TPPCUrl>},
-      {"PM node", [] { return testing::SavedBytes(TPPCNode()); },
+       [pm](ByteBuilder& out) { testing::WriteUrl(out, pm.url); }, ParsedSize<UrlBlock>},
+      {"PM node", [] { return testing::SavedBytes(PmNode()); },
        [](ByteBuilder& out) { testing::WritePmNode(out, EmptyNode<testing::PmNodeFixture>(), true); }, 3 + 1 + 26 + 3 + 2 + 1 + 2,
-       [pm](ByteBuilder& out) { testing::WritePmNode(out, pm, true); }, ParsedSize<TPPCNode>},
-      {"HD node", [] { return testing::SavedBytes(THdNode()); },
+       [pm](ByteBuilder& out) { testing::WritePmNode(out, pm, true); }, ParsedSize<PmNode>},
+      {"HD node", [] { return testing::SavedBytes(HdNode()); },
        [](ByteBuilder& out) { testing::WriteHdNode(out, EmptyNode<testing::HdNodeFixture>()); }, 3 + 4 + 1 + 3 + 2 + 70 + 1 + 2,
-       [hd](ByteBuilder& out) { testing::WriteHdNode(out, hd); }, ParsedSize<THdNode>},
+       [hd](ByteBuilder& out) { testing::WriteHdNode(out, hd); }, ParsedSize<HdNode>},
   };
 }
 
@@ -125,18 +125,18 @@ TEST(BlockTableTest, EveryKindWritesBackExactlyTheBytesItParsed) {
     std::function<testing::WriteBack(const std::vector<uint8_t>&)> parse_and_write_back;
   } rows[] = {
       {"PM window", bytes_of([](ByteBuilder& out) { testing::WritePmWindow(out, testing::FullPmWindow(), true); }),
-       [](const auto& b) { return testing::ParseAndWriteBack<TPPCWindow>(b); }},
+       [](const auto& b) { return testing::ParseAndWriteBack<PmWindow>(b); }},
       {"HD window", bytes_of([](ByteBuilder& out) { testing::WriteHdWindow(out, testing::FullHdWindow()); }),
-       [](const auto& b) { return testing::ParseAndWriteBack<THdWindow>(b); }},
+       [](const auto& b) { return testing::ParseAndWriteBack<HdWindow>(b); }},
       {"text block", testing::HandWrittenTextBlock(false, long_text).bytes(),
-       [](const auto& b) { return testing::ParseAndWriteBack<TPPCText>(b, false); }},
+       [](const auto& b) { return testing::ParseAndWriteBack<TextBlock>(b, false); }},
       {"text block with underline list", testing::HandWrittenTextBlock(true, long_text).bytes(),
-       [](const auto& b) { return testing::ParseAndWriteBack<TPPCText>(b, true); }},
-      {"URL block", testing::SampleUrlBlock(), [](const auto& b) { return testing::ParseAndWriteBack<TPPCUrl>(b); }},
+       [](const auto& b) { return testing::ParseAndWriteBack<TextBlock>(b, true); }},
+      {"URL block", testing::SampleUrlBlock(), [](const auto& b) { return testing::ParseAndWriteBack<UrlBlock>(b); }},
       {"stat block", testing::SampleStatBlock(),
-       [](const auto& b) { return testing::ParseAndWriteBack<TPPCStat>(b); }},
+       [](const auto& b) { return testing::ParseAndWriteBack<StatBlock>(b); }},
       {"image store", testing::SampleImageStore(),
-       [](const auto& b) { return testing::ParseAndWriteBack<TPPCImage>(b); }},
+       [](const auto& b) { return testing::ParseAndWriteBack<ImageStore>(b); }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -21,11 +21,11 @@ using Lines = std::vector<std::u16string>;
 
 class Recorder : public NeedRecorder {
  public:
-  void Record(TPPCNeed* need) override { calls.push_back(need); }
-  std::vector<TPPCNeed*> calls;
+  void Record(Condition* need) override { calls.push_back(need); }
+  std::vector<Condition*> calls;
 };
 
-std::unique_ptr<TPPCNeed> OpenNeed() { return std::make_unique<TPPCNeed>(); }
+std::unique_ptr<Condition> OpenNeed() { return std::make_unique<Condition>(); }
 
 void SetList(std::span<uint8_t> area, const std::vector<uint8_t>& codes) {
   std::fill(area.begin(), area.end(), uint8_t{0xFF});
@@ -37,33 +37,33 @@ struct SequenceCase {
   const char* what;
   EngineKind kind;
   HostFields host;
-  std::function<void(TPPCNeed&)> shape;
+  std::function<void(Condition&)> shape;
   bool pass;
   Lines lines;  // after "Check Need1"
 };
 
 TEST(CheckNeedsTest, EachRuleRejectsWithItsLine) {
   const auto window1 = [](uint32_t s, uint32_t e) {
-    return [=](TPPCNeed& n) {
-      n.Fn_StimeEnable = 1;
-      n.Fn_Stime1 = s;
-      n.Fn_Etime1 = e;
+    return [=](Condition& n) {
+      n.window1_enabled_ = 1;
+      n.window1_first_day_ = s;
+      n.window1_last_day_ = e;
     };
   };
   const auto window2 = [](uint32_t s, uint32_t e) {
-    return [=](TPPCNeed& n) {
-      n.Fn_StimeEnable2 = 1;
-      n.Fn_Stime2 = s;
-      n.Fn_Etime2 = e;
+    return [=](Condition& n) {
+      n.window2_enabled_ = 1;
+      n.window2_first_day_ = s;
+      n.window2_last_day_ = e;
     };
   };
   const auto trial = [](std::vector<uint8_t> licences, uint32_t days, uint32_t type) {
-    return [=](TPPCNeed& n) {
-      SetList(n.Fn_License, licences);
+    return [=](Condition& n) {
+      SetList(n.licences_, licences);
       n.SetTrial(days, type);
     };
   };
-  const auto none = [](TPPCNeed&) {};
+  const auto none = [](Condition&) {};
   const EngineKind pm = EngineKind::kPm;
   const EngineKind hd = EngineKind::kHd;
   const SequenceCase cases[] = {
@@ -102,37 +102,37 @@ TEST(CheckNeedsTest, EachRuleRejectsWithItsLine) {
       {"language outside the mask",
        pm,
        {.lan = u"de"},
-       [](TPPCNeed& n) { n.Fn_Lang = 0x1; },
+       [](Condition& n) { n.languages_ = 0x1; },
        false,
        {u"not CusLan: de", u"Needs: False"}},
-      {"jp is bit 5", hd, {.lan = u"jp"}, [](TPPCNeed& n) { n.Fn_Lang = 0x20; }, true, {}},
+      {"jp is bit 5", hd, {.lan = u"jp"}, [](Condition& n) { n.languages_ = 0x20; }, true, {}},
       {"version 300 is listed as 44",
        pm,
        {.version = u"300.1"},
-       [](TPPCNeed& n) { SetList(n.Fn_Version, {44}); },
+       [](Condition& n) { SetList(n.versions_, {44}); },
        true,
        {}},
       {"version not listed",
        pm,
        {.version = u"300.1"},
-       [](TPPCNeed& n) {
-         SetList(n.Fn_Version, {43, 45});
+       [](Condition& n) {
+         SetList(n.versions_, {43, 45});
        },
        false,
        {u"not Version: 300", u"Needs: False"}},
       {"user kind not listed",
        pm,
        {.usr = 2},
-       [](TPPCNeed& n) {
-         SetList(n.Fn_Usr, {0, 1});
+       [](Condition& n) {
+         SetList(n.users_, {0, 1});
        },
        false,
        {u"not Usr: 2", u"Needs: False"}},
       {"user kind -1 is no listed code",
        hd,
        {.usr = -1},
-       [](TPPCNeed& n) {
-         SetList(n.Fn_Usr, {0, 1});
+       [](Condition& n) {
+         SetList(n.users_, {0, 1});
        },
        false,
        {u"not Usr: -1", u"Needs: False"}},
@@ -176,7 +176,7 @@ TEST(CheckNeedsTest, EachRuleRejectsWithItsLine) {
     Lines expected = {u"Check Need1"};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     EXPECT_EQ(LinesSince(log, 0), expected);
-    std::vector<TPPCNeed*> recorded = {needs[0].get()};
+    std::vector<Condition*> recorded = {needs[0].get()};
     if (!c.pass) recorded.push_back(nullptr);
     EXPECT_EQ(recorder.calls, recorded);
   }
@@ -190,19 +190,19 @@ TEST(CheckNeedsTest, NeedsAreTriedInOrderAndTheRecorderFollows) {
   needs.push_back(nullptr);  // an empty entry
   needs.push_back(OpenNeed());
   needs.push_back(OpenNeed());
-  SetList(needs[0]->Fn_License, {1});
+  SetList(needs[0]->licences_, {1});
   Recorder recorder;
   EXPECT_TRUE(CheckNeeds(engine.ctx(), needs, nullptr, recorder));
-  EXPECT_EQ(recorder.calls, (std::vector<TPPCNeed*>{needs[0].get(), nullptr, needs[2].get()}))
+  EXPECT_EQ(recorder.calls, (std::vector<Condition*>{needs[0].get(), nullptr, needs[2].get()}))
       << "the passing need is the last one recorded; later needs are not examined";
   EXPECT_EQ(LinesSince(log, 0), (Lines{u"Check Need1", u"not License: 5", u"Need2 nil", u"Check Need3"}));
 
-  SetList(needs[2]->Fn_License, {1});
-  SetList(needs[3]->Fn_License, {1});
+  SetList(needs[2]->licences_, {1});
+  SetList(needs[3]->licences_, {1});
   size_t mark = log.Lines().size();
   recorder.calls.clear();
   EXPECT_FALSE(CheckNeeds(engine.ctx(), needs, nullptr, recorder));
-  EXPECT_EQ(recorder.calls, (std::vector<TPPCNeed*>{needs[0].get(), nullptr, needs[2].get(), needs[3].get(), nullptr}));
+  EXPECT_EQ(recorder.calls, (std::vector<Condition*>{needs[0].get(), nullptr, needs[2].get(), needs[3].get(), nullptr}));
   EXPECT_EQ(LinesSince(log, mark, false),
             (Lines{u"[(PM)ZVXPP.dll] --- Check Need1", u"[(PM)ZVXPP.dll] --- not License: 5",
                    u"[(PM)ZVXPP.dll] --- Need2 nil", u"[(PM)ZVXPP.dll] --- Check Need3",
@@ -220,7 +220,7 @@ TEST(CheckNeedsTest, NodeLevelRejectionsLeaveTheRecorderAlone) {
   EXPECT_EQ(LinesSince(log, 0, false), (Lines{u"[ZVXPP.dll] --- not Need"}));
 
   // A counter already at its limit rejects the node before any need.
-  TSafeIniFile(dir.File("count.ini")).WriteString(u"Count", u"Total", u"3");
+  IniFile(dir.File("count.ini")).WriteString(u"Count", u"Total", u"3");
   IndexedBlockList counters = testing::Entries({{dir.File("count.ini") + u";Count;Total", 3}});
   NeedList needs;
   needs.push_back(OpenNeed());
@@ -253,8 +253,8 @@ TEST(CheckNeedsTest, AnObserverSeesTheVerdictsAndTheLogStaysTheSame) {
     NeedList needs;
     needs.push_back(OpenNeed());
     needs.push_back(OpenNeed());
-    SetList(needs[1]->Fn_License, {2});
-    needs[1]->Fn_StimeEnable2 = 1;
+    SetList(needs[1]->licences_, {2});
+    needs[1]->window2_enabled_ = 1;
     needs[1]->SetTrial(5, 2);
     Recorder recorder;
     EXPECT_TRUE(CheckNeeds(engine.ctx(), needs, nullptr, recorder));
@@ -298,15 +298,15 @@ TEST(UrlTypeTest, WordByLicenceKind) {
       {u"", 1, u""},
   };
   for (const auto& c : cases) {
-    TPPCUrl url;
+    UrlBlock url;
     url.GetType(0, true)->ToBytes(c.types, 0);
     HostSettings host;
-    host.Fn_License = c.license;
+    host.licence = c.license;
     EXPECT_EQ(GetUrlType(host, &url), c.word) << Utf16ToUtf8(c.types) << " / " << c.license;
   }
   HostSettings host;
-  host.Fn_License = 1;
-  TPPCUrl no_types;
+  host.licence = 1;
+  UrlBlock no_types;
   EXPECT_EQ(GetUrlType(host, &no_types), u"");
   EXPECT_EQ(GetUrlType(host, nullptr), u"");
 }

@@ -42,7 +42,7 @@ TEST(ContainerTest, TheWholeFileParsesToWhatItDescribes) {
 // would read freed memory here).
 TEST(ContainerTest, ChildrenCreatedAfterLoadingParseFromTheirOwnData) {
   const ConfigFixture sample = testing::SampleConfigFixture();
-  std::unique_ptr<TPPCFileParse> config;
+  std::unique_ptr<Config> config;
   {
     const std::vector<uint8_t> bytes = BuildWholeConfig(sample);
     config = ParseConfig(bytes);
@@ -65,22 +65,22 @@ TEST(ContainerTest, ChildrenCreatedAfterLoadingParseFromTheirOwnData) {
   const testing::TimerFixture timer = sample.pm_nodes[0].window.timers[0].second[0];
   const uint32_t new_key = MakeFlag(9, 9, 9, 9);
 
-  TPPCNode& pm = config->DataNode()[0];
+  PmNode& pm = config->DataNode()[0];
   parse(*pm.GetNeed(pm.DataNeeds().size(), true), [&](ByteBuilder& out) { testing::WriteNeed(out, need); });
   EXPECT_EQ(testing::ToFixture(*pm.DataNeeds().back()), need);
   auto& custom = *pm.DataWindow().GetCustomTextData(new_key, true);
-  custom.push_back(std::make_unique<TPPCText>(false));
+  custom.push_back(std::make_unique<TextBlock>(false));
   parse(*custom.back(), [&](ByteBuilder& out) { testing::WriteTextBlock(out, text, false); });
   EXPECT_EQ(testing::ToFixture(*custom.back()), text);
   auto& timers = *pm.DataWindow().GetTimerData(new_key, true);
-  timers.push_back(std::make_unique<TPPCTimer>());
+  timers.push_back(std::make_unique<Timer>());
   parse(*timers.back(), [&](ByteBuilder& out) { testing::WriteTimer(out, timer); });
   EXPECT_EQ(testing::ToFixture(*timers.back()), timer);
 
-  for (THdNode* hd : {&config->HdPromData().DataNode()[0], &config->HdPromData().DataNode()[1]}) {
+  for (HdNode* hd : {&config->HdPromData().DataNode()[0], &config->HdPromData().DataNode()[1]}) {
     parse(*hd->GetNeed(hd->DataNeeds().size(), true), [&](ByteBuilder& out) { testing::WriteNeed(out, need); });
     EXPECT_EQ(testing::ToFixture(*hd->DataNeeds().back()), need);
-    TPPCText& font = hd->DataWindow().F_TitleFontList.Append(std::make_unique<FlagGroup<TPPCText>>(new_key, false)).value;
+    TextBlock& font = hd->DataWindow().title_font_list_.Append(std::make_unique<FlagGroup<TextBlock>>(new_key, false)).value;
     parse(font, [&](ByteBuilder& out) { testing::WriteTextBlock(out, text, false); });
     EXPECT_EQ(testing::ToFixture(font), text);
   }
@@ -100,20 +100,20 @@ TEST(ContainerTest, HdSectionNeedsAtLeast100BytesAfterTheRunList) {
   for (size_t after : {0u, 99u, 100u, 105u}) {
     ConfigFixture fixture;
     fixture.run_list = {{1, {1, 2, 3}}};
-    fixture.trailing.assign(after, 0x01);  // 0x01 everywhere: data id 1, FNextPos 0x01010101
+    fixture.trailing.assign(after, 0x01);  // 0x01 everywhere: data id 1, section_end_ 0x01010101
     auto config = ParseConfig(BuildWholeConfig(fixture));
     ASSERT_TRUE(config->IsChecked());
     EXPECT_EQ(config->RunList().size(), 1u);
-    const THdPromData& hd = config->HdPromData();
+    const HdSection& hd = config->HdPromData();
     SCOPED_TRACE(after);
     if (after < 100) {
       EXPECT_EQ(hd.DataID(), 0);
-      EXPECT_EQ(hd.FGuid[0], 0);
+      EXPECT_EQ(hd.marker_[0], 0);
       continue;
     }
-    EXPECT_EQ(hd.FGuid[0], 0x01);
+    EXPECT_EQ(hd.marker_[0], 0x01);
     EXPECT_EQ(hd.DataID(), after > 100 ? 1 : 0) << "missing numbers read as 0";
-    EXPECT_EQ(hd.FNextPos, after == 105 ? 0x01010101u : 0u);
+    EXPECT_EQ(hd.section_end_, after == 105 ? 0x01010101u : 0u);
     EXPECT_TRUE(hd.DataNode().empty());
   }
 }
@@ -152,13 +152,13 @@ TEST(ContainerTest, NodesAreFoundByKeyFirstInFileOrder) {
 
 TEST(ContainerTest, GetNodeCreatesAnEmptyNodeWithTheKey) {
   auto config = ParseConfig({});
-  TPPCNode* pm = config->GetNode(4, 2, 3, true);
+  PmNode* pm = config->GetNode(4, 2, 3, true);
   ASSERT_NE(pm, nullptr);
   EXPECT_EQ(pm->Flag(), MakeFlag(4, 2, 3));
-  EXPECT_EQ(pm->DataWindow().Fn_Flag, static_cast<int32_t>(MakeFlag(4, 2, 3)));
+  EXPECT_EQ(pm->DataWindow().node_flag_, static_cast<int32_t>(MakeFlag(4, 2, 3)));
   EXPECT_EQ(config->GetNode(MakeFlag(4, 2, 3), true), pm);
   EXPECT_EQ(config->DataNode().size(), 1u);
-  THdNode* hd = config->HdPromData().GetNode(MakeFlag(8, 0, 1), true);
+  HdNode* hd = config->HdPromData().GetNode(MakeFlag(8, 0, 1), true);
   ASSERT_NE(hd, nullptr);
   EXPECT_EQ(hd->Pos(), 8);
   EXPECT_EQ(hd->Num(), 1);
@@ -174,7 +174,7 @@ TEST(KeyedListTest, BehavesAlikeHeldInPlaceOrInItsHeapBlock) {
     for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(list[i].flag, keys[i]) << "at " << i;
     for (uint32_t key = 0; key < 6; ++key) {
       auto first = std::find(keys.begin(), keys.end(), key);
-      const TPPCDataBase* expected = first == keys.end() ? nullptr : &list[static_cast<size_t>(first - keys.begin())];
+      const Block* expected = first == keys.end() ? nullptr : &list[static_cast<size_t>(first - keys.begin())];
       EXPECT_EQ(list.Find(key), expected) << "key " << key;
     }
   };
@@ -182,9 +182,9 @@ TEST(KeyedListTest, BehavesAlikeHeldInPlaceOrInItsHeapBlock) {
     SCOPED_TRACE(std::to_string(count) + " items");
     KeyedBlockList list;
     std::vector<uint32_t> keys;
-    const TPPCDataBase* first_item = nullptr;
+    const Block* first_item = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
-      TPPCDataBase& item = list.Append(std::make_unique<TPPCDataBase>(1, i % 5));
+      Block& item = list.Append(std::make_unique<Block>(1, i % 5));
       if (i == 0) first_item = &item;
       keys.push_back(i % 5);
     }
@@ -204,7 +204,7 @@ TEST(KeyedListTest, BehavesAlikeHeldInPlaceOrInItsHeapBlock) {
     KeyedBlockList moved(std::move(list));
     EXPECT_TRUE(list.empty());
     expect_same(moved, keys);
-    list.Append(std::make_unique<TPPCDataBase>(1, 5));
+    list.Append(std::make_unique<Block>(1, 5));
     moved = std::move(list);
     expect_same(moved, {5});
     moved.clear();
@@ -217,17 +217,17 @@ TEST(KeyedListTest, BehavesAlikeHeldInPlaceOrInItsHeapBlock) {
 TEST(KeyedListTest, LookupsFollowKeysThatChangeWhileListed) {
   for (uint32_t count : {15u, 16u}) {
     SCOPED_TRACE(std::to_string(count) + " items");
-    TPPCFileParse config;
+    Config config;
     for (uint32_t i = 0; i < count; ++i) {
       config.GetNode(4, 1, i, true);
       config.HdPromData().GetNode(2, 1, i, true);
     }
-    TPPCNode* renamed = config.GetNode(4, 1, 3, false);
+    PmNode* renamed = config.GetNode(4, 1, 3, false);
     renamed->SetFlag(MakeFlag(4, 2, 3));
     EXPECT_EQ(config.GetNode(4, 1, 3, false), nullptr);
     EXPECT_EQ(config.GetNode(4, 2, 3, false), renamed);
-    THdNode* moved = config.HdPromData().GetNode(2, 1, 5, false);
-    moved->Fn_Round = 9;
+    HdNode* moved = config.HdPromData().GetNode(2, 1, 5, false);
+    moved->round_ = 9;
     EXPECT_EQ(config.HdPromData().GetNode(2, 1, 5, false), nullptr);
     EXPECT_EQ(config.HdPromData().GetNode(2, 9, 5, false), moved);
     config.HdPromData().DelNode(MakeFlag(2, 9, 5));
@@ -235,24 +235,24 @@ TEST(KeyedListTest, LookupsFollowKeysThatChangeWhileListed) {
 
     struct Rename {
       const char* how;
-      std::function<void(TPPCDataBase&, uint32_t)> to;
+      std::function<void(Block&, uint32_t)> to;
     } renames[] = {
-        {"ToBytes", [](TPPCDataBase& b, uint32_t flag) { b.ToBytes(u"https://example.com", flag); }},
-        {"ToUnicodeBytes", [](TPPCDataBase& b, uint32_t flag) { b.ToUnicodeBytes(u"text", flag); }},
-        {"flag", [](TPPCDataBase& b, uint32_t flag) { b.flag = flag; }},
-        {"Assign", [](TPPCDataBase& b, uint32_t flag) { b.Assign(TPPCDataBase(2, flag)); }},
+        {"ToBytes", [](Block& b, uint32_t flag) { b.ToBytes(u"https://example.com", flag); }},
+        {"ToUnicodeBytes", [](Block& b, uint32_t flag) { b.ToUnicodeBytes(u"text", flag); }},
+        {"flag", [](Block& b, uint32_t flag) { b.flag = flag; }},
+        {"Assign", [](Block& b, uint32_t flag) { b.Assign(Block(2, flag)); }},
     };
     for (const Rename& rename : renames) {
       SCOPED_TRACE(rename.how);
-      TPPCUrl url;
+      UrlBlock url;
       for (uint32_t i = 0; i < count; ++i) url.GetUrl(i);
-      TPPCDataBase* entry = url.GetUrl(7);
+      Block* entry = url.GetUrl(7);
       rename.to(*entry, 1000);
-      EXPECT_EQ(TPPCBase::GetDataBase(url.UrlList(), 7), nullptr);
-      EXPECT_EQ(TPPCBase::GetDataBase(url.UrlList(), 1000), entry);
+      EXPECT_EQ(ConfigPart::GetDataBase(url.UrlList(), 7), nullptr);
+      EXPECT_EQ(ConfigPart::GetDataBase(url.UrlList(), 1000), entry);
       url.DelUrl(1000);
       EXPECT_EQ(url.UrlList().size(), count - 1);
-      EXPECT_EQ(TPPCBase::GetDataBase(url.UrlList(), 1000), nullptr);
+      EXPECT_EQ(ConfigPart::GetDataBase(url.UrlList(), 1000), nullptr);
     }
   }
 }
@@ -264,18 +264,18 @@ TEST(ContainerTest, SaveToStreamPlacesSizeHdPositionAndNextPosition) {
   const std::vector<uint8_t>& bytes = out.Bytes();
   ASSERT_GT(bytes.size(), 200u);
 
-  const uint32_t hd_position = static_cast<uint32_t>(config->FEncode.Fn_Num4);
-  EXPECT_EQ(config->FEncode.Fn_Size, bytes.size());
-  EXPECT_EQ(config->HdPromData().FNextPos, bytes.size());
+  const uint32_t hd_position = static_cast<uint32_t>(config->header_.hd_position_);
+  EXPECT_EQ(config->header_.file_size_, bytes.size());
+  EXPECT_EQ(config->HdPromData().section_end_, bytes.size());
   const std::string marker(bytes.begin() + hd_position, bytes.begin() + hd_position + 36);
   EXPECT_EQ(marker, "ACFF9BD7-36BA-4D09-67E7-8109BB5A9C9A");
 
   auto reparsed = ParseConfig(bytes);
   ASSERT_TRUE(reparsed->IsChecked());
-  EXPECT_EQ(reparsed->FEncode.Fn_Size, bytes.size());
-  EXPECT_EQ(static_cast<uint32_t>(reparsed->FEncode.Fn_Num4), hd_position);
+  EXPECT_EQ(reparsed->header_.file_size_, bytes.size());
+  EXPECT_EQ(static_cast<uint32_t>(reparsed->header_.hd_position_), hd_position);
   EXPECT_EQ(reparsed->HdPromData().DataID(), 1);
-  EXPECT_EQ(reparsed->HdPromData().FNextPos, bytes.size());
+  EXPECT_EQ(reparsed->HdPromData().section_end_, bytes.size());
   EXPECT_EQ(reparsed->FormatMarker(), u"9c02ec63-6bed-40a8-b782-603d46484666");
 }
 
@@ -322,7 +322,7 @@ TEST(ContainerTest, StatedCountsAndLengthsTheDataCannotSupplyStayBounded) {
   config = ParseConfig(testing::BuildConfigFile(nodes.bytes()));
   ASSERT_TRUE(config->IsChecked());
   ASSERT_EQ(config->DataNode().size(), 255u);
-  const TPPCNeed& need = *config->DataNode()[0].DataNeeds()[0];
+  const Condition& need = *config->DataNode()[0].DataNeeds()[0];
   ASSERT_EQ(need.CheckList().size(), 255u);
   EXPECT_EQ(need.CheckList()[0]->len(), 0xFFFFu) << "a 2-byte length is honoured, padded with 0xFF";
   EXPECT_EQ(need.CheckList()[0]->GetByte(9), 0x41);
@@ -340,12 +340,12 @@ TEST(ContainerTest, OpenConfigFileYieldsTheWholeConfigurationAndTheHdEngineKeeps
   auto config = OpenConfigFile(testing::ToLibraryPath(path));
   testing::ExpectConfigMatches(*config, fixture);
 
-  THdPromParse engine;
-  EXPECT_EQ(engine.FHdPromData, nullptr);
+  HdEngine engine;
+  EXPECT_EQ(engine.hd_section_, nullptr);
   ASSERT_TRUE(engine.LoadConfig(testing::ToLibraryPath(path)));
-  ASSERT_NE(engine.FFileParse, nullptr);
-  EXPECT_EQ(engine.FHdPromData, &engine.FFileParse->HdPromData());
-  EXPECT_EQ(engine.FHdPromData->DataNode().size(), 2u);
+  ASSERT_NE(engine.config_, nullptr);
+  EXPECT_EQ(engine.hd_section_, &engine.config_->HdPromData());
+  EXPECT_EQ(engine.hd_section_->DataNode().size(), 2u);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "container/config_part.h"
+#include "container/block.h"
 
 namespace zvxpp {
 namespace {
@@ -22,13 +22,13 @@ TEST(FlagTest, CompositionSplitAndColours) {
 KeyedBlockList ListWithKeys(const std::vector<uint32_t>& keys) {
   KeyedBlockList list;
   for (size_t i = 0; i < keys.size(); ++i) {
-    list.Append(std::make_unique<TPPCDataBase>(static_cast<uint32_t>(i + 1), keys[i]));
+    list.Append(std::make_unique<Block>(static_cast<uint32_t>(i + 1), keys[i]));
   }
   return list;
 }
 
 // Which stored key a lookup reaches, identified by its position in the list.
-int Found(const TPPCDataBase* block) { return block == nullptr ? 0 : static_cast<int>(block->len()); }
+int Found(const Block* block) { return block == nullptr ? 0 : static_cast<int>(block->len()); }
 
 TEST(ThreePartLookupTest, EveryTryInOrder) {
   const uint32_t f1 = 2, f2 = 1, f3 = 0, a = 255;
@@ -39,10 +39,10 @@ TEST(ThreePartLookupTest, EveryTryInOrder) {
   for (size_t t = 0; t < tries.size(); ++t) {
     std::vector<uint32_t> stored(tries.rbegin(), tries.rend() - static_cast<std::ptrdiff_t>(t));
     KeyedBlockList list = ListWithKeys(stored);
-    EXPECT_EQ(TPPCBase::GetDataBase(list, f1, f2, f3)->flag, tries[t]) << "try " << t + 1;
+    EXPECT_EQ(ConfigPart::GetDataBase(list, f1, f2, f3)->flag, tries[t]) << "try " << t + 1;
   }
   KeyedBlockList unrelated = ListWithKeys({MakeFlag(3, 1, 0)});
-  EXPECT_EQ(TPPCBase::GetDataBase(unrelated, f1, f2, f3), nullptr);
+  EXPECT_EQ(ConfigPart::GetDataBase(unrelated, f1, f2, f3), nullptr);
 }
 
 TEST(FourPartLookupTest, EveryTryInOrder) {
@@ -55,28 +55,28 @@ TEST(FourPartLookupTest, EveryTryInOrder) {
   for (size_t t = 0; t < tries.size(); ++t) {
     std::vector<uint32_t> stored(tries.rbegin(), tries.rend() - static_cast<std::ptrdiff_t>(t));
     KeyedBlockList list = ListWithKeys(stored);
-    EXPECT_EQ(TPPCBase::GetDataBase(list, f1, f2, f3, f4)->flag, tries[t]) << "try " << t + 1;
+    EXPECT_EQ(ConfigPart::GetDataBase(list, f1, f2, f3, f4)->flag, tries[t]) << "try " << t + 1;
   }
 }
 
 TEST(FourPartLookupTest, WildcardsAndTheFourthPart) {
   KeyedBlockList fallback = ListWithKeys({MakeFlag(255, 255, 255, 0)});
-  EXPECT_NE(TPPCBase::GetDataBase(fallback, 2, 1, 0, 3), nullptr);
+  EXPECT_NE(ConfigPart::GetDataBase(fallback, 2, 1, 0, 3), nullptr);
   KeyedBlockList any_fourth = ListWithKeys({MakeFlag(255, 255, 255, 255)});
-  EXPECT_EQ(TPPCBase::GetDataBase(any_fourth, 2, 1, 0, 3), nullptr);
-  EXPECT_NE(TPPCBase::GetDataBase(any_fourth, 2, 1, 0, 255), nullptr);
+  EXPECT_EQ(ConfigPart::GetDataBase(any_fourth, 2, 1, 0, 3), nullptr);
+  EXPECT_NE(ConfigPart::GetDataBase(any_fourth, 2, 1, 0, 255), nullptr);
   KeyedBlockList high = ListWithKeys({MakeFlag(2, 1, 0, 0), MakeFlag(2, 1, 0, 200)});
-  EXPECT_EQ(Found(TPPCBase::GetDataBase(high, 2, 1, 0, 200)), 2);
+  EXPECT_EQ(Found(ConfigPart::GetDataBase(high, 2, 1, 0, 200)), 2);
   // Three-byte keys answer a non-zero fourth part from try 5 on.
   KeyedBlockList three_byte = ListWithKeys({MakeFlag(255, 1, 0), MakeFlag(2, 1, 0)});
-  EXPECT_EQ(Found(TPPCBase::GetDataBase(three_byte, 2, 1, 0, 7)), 2);
+  EXPECT_EQ(Found(ConfigPart::GetDataBase(three_byte, 2, 1, 0, 7)), 2);
 }
 
 TEST(FourPartLookupTest, DuplicateKeysAnswerTheFirstEvenAfterDeletion) {
   KeyedBlockList list = ListWithKeys({MakeFlag(1, 1, 1, 1), MakeFlag(1, 1, 1, 1)});
-  EXPECT_EQ(Found(TPPCBase::GetDataBase(list, 1, 1, 1, 1)), 1);
-  TPPCBase::DelFlagData(list, MakeFlag(1, 1, 1, 1));
-  EXPECT_EQ(Found(TPPCBase::GetDataBase(list, 1, 1, 1, 1)), 2);
+  EXPECT_EQ(Found(ConfigPart::GetDataBase(list, 1, 1, 1, 1)), 1);
+  ConfigPart::DelFlagData(list, MakeFlag(1, 1, 1, 1));
+  EXPECT_EQ(Found(ConfigPart::GetDataBase(list, 1, 1, 1, 1)), 2);
 }
 
 }  // namespace

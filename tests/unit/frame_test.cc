@@ -24,15 +24,15 @@ TEST(FrameTest, HeaderFieldsAreReadAtTheirOffsets) {
   auto bytes = BuildConfigFile({}, testing::kCurrentMarker, header);
   auto config = ParseConfig(bytes);
   EXPECT_TRUE(config->IsChecked());
-  const TPPCEncode& e = config->FEncode;
-  EXPECT_EQ(e.Fn_Size, 56u);
-  EXPECT_EQ(e.Fn_Num1, 0xA1A2);
-  EXPECT_EQ(e.Fn_Add1, 40000);
-  EXPECT_EQ(e.Fn_Num2, 0xB1B2);
-  EXPECT_EQ(e.Fn_Add2, 30000);
-  EXPECT_EQ(e.Fn_Num3, 0xC1);
-  EXPECT_EQ(e.Fn_Sum, 70000);
-  EXPECT_EQ(static_cast<uint32_t>(e.Fn_Num4), 0xD1D2D3D4u);
+  const FileHeader& e = config->header_;
+  EXPECT_EQ(e.file_size_, 56u);
+  EXPECT_EQ(e.filler1_, 0xA1A2);
+  EXPECT_EQ(e.addend1_, 40000);
+  EXPECT_EQ(e.filler2_, 0xB1B2);
+  EXPECT_EQ(e.addend2_, 30000);
+  EXPECT_EQ(e.filler3_, 0xC1);
+  EXPECT_EQ(e.addend_sum_, 70000);
+  EXPECT_EQ(static_cast<uint32_t>(e.hd_position_), 0xD1D2D3D4u);
 }
 
 TEST(FrameTest, MarkerSetsTheEarlierRevisionFlag) {
@@ -98,7 +98,7 @@ TEST(OpenConfigFileTest, AFileThatCannotBeReadIsLoggedAndGivesAnEmptyContainer) 
   LogCapture log;
   auto config = OpenConfigFile(path);
   EXPECT_TRUE(config->IsChecked());
-  EXPECT_EQ(config->FEncode.Fn_Size, 0u) << "the load goes on with no bytes";
+  EXPECT_EQ(config->header_.file_size_, 0u) << "the load goes on with no bytes";
   EXPECT_EQ(log.Lines(), std::vector<std::u16string>{u"[File Error] Read " + path});
 }
 
@@ -108,7 +108,7 @@ TEST(OpenConfigFileTest, ReadsTheWholeFile) {
   testing::WriteFileBytes(dir.path() / "popconfig.upt", bytes);
   auto config = OpenConfigFile(dir.File("popconfig.upt"));
   EXPECT_TRUE(config->IsChecked());
-  EXPECT_EQ(config->FEncode.Fn_Size, bytes.size());
+  EXPECT_EQ(config->header_.file_size_, bytes.size());
 }
 
 // The file is checked from its header and size before it is read further:
@@ -133,8 +133,8 @@ TEST(OpenConfigFileTest, ChecksBeforeReadingAsAParseOfTheBytesWould) {
     LogCapture from_file;
     auto config = OpenConfigFile(dir.File("popconfig.upt"));
     EXPECT_EQ(config->IsChecked(), expected->IsChecked());
-    EXPECT_EQ(config->FEncode.Fn_Size, expected->FEncode.Fn_Size);
-    EXPECT_EQ(config->FEncode.Fn_Sum, expected->FEncode.Fn_Sum);
+    EXPECT_EQ(config->header_.file_size_, expected->header_.file_size_);
+    EXPECT_EQ(config->header_.addend_sum_, expected->header_.addend_sum_);
     EXPECT_EQ(config->RunList().size(), expected->RunList().size());
     EXPECT_EQ(from_file.Lines(), from_memory.Lines());
   }

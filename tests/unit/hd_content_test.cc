@@ -21,11 +21,11 @@ using testing::HdSectionFixture;
 const uint32_t kAny = MakeFlag(255, 255, 255, 0);
 
 // An engine holding `config` with its banner slot on the first HD node.
-std::unique_ptr<THdPromParse> EngineWithBanner(const ConfigFixture& config) {
-  auto engine = std::make_unique<THdPromParse>();
-  engine->FFileParse = ParseConfig(testing::BuildWholeConfig(config));
-  engine->FHdPromData = &engine->FFileParse->HdPromData();
-  if (!engine->FHdPromData->DataNode().empty()) engine->FBannerNode = &engine->FHdPromData->DataNode()[0];
+std::unique_ptr<HdEngine> EngineWithBanner(const ConfigFixture& config) {
+  auto engine = std::make_unique<HdEngine>();
+  engine->config_ = ParseConfig(testing::BuildWholeConfig(config));
+  engine->hd_section_ = &engine->config_->HdPromData();
+  if (!engine->hd_section_->DataNode().empty()) engine->banner_node_ = &engine->hd_section_->DataNode()[0];
   return engine;
 }
 
@@ -52,13 +52,13 @@ TEST(HdBannerTypeTest, ValueFollowsTheEntryLength) {
   }
   auto without_entry = EngineWithBanner(OneBanner({{MakeFlag(3, 255, 255, 0), {5}}}));
   EXPECT_EQ(without_entry->GetBannerType(0), 0);
-  without_entry->FBannerNode = nullptr;
+  without_entry->banner_node_ = nullptr;
   EXPECT_EQ(without_entry->GetBannerType(0), 0);
 }
 
 TEST(HdImageTest, LengthNeverExceedsTheBytesHeld) {
   auto engine = EngineWithBanner(OneBanner({}, {{kAny, {0, 0}}}));
-  TPPCImgData& image = *engine->FFileParse->DataImgs().ImageList()[0];
+  Image& image = *engine->config_->DataImgs().ImageList()[0];
   const auto held = static_cast<int32_t>(image.data.size());  // image, digest and name bytes
   struct Case {
     uint32_t ldata;
@@ -74,7 +74,7 @@ TEST(HdImageTest, LengthNeverExceedsTheBytesHeld) {
   };
   for (const Case& c : cases) {
     image.ldata = c.ldata;
-    THdBannerInfo info;
+    HdBannerInfo info;
     engine->GetBanner(info, 0);
     SCOPED_TRACE(c.ldata);
     if (c.len) {
@@ -90,15 +90,15 @@ TEST(HdImageTest, LengthNeverExceedsTheBytesHeld) {
 // Names longer than a file can hold arrive from configurations built in memory.
 TEST(HdFontTest, LongNamesAreCutToTheBuffer) {
   auto engine = EngineWithBanner(OneBanner({}));
-  TPPCText& button = engine->FBannerNode->DataWindow().F_BtnFont;
+  TextBlock& button = engine->banner_node_->DataWindow().button_font_;
   for (size_t length : {size_t{258}, size_t{259}, size_t{260}, size_t{1000}}) {
     button.GetFontNameData(MakeFlag(255, 255, 255), true)->ToUnicodeBytes(std::u16string(length, u'W'),
                                                                          MakeFlag(255, 255, 255));
-    THdFontInfo info;
+    HdFontInfo info;
     ASSERT_TRUE(engine->GetFont(info, 0, 2, 0));
-    EXPECT_EQ(info.szFontName, engine->FArr_Char.data());
-    EXPECT_EQ(std::u16string(info.szFontName), std::u16string(std::min<size_t>(length, 259), u'W'));
-    EXPECT_EQ(engine->FArr_Char.back(), u'\0');
+    EXPECT_EQ(info.font_name, engine->font_name_.data());
+    EXPECT_EQ(std::u16string(info.font_name), std::u16string(std::min<size_t>(length, 259), u'W'));
+    EXPECT_EQ(engine->font_name_.back(), u'\0');
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/numbers.h"
-#include "engine/engine_common.h"
+#include "engine/engine_base.h"
 #include "interface/name_value_list.h"
 #include "support/os_test_seam.h"
 
@@ -58,15 +58,15 @@ TEST(HostDescriptionTest, NumbersAndTheirDefaults) {
   list.lines = {u"nPt=3", u"nLicense=abc", u"nUsr=-7", u"nTrialDay=+12"};
   for (EngineKind kind : {EngineKind::kPm, EngineKind::kHd}) {
     HostDescription d = ReadHostDescription(&list, kind);
-    EXPECT_EQ(d.nPt, 3);
-    EXPECT_EQ(d.nLicense, 1);
-    EXPECT_EQ(d.nTrialDay, 12);
-    EXPECT_EQ(d.nUsr, -7);
+    EXPECT_EQ(d.product_type, 3);
+    EXPECT_EQ(d.licence, 1);
+    EXPECT_EQ(d.trial_days, 12);
+    EXPECT_EQ(d.user_kind, -7);
     HostDescription empty = ReadHostDescription(nullptr, kind);
-    EXPECT_EQ(empty.nPt, 0);
-    EXPECT_EQ(empty.nLicense, 1);
-    EXPECT_EQ(empty.nTrialDay, -1);
-    EXPECT_EQ(empty.nUsr, 0);
+    EXPECT_EQ(empty.product_type, 0);
+    EXPECT_EQ(empty.licence, 1);
+    EXPECT_EQ(empty.trial_days, -1);
+    EXPECT_EQ(empty.user_kind, 0);
   }
 }
 
@@ -76,17 +76,17 @@ TEST(HostDescriptionTest, TextsTravelAsAddressesAndEachFamilyFallsBackItsOwnWay)
   NameValueList list;
   list.lines = {u"sLan=" + Address(lan), u"sInsur=0", u"sVersion=de"};
   HostDescription pm = ReadHostDescription(&list, EngineKind::kPm);
-  EXPECT_EQ(pm.sLan, u"DE");
-  EXPECT_EQ(pm.sInsur, u"other");
-  EXPECT_EQ(pm.sVersion, u"1.0.0.0");
+  EXPECT_EQ(pm.language, u"DE");
+  EXPECT_EQ(pm.insur, u"other");
+  EXPECT_EQ(pm.version, u"1.0.0.0");
   HostDescription hd = ReadHostDescription(&list, EngineKind::kHd);
-  EXPECT_EQ(hd.sLan, u"DE");
-  EXPECT_EQ(hd.sInsur, u"0");
-  EXPECT_EQ(hd.sVersion, u"de");
+  EXPECT_EQ(hd.language, u"DE");
+  EXPECT_EQ(hd.insur, u"0");
+  EXPECT_EQ(hd.version, u"de");
   HostDescription pm_empty = ReadHostDescription(nullptr, EngineKind::kPm);
-  EXPECT_EQ(pm_empty.sLan, u"en");
+  EXPECT_EQ(pm_empty.language, u"en");
   HostDescription hd_empty = ReadHostDescription(nullptr, EngineKind::kHd);
-  EXPECT_EQ(hd_empty.sLan, u"");
+  EXPECT_EQ(hd_empty.language, u"");
 }
 
 std::u16string Decimal(intptr_t value) {
@@ -124,13 +124,13 @@ TEST(HostDescriptionTest, NumbersThatAreNoReadableTextAreNotAddresses) {
     NameValueList list;
     list.lines = {u"sInsur=" + value, u"sLan=" + value, u"sVersion=" + value};
     HostDescription pm = ReadHostDescription(&list, EngineKind::kPm);
-    EXPECT_EQ(pm.sInsur, u"other");
-    EXPECT_EQ(pm.sLan, u"en");
-    EXPECT_EQ(pm.sVersion, u"1.0.0.0");
+    EXPECT_EQ(pm.insur, u"other");
+    EXPECT_EQ(pm.language, u"en");
+    EXPECT_EQ(pm.version, u"1.0.0.0");
     HostDescription hd = ReadHostDescription(&list, EngineKind::kHd);
-    EXPECT_EQ(hd.sInsur, value);
-    EXPECT_EQ(hd.sLan, value);
-    EXPECT_EQ(hd.sVersion, value);
+    EXPECT_EQ(hd.insur, value);
+    EXPECT_EQ(hd.language, value);
+    EXPECT_EQ(hd.version, value);
   }
   last[0] = u'd';
   last[1] = u'e';
@@ -140,7 +140,7 @@ TEST(HostDescriptionTest, NumbersThatAreNoReadableTextAreNotAddresses) {
                                std::pair{Decimal(reinterpret_cast<intptr_t>(longest.c_str())), longest}}) {
     NameValueList list;
     list.lines = {u"sLan=" + address};
-    EXPECT_EQ(ReadHostDescription(&list, EngineKind::kPm).sLan, text);
+    EXPECT_EQ(ReadHostDescription(&list, EngineKind::kPm).language, text);
   }
 }
 
@@ -163,8 +163,8 @@ TEST(ProductInfoTest, LanguageRules) {
   for (const auto& c : cases) {
     HostSettings settings;
     ApplyLanguageAndVersion(c.lan, u"", settings);
-    EXPECT_EQ(settings.Fs_CusLan, c.cus_lan);
-    EXPECT_EQ(settings.Fn_Lang, c.index);
+    EXPECT_EQ(settings.custom_language, c.cus_lan);
+    EXPECT_EQ(settings.language, c.index);
   }
 }
 
@@ -181,9 +181,9 @@ TEST(ProductInfoTest, VersionRules) {
   for (const auto& c : cases) {
     HostSettings settings;
     ApplyLanguageAndVersion(u"en", c.version, settings);
-    EXPECT_EQ(settings.Fs_Version, c.kept);
-    EXPECT_EQ(settings.Fn_MaxVersion, c.major);
-    EXPECT_EQ(settings.Fs_Version2, c.two);
+    EXPECT_EQ(settings.version_text, c.kept);
+    EXPECT_EQ(settings.host_major_version, c.major);
+    EXPECT_EQ(settings.version_rest, c.two);
   }
 }
 

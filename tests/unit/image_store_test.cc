@@ -19,8 +19,8 @@ using testing::SavedBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-std::unique_ptr<TPPCImage> ParseStore(const std::vector<uint8_t>& bytes, size_t* consumed = nullptr) {
-  return testing::ParseFromBytes<TPPCImage>(bytes, consumed);
+std::unique_ptr<ImageStore> ParseStore(const std::vector<uint8_t>& bytes, size_t* consumed = nullptr) {
+  return testing::ParseFromBytes<ImageStore>(bytes, consumed);
 }
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -49,7 +49,7 @@ TEST(ImageStoreTest, ReadsTheDocumentedLayout) {
   auto store = ParseStore(testing::SampleImageStore());
 
   ASSERT_EQ(store->GetCount(), 3);
-  const TPPCImgData* first = store->GetImage(0);
+  const Image* first = store->GetImage(0);
   EXPECT_EQ(first->GetFlag(), 7u);
   EXPECT_EQ((std::vector<uint8_t>(first->GetImageBytes().begin(), first->GetImageBytes().end())), Bytes("abc"));
   EXPECT_EQ(first->GetMD5(), Utf8ToUtf16(kAbcDigest));
@@ -73,7 +73,7 @@ TEST(ImageStoreTest, ShortDataKeepsWhatCouldBeRead) {
   b.U16(2).U32(1).U32(4).U32(32).U32(4).Raw(Bytes("ab"));  // ends inside the image bytes
   auto store = ParseStore(b.bytes());
   ASSERT_EQ(store->GetCount(), 2);
-  const TPPCImgData* image = store->GetImage(0);
+  const Image* image = store->GetImage(0);
   EXPECT_EQ(image->data.size(), 40u);
   EXPECT_EQ(image->data[1], 'b');
   EXPECT_EQ(image->data[2], 0xFF);
@@ -85,9 +85,9 @@ TEST(ImageStoreTest, SizesFarBeyondTheDataAreCutToAConsistentImage) {
   ByteBuilder b;
   b.U16(1).U32(0).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).Raw(Bytes("xyz"));
   auto store = ParseStore(b.bytes());
-  const TPPCImgData* image = store->GetImage(0);
+  const Image* image = store->GetImage(0);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->data.size(), 3u + TPPCBase::kMaxUnsuppliedBlockBytes);
+  EXPECT_EQ(image->data.size(), 3u + ConfigPart::kMaxUnsuppliedBlockBytes);
   EXPECT_EQ(uint64_t{image->ldata} + image->lmd5 + image->lname, image->data.size());
   EXPECT_EQ(image->GetImageBytes().size(), image->data.size());
   EXPECT_EQ(image->GetMD5(), u"");
@@ -101,7 +101,7 @@ TEST(ImageStoreTest, SizesFarBeyondTheDataAreCutToAConsistentImage) {
 }
 
 TEST(ImageStoreTest, AccessorsStayInsideTheBufferWhenSizesDisagree) {
-  TPPCImgData image;
+  Image image;
   image.data = {1, 2, 3};
   image.ldata = 2;
   image.lmd5 = 32;
@@ -122,7 +122,7 @@ class ImageFilesTest : public ::testing::Test {
 };
 
 TEST_F(ImageFilesTest, ReadFormFileStoresBytesDigestAndName) {
-  TPPCImgData image;
+  Image image;
   ASSERT_TRUE(image.ReadFormFile(File("Logo.png", "abc"), 5));
   auto expected = ByteBuilder().Utf8("abc").Utf8(kAbcDigest).Utf16(u"Logo.png").bytes();
   EXPECT_EQ(image.data, expected);
@@ -137,7 +137,7 @@ TEST_F(ImageFilesTest, ReadFormFileStoresBytesDigestAndName) {
 }
 
 TEST_F(ImageFilesTest, ReadDataFromImageFileNumbersFlagsAndSkipsKnownContent) {
-  TPPCImage store;
+  ImageStore store;
   EXPECT_EQ(store.ReadDataFromImageFile(File("a.png", "first")), 0);
   EXPECT_EQ(store.ReadDataFromImageFile(File("b.png", "second")), 1);
   EXPECT_EQ(store.GetImage(0)->GetFlag(), 0u);
@@ -157,7 +157,7 @@ TEST_F(ImageFilesTest, ReadDataFromImageFileNumbersFlagsAndSkipsKnownContent) {
 
 TEST_F(ImageFilesTest, AMissingFileNeverMatchesAnEmptyImage) {
   // The digest of zero bytes must not stand in for a file that cannot be read.
-  TPPCImage store;
+  ImageStore store;
   ASSERT_EQ(store.ReadDataFromImageFile(File("empty.png", "")), 0);
   EXPECT_EQ(store.ReadDataFromImageFile(dir_.File("missing.png")), -1);
   EXPECT_EQ(store.GetImageFileIndex(dir_.File("missing.png")), -1);
@@ -178,7 +178,7 @@ TEST_F(ImageFilesTest, DigestAndNameLookupsFollowDeletions) {
   EXPECT_EQ(store->GetIndexFromFilename(u"TWO.PNG"), 2);
   EXPECT_EQ(store->GetIndexFromFilename(u"three.png"), -1);
 
-  const TPPCImgData* second = store->GetImage(1);
+  const Image* second = store->GetImage(1);
   store->DelImage(0);
   ASSERT_EQ(store->GetCount(), 2);
   EXPECT_EQ(store->GetImage(0), second);
@@ -197,18 +197,18 @@ TEST_F(ImageFilesTest, AFullStoreAddsNothing) {
   auto store = ParseStore(b.bytes());
   ASSERT_EQ(store->GetCount(), 65535);
   EXPECT_EQ(store->ReadDataFromImageFile(File("new.png", "new")), -1);
-  auto image = std::make_unique<TPPCImgData>();
+  auto image = std::make_unique<Image>();
   image->Fill(Bytes("new"), u"new.png", 1);
   EXPECT_EQ(store->Add(std::move(image)), -1);
   EXPECT_EQ(store->GetCount(), 65535);
 }
 
 TEST_F(ImageFilesTest, AddAppendsImagesAndListsTheFirstOfEachDigest) {
-  TPPCImage store;
+  ImageStore store;
   for (const char16_t* name : {u"one.png", u"two.png"}) {
-    auto image = std::make_unique<TPPCImgData>();
+    auto image = std::make_unique<Image>();
     image->Fill(Bytes("abc"), name, 3);
-    const TPPCImgData* added = image.get();
+    const Image* added = image.get();
     const int32_t position = store.Add(std::move(image));
     EXPECT_EQ(store.GetImage(position), added);
   }

@@ -23,7 +23,7 @@ bool Inside(std::span<const uint8_t> part, std::span<const uint8_t> whole) {
   return !part.empty() && part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
-std::vector<uint8_t> Save(TPPCFileParse& config) {
+std::vector<uint8_t> Save(Config& config) {
   WriteStream out;
   config.SaveToStream(out);
   return out.Release();
@@ -69,10 +69,10 @@ TEST(InPlaceParseTest, BlocksAndImagesReferIntoTheBufferThatTheContainerKeeps) {
   const std::weak_ptr<const os::FileBytes> watch = buffer;
   auto config = ParseConfigInPlace(buffer);
   ASSERT_TRUE(config->IsChecked());
-  const TPPCImgData* image = config->DataImgs().GetImage(0);
+  const Image* image = config->DataImgs().GetImage(0);
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(Inside(image->GetImageBytes(), *buffer));
-  const TPPCDataBase* url = config->DataNode()[0].DataUrl().UrlList().begin()->get();
+  const Block* url = config->DataNode()[0].DataUrl().UrlList().begin()->get();
   EXPECT_TRUE(Inside(url->data.span(), *buffer));
 
   buffer.reset();  // the caller lets go: the container still reads its bytes
@@ -92,11 +92,11 @@ TEST(InPlaceParseTest, AChangedOrCopiedBlockOwnsItsBytes) {
   const std::vector<uint8_t> file = BuildWholeConfig(SampleConfigFixture());
   auto buffer = MakeFileBuffer(file);
   auto config = ParseConfigInPlace(buffer);
-  TPPCDataBase& url = *config->DataNode()[0].DataUrl().UrlList().begin()->get();
+  Block& url = *config->DataNode()[0].DataUrl().UrlList().begin()->get();
   const std::u16string original = url.GetString();
   ASSERT_FALSE(original.empty());
 
-  TPPCDataBase copy = url;
+  Block copy = url;
   EXPECT_FALSE(copy.data.IsView());
   url.WriteBytes(reinterpret_cast<const uint8_t*>("X"), 1, 0);
   EXPECT_FALSE(url.data.IsView());
@@ -116,15 +116,15 @@ TEST(InPlaceParseTest, ParsedBlocksCanBeRemovedReplacedAndMovedOutAsCopies) {
   KeyedBlockList& urls = config->DataNode()[0].DataUrl().UrlList();
   ASSERT_FALSE(urls.empty());
   const uint32_t flag = urls[0].flag;
-  auto kept = std::make_unique<TPPCDataBase>(urls[0]);  // a heap copy of a parsed block
+  auto kept = std::make_unique<Block>(urls[0]);  // a heap copy of a parsed block
   const size_t count = urls.size();
-  TPPCBase::DelFlagData(urls, flag);
+  ConfigPart::DelFlagData(urls, flag);
   EXPECT_EQ(urls.size(), count - 1);
-  TPPCBase::GetFlagData(urls, flag, true, 0)->ToBytes(u"https://example.com/new", flag);
+  ConfigPart::GetFlagData(urls, flag, true, 0)->ToBytes(u"https://example.com/new", flag);
 
   auto reparsed = ParseConfig(Save(*config));
   config.reset();
-  EXPECT_EQ(TPPCBase::GetDataBase(reparsed->DataNode()[0].DataUrl().UrlList(), flag)->GetString(),
+  EXPECT_EQ(ConfigPart::GetDataBase(reparsed->DataNode()[0].DataUrl().UrlList(), flag)->GetString(),
             u"https://example.com/new");
   EXPECT_FALSE(kept->GetString().empty());
 }
@@ -132,7 +132,7 @@ TEST(InPlaceParseTest, ParsedBlocksCanBeRemovedReplacedAndMovedOutAsCopies) {
 TEST(InPlaceParseTest, BlocksCutShortByTheEndOfTheBufferAreCopiedAndPadded) {
   auto buffer = MakeFileBuffer(std::vector<uint8_t>{3, 0, 'a', 'b'});
   ReadStream stream(buffer);
-  auto block = TPPCBase::ReadDataBase(stream, 0, 2);
+  auto block = ConfigPart::ReadDataBase(stream, 0, 2);
   EXPECT_FALSE(block->data.IsView());
   EXPECT_EQ(block->data, (std::vector<uint8_t>{'a', 'b', 0xFF}));
 }

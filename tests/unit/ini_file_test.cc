@@ -33,7 +33,7 @@ std::vector<uint8_t> Utf16File(std::u16string_view text) {
 }
 
 Lines Parsed(const Lines& input) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.SetStrings(input);
   Lines output;
   ini.GetStrings(output);
@@ -41,7 +41,7 @@ Lines Parsed(const Lines& input) {
 }
 
 std::u16string Read(const std::u16string& path, std::u16string_view section, std::u16string_view key) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.LoadFromFile(path);
   return ini.ReadString(section, key, u"<absent>");
 }
@@ -75,7 +75,7 @@ TEST(IniParseTest, LinesAreTrimmedDroppedOrKept) {
 }
 
 TEST(IniParseTest, FirstOfDuplicateSectionsAndKeysIsFound) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.SetStrings({u"[A]", u"k=first", u"K=second", u"[a]", u"k=third", u"only=here"});
   EXPECT_EQ(ini.ReadString(u"a", u"K", u""), u"first");
   EXPECT_EQ(ini.ReadString(u"A", u"only", u"none"), u"none");
@@ -85,7 +85,7 @@ TEST(IniParseTest, FirstOfDuplicateSectionsAndKeysIsFound) {
 }
 
 TEST(IniParseTest, NamesMatchInAnyCaseBeyondAscii) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.SetStrings({u"[Größe]", u"Schlüssel=1", u"ÉTÉ=2"});
   EXPECT_FALSE(ini.SectionExists(u"GRÖSSE"));  // ß has no single upper-case letter
   EXPECT_EQ(ini.ReadString(u"GRÖßE", u"SCHLÜSSEL", u""), u"1");
@@ -121,10 +121,10 @@ struct Probe {
 };
 
 std::optional<std::u16string> FirstLookup(std::span<const uint8_t> bytes, const Probe& probe) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.LoadFromStream(bytes);
   std::u16string value = ini.ReadString(probe.section, probe.key, u"<absent>");
-  TSafeIniFile again;
+  IniFile again;
   again.LoadFromStream(bytes);
   bool exists = again.ValueExists(probe.section, probe.key);
   EXPECT_EQ(exists, value != u"<absent>") << "ValueExists disagrees with ReadString";
@@ -132,7 +132,7 @@ std::optional<std::u16string> FirstLookup(std::span<const uint8_t> bytes, const 
 }
 
 std::optional<std::u16string> BuiltLookup(std::span<const uint8_t> bytes, const Probe& probe) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.LoadFromStream(bytes);
   ini.Sections();  // builds the lines
   if (!ini.ValueExists(probe.section, probe.key)) return std::nullopt;
@@ -195,28 +195,28 @@ TEST(IniLoadTest, ReloadsAndClearsMarkChangedOnlyWhenSectionsComeOrGo) {
   struct Case {
     const char* name;
     std::u16string opened;
-    std::function<void(TSafeIniFile&)> then;
+    std::function<void(IniFile&)> then;
     bool changed;
   } cases[] = {
-      {"nothing", with_section, [](TSafeIniFile&) {}, false},
-      {"one lookup", with_section, [](TSafeIniFile& ini) { ini.ReadString(u"S", u"k", u""); }, false},
-      {"lines built", with_section, [](TSafeIniFile& ini) { ini.Sections(); }, false},
-      {"reload", with_section, [&](TSafeIniFile& ini) { ini.LoadFromFile(with_section); }, true},
-      {"load of no sections", with_section, [&](TSafeIniFile& ini) { ini.LoadFromFile(without); }, true},
-      {"clear", with_section, [](TSafeIniFile& ini) { ini.Clear(); }, true},
-      {"no sections reloaded", without, [&](TSafeIniFile& ini) { ini.LoadFromFile(without); }, false},
-      {"no sections cleared", without, [](TSafeIniFile& ini) { ini.Clear(); }, false},
-      {"sections loaded", without, [&](TSafeIniFile& ini) { ini.LoadFromFile(with_section); }, true},
+      {"nothing", with_section, [](IniFile&) {}, false},
+      {"one lookup", with_section, [](IniFile& ini) { ini.ReadString(u"S", u"k", u""); }, false},
+      {"lines built", with_section, [](IniFile& ini) { ini.Sections(); }, false},
+      {"reload", with_section, [&](IniFile& ini) { ini.LoadFromFile(with_section); }, true},
+      {"load of no sections", with_section, [&](IniFile& ini) { ini.LoadFromFile(without); }, true},
+      {"clear", with_section, [](IniFile& ini) { ini.Clear(); }, true},
+      {"no sections reloaded", without, [&](IniFile& ini) { ini.LoadFromFile(without); }, false},
+      {"no sections cleared", without, [](IniFile& ini) { ini.Clear(); }, false},
+      {"sections loaded", without, [&](IniFile& ini) { ini.LoadFromFile(with_section); }, true},
   };
   for (const auto& c : cases) {
-    TSafeIniFile ini(c.opened);
+    IniFile ini(c.opened);
     c.then(ini);
     EXPECT_EQ(ini.IniChanged(), c.changed) << c.name;
     ini.SetIniChanged(false);
   }
   // A write after a lookup keeps everything the file held.
   {
-    TSafeIniFile ini(with_section);
+    IniFile ini(with_section);
     EXPECT_EQ(ini.ReadString(u"s", u"K", u""), u"1");
     ini.WriteString(u"T", u"j", u"2");
   }
@@ -225,10 +225,10 @@ TEST(IniLoadTest, ReloadsAndClearsMarkChangedOnlyWhenSectionsComeOrGo) {
 
 TEST(IniSaveTest, Utf16WithMarkAndCrLfAndBlankLineAfterEachSection) {
   TempDir dir;
-  TSafeIniFile ini;
+  IniFile ini;
   ini.SetStrings({u"[A]", u"k=v", u"[B]"});
   ini.SaveToFile(dir.File("out.ini"));
-  EXPECT_EQ(ini.LoadSaveFile_LastError, 0u);
+  EXPECT_EQ(ini.last_load_save_error_, 0u);
   EXPECT_EQ(ReadFileBytes(dir.path() / "out.ini"), Utf16File(u"[A]\r\nk=v\r\n\r\n[B]\r\n\r\n"));
   ini.Clear();
   std::vector<uint8_t> stream = {1, 2, 3};
@@ -237,7 +237,7 @@ TEST(IniSaveTest, Utf16WithMarkAndCrLfAndBlankLineAfterEachSection) {
 }
 
 TEST(IniWriteTest, ReplacesTheFirstLineOfTheKeyInAnyCase) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.SetStrings({u"[S]", u"Key=1", u"other=2", u"key=3"});
   ini.WriteString(u"s", u"KEY", u"4");
   Lines lines;
@@ -246,8 +246,8 @@ TEST(IniWriteTest, ReplacesTheFirstLineOfTheKeyInAnyCase) {
 }
 
 TEST(IniWriteTest, AllowSameIdentAppends) {
-  TSafeIniFile ini;
-  ini.AllowSameIdent = true;
+  IniFile ini;
+  ini.allow_same_ident_ = true;
   ini.WriteString(u"S", u"K", u"1");
   ini.WriteString(u"S", u"K", u"2");
   Lines lines;
@@ -257,7 +257,7 @@ TEST(IniWriteTest, AllowSameIdentAppends) {
 }
 
 TEST(IniWriteTest, SectionCacheFollowsChangesOfTheSectionList) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.WriteString(u"A", u"k", u"1");
   ini.WriteString(u"a", u"j", u"2");  // the same section, found in any case
   ini.Clear();
@@ -276,14 +276,14 @@ TEST(IniWriteTest, DuplicateSectionsTakeWritesInTheFirst) {
   std::u16string path = dir.File("dup.ini");
   WriteFileBytes(dir.path() / "dup.ini", Utf16File(u"[S]\r\na=1\r\n[T]\r\n[S]\r\nb=2\r\n"));
   {
-    TSafeIniFile ini(path);
+    IniFile ini(path);
     ini.WriteString(u"S", u"mark", u"1");
     EXPECT_EQ(ini.ReadString(u"S", u"mark", u""), u"1");
   }
   EXPECT_EQ(ReadFileBytes(dir.path() / "dup.ini"),
             Utf16File(u"[S]\r\na=1\r\nmark=1\r\n\r\n[T]\r\n\r\n[S]\r\nb=2\r\n\r\n"));
 
-  TSafeIniFile lines;
+  IniFile lines;
   lines.SetStrings({u"[S]", u"[S]"});
   lines.WriteString(u"S", u"k", u"1");
   EXPECT_TRUE(lines.ValueExists(u"S", u"k"));
@@ -292,7 +292,7 @@ TEST(IniWriteTest, DuplicateSectionsTakeWritesInTheFirst) {
 TEST(IniWriteTest, EveryWriteAndDeleteMarksChanged) {
   TempDir dir;
   WriteFileBytes(dir.path() / "c.ini", Utf16File(u"[S]\r\nk=1\r\n"));
-  TSafeIniFile ini(dir.File("c.ini"));
+  IniFile ini(dir.File("c.ini"));
   EXPECT_FALSE(ini.IniChanged());
   ini.DeleteKey(u"S", u"missing");
   ini.DeleteKey(u"T", u"k");
@@ -307,7 +307,7 @@ TEST(IniWriteTest, EveryWriteAndDeleteMarksChanged) {
 }
 
 TEST(IniWriteTest, NamesThatWouldBreakTheLinesAreNotWritten) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.WriteString(u"S]\r\n[T", u"k", u"1");
   ini.WriteString(u"S", u"k\n", u"1");
   ini.WriteString(u"S", u"k", u"1\r[T]");
@@ -325,7 +325,7 @@ TEST(IniWriteTest, NamesOfAnyOtherContentRoundTrip) {
       {u"", u""}, {u"..", u"..\\..\\x"}, {u"<>:\"|?*", u"a/b\\c"}, {long_name, long_name}, {u"😀", u"\x7f"},
   };
   {
-    TSafeIniFile ini(path);
+    IniFile ini(path);
     for (const auto& [section, key] : names) ini.WriteString(section, key, u"v" + key.substr(0, 3));
   }
   for (const auto& [section, key] : names) {
@@ -334,26 +334,26 @@ TEST(IniWriteTest, NamesOfAnyOtherContentRoundTrip) {
 }
 
 TEST(IniTypedTest, FixedFormatsIndependentOfLocale) {
-  TSafeIniFile ini;
+  IniFile ini;
   struct Written {
-    void (*write)(TSafeIniFile&);
+    void (*write)(IniFile&);
     std::u16string text;
   } writes[] = {
-      {[](TSafeIniFile& f) { f.WriteDateTime(u"S", u"k", 45292.75); }, u"01/01/2024 18:00:00:000"},
-      {[](TSafeIniFile& f) { f.WriteDateTime(u"S", u"k", 45292.0 + 1.0 / 86400000 * 7); }, u"01/01/2024 00:00:00:007"},
-      {[](TSafeIniFile& f) { f.WriteDateTime(u"S", u"k", -1.25); }, u"12/29/1899 06:00:00:000"},
-      {[](TSafeIniFile& f) { f.WriteFloat(u"S", u"k", 0.1); }, u"0.1"},
-      {[](TSafeIniFile& f) { f.WriteFloat(u"S", u"k", 45292.75); }, u"45292.75"},
-      {[](TSafeIniFile& f) { f.WriteFloat(u"S", u"k", 1.0 / 3); }, u"0.333333333333333"},
-      {[](TSafeIniFile& f) { f.WriteFloat(u"S", u"k", -2e15); }, u"-2E15"},
-      {[](TSafeIniFile& f) { f.WriteFloat(u"S", u"k", 123456789012345.0); }, u"123456789012345"},
-      {[](TSafeIniFile& f) { f.WriteFloat(u"S", u"k", 1.5e-10); }, u"1.5E-10"},
-      {[](TSafeIniFile& f) { f.WriteFloat(u"S", u"k", 0.0001); }, u"0.0001"},
-      {[](TSafeIniFile& f) { f.WriteDateTimeAsInt(u"S", u"k", 44500.0); }, u"4676348847012708352"},
-      {[](TSafeIniFile& f) { f.WriteDateTimeAsInt(u"S", u"k", -0.5); }, u"-4620693217682128896"},
-      {[](TSafeIniFile& f) { f.WriteBool(u"S", u"k", true); }, u"1"},
-      {[](TSafeIniFile& f) { f.WriteBool(u"S", u"k", false); }, u"0"},
-      {[](TSafeIniFile& f) { f.WriteInteger(u"S", u"k", -7); }, u"-7"},
+      {[](IniFile& f) { f.WriteDateTime(u"S", u"k", 45292.75); }, u"01/01/2024 18:00:00:000"},
+      {[](IniFile& f) { f.WriteDateTime(u"S", u"k", 45292.0 + 1.0 / 86400000 * 7); }, u"01/01/2024 00:00:00:007"},
+      {[](IniFile& f) { f.WriteDateTime(u"S", u"k", -1.25); }, u"12/29/1899 06:00:00:000"},
+      {[](IniFile& f) { f.WriteFloat(u"S", u"k", 0.1); }, u"0.1"},
+      {[](IniFile& f) { f.WriteFloat(u"S", u"k", 45292.75); }, u"45292.75"},
+      {[](IniFile& f) { f.WriteFloat(u"S", u"k", 1.0 / 3); }, u"0.333333333333333"},
+      {[](IniFile& f) { f.WriteFloat(u"S", u"k", -2e15); }, u"-2E15"},
+      {[](IniFile& f) { f.WriteFloat(u"S", u"k", 123456789012345.0); }, u"123456789012345"},
+      {[](IniFile& f) { f.WriteFloat(u"S", u"k", 1.5e-10); }, u"1.5E-10"},
+      {[](IniFile& f) { f.WriteFloat(u"S", u"k", 0.0001); }, u"0.0001"},
+      {[](IniFile& f) { f.WriteDateTimeAsInt(u"S", u"k", 44500.0); }, u"4676348847012708352"},
+      {[](IniFile& f) { f.WriteDateTimeAsInt(u"S", u"k", -0.5); }, u"-4620693217682128896"},
+      {[](IniFile& f) { f.WriteBool(u"S", u"k", true); }, u"1"},
+      {[](IniFile& f) { f.WriteBool(u"S", u"k", false); }, u"0"},
+      {[](IniFile& f) { f.WriteInteger(u"S", u"k", -7); }, u"-7"},
   };
   for (const auto& w : writes) {
     w.write(ini);
@@ -366,7 +366,7 @@ TEST(IniTypedTest, FixedFormatsIndependentOfLocale) {
 }
 
 TEST(IniTypedTest, ReadersFallBackToTheDefault) {
-  TSafeIniFile ini;
+  IniFile ini;
   struct Case {
     std::u16string text;
     double date_time, float_value, from_int;
@@ -401,18 +401,18 @@ TEST(IniFileTest, NewObjectCreatesFoldersAndAnEmptyFile) {
   TempDir dir;
   struct Case {
     const char* file;
-    std::optional<TEncoding> encoding;
+    std::optional<TextEncoding> encoding;
     std::vector<uint8_t> content;
   } cases[] = {
       {"a/b/c/plain.ini", std::nullopt, {}},
-      {"a/b/c/utf8.ini", TEncoding::kUtf8, {0xEF, 0xBB, 0xBF}},
-      {"d/utf16.ini", TEncoding::kUtf16Le, {0xFF, 0xFE}},
-      {"ansi.ini", TEncoding::kAnsi, {}},
+      {"a/b/c/utf8.ini", TextEncoding::kUtf8, {0xEF, 0xBB, 0xBF}},
+      {"d/utf16.ini", TextEncoding::kUtf16Le, {0xFF, 0xFE}},
+      {"ansi.ini", TextEncoding::kAnsi, {}},
   };
   for (const auto& c : cases) {
     {
-      TSafeIniFile ini(dir.File(c.file), c.encoding);
-      EXPECT_EQ(ini.LoadSaveFile_LastError, 0u) << c.file;
+      IniFile ini(dir.File(c.file), c.encoding);
+      EXPECT_EQ(ini.last_load_save_error_, 0u) << c.file;
     }
     ASSERT_TRUE(fs::exists(dir.path() / c.file)) << c.file;
     EXPECT_EQ(ReadFileBytes(dir.path() / c.file), c.content) << c.file;
@@ -425,10 +425,10 @@ TEST(IniFileTest, SavedAtDestructionOnlyWhenChanged) {
   const auto original = Bytes("; keep me\r\n[S]\r\nk = 1\r\n");
   WriteFileBytes(dir.path() / "m.ini", original);
   std::u16string path = dir.File("m.ini");
-  { TSafeIniFile ini(path); }
+  { IniFile ini(path); }
   EXPECT_EQ(ReadFileBytes(dir.path() / "m.ini"), original);
   {
-    TSafeIniFile ini(path);
+    IniFile ini(path);
     ini.LoadFromFile(path);  // rebuilding the sections counts as a change
   }
   EXPECT_EQ(ReadFileBytes(dir.path() / "m.ini"), Utf16File(u"[S]\r\nk=1\r\n\r\n"));
@@ -442,11 +442,11 @@ TEST(IniFileTest, LockedFileIsNeverOverwritten) {
   std::optional<testing::ExclusiveFileHold> hold(std::in_place, path);
   ASSERT_TRUE(hold->held());
   {
-    TSafeIniFile ini(path);
-    EXPECT_EQ(ini.LoadSaveFile_LastError, os::kErrorSharingViolation);
+    IniFile ini(path);
+    EXPECT_EQ(ini.last_load_save_error_, os::kErrorSharingViolation);
     ini.WriteString(u"S", u"k", u"2");
     ini.SaveToFile(path);  // an explicit save while locked fails
-    EXPECT_NE(ini.LoadSaveFile_LastError, 0u);
+    EXPECT_NE(ini.last_load_save_error_, 0u);
     hold.reset();  // unlocked before the object goes
   }
   EXPECT_EQ(ReadFileBytes(dir.path() / "locked.ini"), original);
@@ -461,7 +461,7 @@ TEST(IniFileTest, ReadOnlyAndHiddenFilesAreSavedAndKeepTheirAttributes) {
   constexpr uint32_t kReadOnlyHidden = os::kFileAttributeReadOnly | os::kFileAttributeHidden;
   ASSERT_TRUE(os.ChangeFileAttributes(path, os.FileAttributes(path) | kReadOnlyHidden));
   {
-    TSafeIniFile ini(path);
+    IniFile ini(path);
     ini.WriteString(u"S", u"k", u"2");
   }
   EXPECT_EQ(os.FileAttributes(path) & kReadOnlyHidden, kReadOnlyHidden);
@@ -486,7 +486,7 @@ TEST(IniFileTest, SaveWritesBesideAndReplacesLeavingNothingElse) {
     EXPECT_EQ(ReadFileBytes(dir.path() / entries[1]), Utf16File(u"[S]\r\nk=1\r\n\r\n"));
   };
   {
-    TSafeIniFile ini(path);
+    IniFile ini(path);
     ini.WriteString(u"S", u"k", u"1");
   }
   EXPECT_EQ(steps, (std::vector<Step>{Step::kCreate, Step::kReserve, Step::kWrite, Step::kSync, Step::kRename,
@@ -505,10 +505,10 @@ TEST(IniFileTest, ReplacedFileKeepsItsIdentity) {
   std::string identity = testing::IdentityOf(path);
   ASSERT_FALSE(identity.empty());
   {
-    TSafeIniFile ini(path);
+    IniFile ini(path);
     ini.WriteString(u"S", u"k", u"2");
     ini.UpdateFile();
-    EXPECT_EQ(ini.LoadSaveFile_LastError, 0u);
+    EXPECT_EQ(ini.last_load_save_error_, 0u);
   }
   EXPECT_EQ(Read(path, u"S", u"k"), u"2");
   EXPECT_EQ(testing::IdentityOf(path), identity);
@@ -525,11 +525,11 @@ TEST(IniFileTest, HardLinkedFileIsWrittenInPlace) {
   fs::create_hard_link(dir.path() / "p.ini", dir.path() / "q.ini", error);
   if (error) GTEST_SKIP() << "no hard links here";
   {
-    TSafeIniFile ini(path);
+    IniFile ini(path);
     ini.DeleteKey(u"S", u"longer");
     ini.WriteString(u"S", u"k", u"2");
     ini.UpdateFile();
-    EXPECT_EQ(ini.LoadSaveFile_LastError, 0u);
+    EXPECT_EQ(ini.last_load_save_error_, 0u);
   }
   EXPECT_EQ(ReadFileBytes(dir.path() / "q.ini"), Utf16File(u"[S]\r\nk=2\r\n\r\n"));
   EXPECT_TRUE(fs::equivalent(dir.path() / "p.ini", dir.path() / "q.ini"));
@@ -545,10 +545,10 @@ TEST(IniFileTest, SaveThatRunsOutOfSpaceLeavesTheFileWhole) {
   fake.save_whole_file_hook = [&](const std::u16string&, std::span<const uint8_t>) -> std::optional<os::Status> {
     return os::kErrorDiskFull;
   };
-  TSafeIniFile ini(path);
+  IniFile ini(path);
   ini.WriteString(u"S", u"k", u"2");
   ini.UpdateFile();
-  EXPECT_EQ(ini.LoadSaveFile_LastError, os::kErrorDiskFull);
+  EXPECT_EQ(ini.last_load_save_error_, os::kErrorDiskFull);
   EXPECT_TRUE(ini.IniChanged());
   EXPECT_EQ(ReadFileBytes(dir.path() / "full.ini"), original);
 }
@@ -557,8 +557,8 @@ TEST(IniFileTest, FolderThatCannotBeCreatedMakesAnUnusableEntry) {
   TempDir dir;
   WriteFileBytes(dir.path() / "file", Bytes("x"));
   {
-    TSafeIniFile ini(dir.File("file/sub/x.ini"));  // a folder below a file
-    EXPECT_NE(ini.LoadSaveFile_LastError, 0u);
+    IniFile ini(dir.File("file/sub/x.ini"));  // a folder below a file
+    EXPECT_NE(ini.last_load_save_error_, 0u);
     ini.WriteString(u"S", u"k", u"1");
     EXPECT_EQ(ini.ReadString(u"S", u"k", u""), u"1");
   }
@@ -572,15 +572,15 @@ TEST(IniFileTest, FolderThatCannotBeCreatedMakesAnUnusableEntry) {
   };
   EXPECT_FALSE(ForceDirectoriesSafe(dir.File("never")));
   EXPECT_EQ(attempts, 101);
-  TSafeIniFile ini;
+  IniFile ini;
   ini.WriteString(u"S", u"k", u"1");
   ini.SaveToFile(dir.File("never/x.ini"));
-  EXPECT_EQ(ini.LoadSaveFile_LastError, os::kErrorAccessDenied);
+  EXPECT_EQ(ini.last_load_save_error_, os::kErrorAccessDenied);
 }
 
 TEST(IniFileTest, RenameChoosesTheFileOfLaterSaves) {
   TempDir dir;
-  TSafeIniFile ini;
+  IniFile ini;
   ini.WriteString(u"S", u"k", u"1");
   ini.UpdateFile();  // no file yet: nothing happens
   EXPECT_TRUE(ini.IniChanged());
@@ -600,7 +600,7 @@ TEST(IniHashedStringListTest, IndexesAgreeWithAScanThroughEveryEdit) {
     return line;
   };
   auto fold = [](std::u16string_view text) { return os::System().UpperCase(text); };
-  auto scan = [&](const TIniHashedStringList& list, std::u16string_view wanted, bool by_name) {
+  auto scan = [&](const IniSectionList& list, std::u16string_view wanted, bool by_name) {
     for (int32_t i = 0; i < list.Count(); ++i) {
       std::u16string_view line = list.Strings(i);
       size_t equals = line.find(u'=');
@@ -609,7 +609,7 @@ TEST(IniHashedStringListTest, IndexesAgreeWithAScanThroughEveryEdit) {
     }
     return -1;
   };
-  TIniHashedStringList list;
+  IniSectionList list;
   for (int step = 0; step < 4000; ++step) {
     switch (random() % 8) {
       case 0: list.AddStr(random_line()); break;

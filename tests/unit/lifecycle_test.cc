@@ -30,29 +30,29 @@ TEST_F(LifecycleTest, PmTextDefaultsAndHdListTexts) {
   list_.lines = {u"sLan=de", u"sVersion=3.1", u"nLicense=7", u"nPt=258"};
   ASSERT_EQ(PM_LoadConfig(path_.c_str(), &list_), 1);
   ASSERT_EQ(HD_LoadConfig(path_.c_str(), &list_), 1);
-  const TPMPromParse& pm = *PmFamily().engine;
-  EXPECT_EQ(pm.Fs_CusLan, u"en");  // not an address: PM takes its default
-  EXPECT_EQ(pm.Fn_Lang, 0);
-  EXPECT_EQ(pm.Fs_Insur, u"other");
-  EXPECT_EQ(pm.Fs_Version, u"1.0.0.0");
-  EXPECT_EQ(pm.Fn_License, 7);
-  EXPECT_EQ(pm.F_CurrentProduct, 258);
-  const THdPromParse& hd = *HdFamily().engine;
-  EXPECT_EQ(hd.Fs_CusLan, u"de");  // HD takes the line's own text
-  EXPECT_EQ(hd.Fn_Lang, 1);
-  EXPECT_EQ(hd.Fs_Insur, u"");
-  EXPECT_EQ(hd.Fs_Version2, u"3.1");
-  EXPECT_EQ(hd.F_CurrentProduct, 2);  // the low 8 bits of nPt
+  const PmEngine& pm = *PmFamily().engine;
+  EXPECT_EQ(pm.custom_language, u"en");  // not an address: PM takes its default
+  EXPECT_EQ(pm.language, 0);
+  EXPECT_EQ(pm.insur, u"other");
+  EXPECT_EQ(pm.version_text, u"1.0.0.0");
+  EXPECT_EQ(pm.licence, 7);
+  EXPECT_EQ(pm.current_product, 258);
+  const HdEngine& hd = *HdFamily().engine;
+  EXPECT_EQ(hd.custom_language, u"de");  // HD takes the line's own text
+  EXPECT_EQ(hd.language, 1);
+  EXPECT_EQ(hd.insur, u"");
+  EXPECT_EQ(hd.version_rest, u"3.1");
+  EXPECT_EQ(hd.current_product, 2);  // the low 8 bits of product_type
 }
 
 TEST_F(LifecycleTest, LaterLoadsRefreshTheDescriptionOnly) {
   list_.lines = {u"nLicense=2"};
   ASSERT_EQ(PM_LoadConfig(path_.c_str(), &list_), 1);
-  const TPPCFileParse* parsed = PmFamily().engine->FFileParse.get();
+  const Config* parsed = PmFamily().engine->config_.get();
   list_.lines = {u"nLicense=5"};
   ASSERT_EQ(PM_LoadConfig(u"elsewhere.upt", &list_), 1);
-  EXPECT_EQ(PmFamily().engine->Fn_License, 5);
-  EXPECT_EQ(PmFamily().engine->FFileParse.get(), parsed);
+  EXPECT_EQ(PmFamily().engine->licence, 5);
+  EXPECT_EQ(PmFamily().engine->config_.get(), parsed);
 }
 
 TEST_F(LifecycleTest, MissingFileIsLoggedAndStaysFailed) {
@@ -61,7 +61,7 @@ TEST_F(LifecycleTest, MissingFileIsLoggedAndStaysFailed) {
   EXPECT_EQ(PM_LoadConfig(missing.c_str(), nullptr), 0);
   EXPECT_TRUE(PmFamily().created);
   ASSERT_NE(PmFamily().engine, nullptr);
-  EXPECT_EQ(PmFamily().engine->FFileParse, nullptr);
+  EXPECT_EQ(PmFamily().engine->config_, nullptr);
   EXPECT_EQ(PM_LoadConfig(path_.c_str(), nullptr), 0);
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0], u"[(PM)ZVXPP.dll] --- " + missing + u" is not exists");

@@ -81,7 +81,7 @@ TEST(LogObjTest, RotationKeepsNumberedBackups) {
   testing::WriteFileBytes(backup(2), {0xFF, 0xFE, 'b', 0, '2', 0});
   testing::WriteFileBytes(backup(3), {0xFF, 0xFE, 'b', 0, '3', 0});
   {
-    TLogObj writer(file);
+    LogWriter writer(file);
     ASSERT_TRUE(writer.IsOpen());
     writer.SetWriteDT(false);
     writer.SetBakLogCount(3);
@@ -99,11 +99,11 @@ TEST(LogObjTest, RotationKeepsNumberedBackups) {
 TEST(LogObjTest, HeldFileGoesToTheFirstAlternative) {
   LogCapture log;
   std::u16string file = log.dir().File("held.log");
-  TLogObj holder(file);
+  LogWriter holder(file);
   ASSERT_TRUE(holder.IsOpen());
   ASSERT_TRUE(holder.WriteLog(u"holder"));
   {
-    TLogObj second(file);
+    LogWriter second(file);
     ASSERT_TRUE(second.IsOpen());
     EXPECT_EQ(second.LogFileName(), log.dir().File("held_1.log"));
     EXPECT_TRUE(second.WriteLog(u"moved"));
@@ -114,16 +114,16 @@ TEST(LogObjTest, HeldFileGoesToTheFirstAlternative) {
 TEST(LogObjTest, EveryCandidateHeldDropsTheLineWithoutLooping) {
   LogCapture log;
   std::u16string file = log.dir().File("busy.log");
-  std::vector<std::unique_ptr<TLogObj>> holders;
-  for (int i = 0; i <= TLogObj::kMaxAlternatives; ++i) {
-    holders.push_back(std::make_unique<TLogObj>(file));
+  std::vector<std::unique_ptr<LogWriter>> holders;
+  for (int i = 0; i <= LogWriter::kMaxAlternatives; ++i) {
+    holders.push_back(std::make_unique<LogWriter>(file));
     ASSERT_TRUE(holders.back()->IsOpen()) << i;
     ASSERT_TRUE(holders.back()->WriteLog(u"held"));
   }
-  TLogObj late(file);
+  LogWriter late(file);
   EXPECT_FALSE(late.IsOpen());
   EXPECT_FALSE(late.WriteLog(u"lost"));
-  TLogManage manager;
+  LogManager manager;
   manager.SetLogFile(file);
   manager.WriteToLog(u"lost", false);  // swallowed
 }
@@ -138,14 +138,14 @@ TEST(LogObjTest, NeverWritesThroughALinkAtItsName) {
   fs::create_symlink(dir / "victim.txt", dir / "linked.log", error);
   if (error) GTEST_SKIP() << "no symbolic links here";
   {
-    TLogObj writer(log.dir().File("linked.log"));
+    LogWriter writer(log.dir().File("linked.log"));
     ASSERT_TRUE(writer.IsOpen());
     EXPECT_EQ(writer.LogFileName(), log.dir().File("linked_1.log"));
     EXPECT_TRUE(writer.WriteLog(u"line"));
   }
   EXPECT_EQ(testing::ReadFileBytes(dir / "victim.txt"), std::vector<uint8_t>{'x'});
   fs::create_symlink(dir / "planted.txt", dir / "dangling.log");
-  TLogManage manager;
+  LogManager manager;
   manager.SetLogFile(log.dir().File("dangling.log"));
   manager.WriteToLog(u"lost", false);
   EXPECT_FALSE(fs::exists(dir / "planted.txt"));
@@ -154,7 +154,7 @@ TEST(LogObjTest, NeverWritesThroughALinkAtItsName) {
 TEST(LogObjTest, EmptyLogIsDeletedAndMissingFoldersAreCreated) {
   LogCapture log;
   std::u16string file = log.dir().File("a/b/empty.log");
-  { TLogObj writer(file); EXPECT_TRUE(writer.IsOpen()); }
+  { LogWriter writer(file); EXPECT_TRUE(writer.IsOpen()); }
   EXPECT_TRUE(fs::exists(log.dir().path() / "a" / "b"));
   EXPECT_FALSE(fs::exists(log.dir().path() / "a" / "b" / "empty.log"));
 }
@@ -163,17 +163,17 @@ TEST(LogObjTest, UnwritableFolderNeverFailsTheCaller) {
   LogCapture log;
   fs::path blocker = log.dir().path() / "blocker";
   testing::WriteFileBytes(blocker, {1});  // a file where a folder should be
-  TLogObj writer(testing::ToLibraryPath(blocker / "x.log"));
+  LogWriter writer(testing::ToLibraryPath(blocker / "x.log"));
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_FALSE(writer.WriteLog(u"lost"));
-  TLogManage manager;
+  LogManager manager;
   manager.SetLogFile(testing::ToLibraryPath(blocker / "x.log"));
   manager.WriteToLog(u"lost", false);
 }
 
 TEST(LogManageTest, DetailLinesNeedTheFlagFileBesideTheHost) {
   LogCapture log;
-  TLogManage manager;
+  LogManager manager;
   manager.WriteToLog(u"detail 1", true);
   manager.WriteToLog(u"plain", false);
   testing::WriteFileBytes(log.dir().path() / "detaillog.ldt", {});

@@ -76,7 +76,7 @@ Lines Document(int keys, std::u16string_view value) {
 }
 
 Lines Loaded(const std::u16string& path) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.LoadFromFile(path);
   Lines lines;
   ini.GetStrings(lines);
@@ -84,10 +84,10 @@ Lines Loaded(const std::u16string& path) {
 }
 
 void Save(const std::u16string& path, const Lines& lines) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.SetStrings(lines);
   ini.SaveToFile(path);
-  ASSERT_EQ(ini.LoadSaveFile_LastError, 0u);
+  ASSERT_EQ(ini.last_load_save_error_, 0u);
 }
 
 // How the mark file is reached: itself, through a link of ours to a file in
@@ -212,7 +212,7 @@ fs::path MarkWriter() {
 
 // The "Marks" keys a file holds; none when it is missing or unreadable.
 std::set<std::u16string> MarkKeys(const std::u16string& path) {
-  TSafeIniFile ini;
+  IniFile ini;
   ini.LoadFromFile(path);
   std::vector<std::u16string> keys;
   ini.ReadSection(u"Marks", keys);

@@ -43,7 +43,7 @@ TEST(NeedTest, ParsesTheDocumentedLayoutAndWritesItBack) {
   auto bytes = NeedBytes(fixture);
 
   ReadStream stream(bytes);
-  TPPCNeed need;
+  Condition need;
   need.Parse(stream);
   EXPECT_TRUE(stream.AtEnd());
   EXPECT_EQ(need.Stime1Enable(), 1);
@@ -53,10 +53,10 @@ TEST(NeedTest, ParsesTheDocumentedLayoutAndWritesItBack) {
   EXPECT_EQ(need.Stime2(), 1u);
   EXPECT_EQ(need.Etime2(), 0xA1B2C3D4u);
   EXPECT_EQ(need.Lang(), 0x405u);
-  EXPECT_EQ(std::vector<uint8_t>(need.Fn_Version.begin(), need.Fn_Version.end()), fixture.version);
-  EXPECT_EQ(std::vector<uint8_t>(need.Fn_License.begin(), need.Fn_License.end()), fixture.license);
-  EXPECT_EQ(std::vector<uint8_t>(need.Fn_Trial.begin(), need.Fn_Trial.end()), fixture.trial);
-  EXPECT_EQ(std::vector<uint8_t>(need.Fn_Usr.begin(), need.Fn_Usr.end()), fixture.usr);
+  EXPECT_EQ(std::vector<uint8_t>(need.versions_.begin(), need.versions_.end()), fixture.version);
+  EXPECT_EQ(std::vector<uint8_t>(need.licences_.begin(), need.licences_.end()), fixture.license);
+  EXPECT_EQ(std::vector<uint8_t>(need.trial_.begin(), need.trial_.end()), fixture.trial);
+  EXPECT_EQ(std::vector<uint8_t>(need.users_.begin(), need.users_.end()), fixture.usr);
   EXPECT_EQ(need.FullScreen(), 0x01020304u);
   EXPECT_EQ(need.DelayTime(), 99u);
   EXPECT_EQ(need.ZVXPromote(), 7);
@@ -68,7 +68,7 @@ TEST(NeedTest, ParsesTheDocumentedLayoutAndWritesItBack) {
     EXPECT_EQ((*lists[i])[0]->data, (std::vector<uint8_t>{i, 'x'}));
     EXPECT_EQ((*lists[i])[1]->len(), 0u);
   }
-  EXPECT_EQ(need.pmTipPopWindow(), 9);
+  EXPECT_EQ(need.TipPopWindow(), 9);
   EXPECT_EQ(testing::SavedBytes(need), bytes);
 }
 
@@ -86,7 +86,7 @@ TEST(NeedTest, DateFieldsArePresentOnlyWhenTheirEnableByteIsOne) {
     EXPECT_EQ(bytes.size(), enable == 1 ? 101u : 85u);
 
     ReadStream stream(bytes);
-    TPPCNeed need;
+    Condition need;
     need.Parse(stream);
     EXPECT_TRUE(stream.AtEnd()) << int{enable};
     EXPECT_EQ(need.Lang(), 0x55u) << int{enable};
@@ -97,18 +97,18 @@ TEST(NeedTest, DateFieldsArePresentOnlyWhenTheirEnableByteIsOne) {
 }
 
 TEST(NeedTest, ANewNeedAndATruncatedOneAreCompletedWithZerosAnd255) {
-  TPPCNeed fresh;
+  Condition fresh;
   EXPECT_EQ(fresh.Lang(), 0u);
-  EXPECT_EQ(fresh.Fn_License[20], 255);
-  EXPECT_EQ(fresh.Fn_Trial[3], 255);
+  EXPECT_EQ(fresh.licences_[20], 255);
+  EXPECT_EQ(fresh.trial_[3], 255);
   EXPECT_TRUE(fresh.CheckList().empty());
 
   // Data ends inside the version area: the rest of it stays 255, numbers 0.
   auto bytes = ByteBuilder().U8(0).U8(0).U32(1).Raw({4, 5}).bytes();
   ReadStream stream(bytes);
-  TPPCNeed need;
+  Condition need;
   need.Parse(stream);
-  EXPECT_EQ(need.GetText(TPPCNeed::kVersionText), u"4;5");
+  EXPECT_EQ(need.GetText(Condition::kVersionText), u"4;5");
   EXPECT_TRUE(need.InLicense(5));
   EXPECT_FALSE(need.InLicense(2));
   EXPECT_EQ(need.FullScreen(), 0u);
@@ -152,22 +152,22 @@ TEST(NeedTest, CodeListMembership) {
       {"a later code is found", {7, 8, 9}, {3, 2}, 9, true, false},
   };
   for (const auto& c : cases) {
-    TPPCNeed need;
-    std::copy(c.license.begin(), c.license.end(), need.Fn_License.begin());
-    std::copy(c.usr.begin(), c.usr.end(), need.Fn_Usr.begin());
+    Condition need;
+    std::copy(c.license.begin(), c.license.end(), need.licences_.begin());
+    std::copy(c.usr.begin(), c.usr.end(), need.users_.begin());
     EXPECT_EQ(need.InLicense(c.code), c.in_license) << c.what;
     EXPECT_EQ(need.InUsr(c.code), c.in_usr) << c.what;
   }
-  TPPCNeed need;
+  Condition need;
   EXPECT_TRUE(need.InVersion(12)) << "an empty version list admits every host";
-  need.Fn_Version[0] = 11;
-  need.Fn_Version[1] = 12;
+  need.versions_[0] = 11;
+  need.versions_[1] = 12;
   EXPECT_TRUE(need.InVersion(12));
   EXPECT_FALSE(need.InVersion(13));
 }
 
 TEST(NeedTest, TrialThresholdKeeps24BitsOfTheDays) {
-  TPPCNeed need;
+  Condition need;
   uint32_t day = 0, type = 0;
   need.GetTrial(day, type);
   EXPECT_EQ(day, 0xFFFFFFu);
@@ -183,44 +183,44 @@ TEST(NeedTest, TrialThresholdKeeps24BitsOfTheDays) {
 }
 
 TEST(NeedTest, CodeListsAsText) {
-  TPPCNeed need;
-  need.Fn_License[0] = 1;
-  need.Fn_License[1] = 5;
-  need.Fn_License[2] = 6;
-  EXPECT_EQ(need.GetText(TPPCNeed::kLicenseText), u"1;5;6");
-  EXPECT_EQ(need.GetText(TPPCNeed::kVersionText), u"");
+  Condition need;
+  need.licences_[0] = 1;
+  need.licences_[1] = 5;
+  need.licences_[2] = 6;
+  EXPECT_EQ(need.GetText(Condition::kLicenseText), u"1;5;6");
+  EXPECT_EQ(need.GetText(Condition::kVersionText), u"");
   EXPECT_EQ(need.GetText(0), u"");
   EXPECT_EQ(need.GetText(4), u"");
 
-  need.SetText(TPPCNeed::kLicenseText, u"1;300;x;7");
-  EXPECT_EQ(std::vector<uint8_t>(need.Fn_License.begin(), need.Fn_License.end()), AreaBytes({1, 7}, 21));
-  need.SetText(TPPCNeed::kUsrText, u"0;254;255;-1;;3;2;1");  // stops when the 4-byte area is full
-  EXPECT_EQ(std::vector<uint8_t>(need.Fn_Usr.begin(), need.Fn_Usr.end()), (std::vector<uint8_t>{0, 254, 3, 2}));
-  need.SetText(TPPCNeed::kVersionText, u"");
-  EXPECT_EQ(need.Fn_Version[0], 255);
+  need.SetText(Condition::kLicenseText, u"1;300;x;7");
+  EXPECT_EQ(std::vector<uint8_t>(need.licences_.begin(), need.licences_.end()), AreaBytes({1, 7}, 21));
+  need.SetText(Condition::kUsrText, u"0;254;255;-1;;3;2;1");  // stops when the 4-byte area is full
+  EXPECT_EQ(std::vector<uint8_t>(need.users_.begin(), need.users_.end()), (std::vector<uint8_t>{0, 254, 3, 2}));
+  need.SetText(Condition::kVersionText, u"");
+  EXPECT_EQ(need.versions_[0], 255);
   need.SetText(9, u"1;2");  // no such area: nothing changes
-  EXPECT_EQ(need.GetText(TPPCNeed::kUsrText), u"0;254;3;2");
+  EXPECT_EQ(need.GetText(Condition::kUsrText), u"0;254;3;2");
 }
 
 TEST(NeedTest, AssignCopiesNumbersAndAppendsDeepCopiesOfTheLists) {
-  TPPCNeed source;
-  source.Fn_StimeEnable2 = 1;
-  source.Fn_Etime2 = 5;
-  source.Fn_Lang = 3;
-  source.SetText(TPPCNeed::kVersionText, u"9");
+  Condition source;
+  source.window2_enabled_ = 1;
+  source.window2_last_day_ = 5;
+  source.languages_ = 3;
+  source.SetText(Condition::kVersionText, u"9");
   source.SetTrial(10, 1);
-  source.Fn_pmTipPopWindow = 1;
-  source.F_PIDList.push_back(std::make_unique<TPPCDataBase>(2, 1));
-  source.F_tipCloseWList.push_back(std::make_unique<TPPCDataBase>(1, 0));
+  source.tip_pop_window_ = 1;
+  source.process_id_list_.push_back(std::make_unique<Block>(2, 1));
+  source.tip_close_marks_.push_back(std::make_unique<Block>(1, 0));
 
-  TPPCNeed copy;
-  copy.F_PIDList.push_back(std::make_unique<TPPCDataBase>(0, 7));
+  Condition copy;
+  copy.process_id_list_.push_back(std::make_unique<Block>(0, 7));
   copy.Assign(source);
   EXPECT_EQ(testing::SavedBytes(copy).size(), testing::SavedBytes(source).size() + 3) << "one more (empty) PID entry";
   EXPECT_EQ(copy.Etime2(), 5u);
   EXPECT_EQ(copy.Lang(), 3u);
-  EXPECT_EQ(copy.GetText(TPPCNeed::kVersionText), u"9");
-  EXPECT_EQ(copy.pmTipPopWindow(), 1);
+  EXPECT_EQ(copy.GetText(Condition::kVersionText), u"9");
+  EXPECT_EQ(copy.TipPopWindow(), 1);
   ASSERT_EQ(copy.PIDList().size(), 2u);
   EXPECT_EQ(copy.PIDList()[0]->flag, 7u);
   EXPECT_EQ(copy.PIDList()[1]->flag, 1u);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "container/hd_node.h"
-#include "container/pm_node.h"
+#include "container/node.h"
 
 namespace zvxpp {
 namespace {
@@ -74,20 +74,20 @@ void ExpectVisitsWhatLookupsFind() {
 }
 
 TEST(NodeGridTest, VisitsWhatLookupsOfEveryKeyFind) {
-  ExpectVisitsWhatLookupsFind<TPPCNode>();
-  ExpectVisitsWhatLookupsFind<THdNode>();
+  ExpectVisitsWhatLookupsFind<PmNode>();
+  ExpectVisitsWhatLookupsFind<HdNode>();
 }
 
 TEST(NodeGridTest, VisitStopsAtTheFirstPlaceAccepted) {
-  NodeList<TPPCNode> list;
+  NodeList<PmNode> list;
   for (uint32_t number : {3u, 1u, 5u}) {
-    auto node = std::make_unique<TPPCNode>();
+    auto node = std::make_unique<PmNode>();
     node->SetFlag(MakeFlag(4, 1, number));
     list.Append(std::move(node));
   }
-  const NodeGrid<TPPCNode> grid(list, 4, 5);
+  const NodeGrid<PmNode> grid(list, 4, 5);
   std::vector<uint32_t> numbers;
-  EXPECT_TRUE(VisitRound(grid.Round(1), 5, true, [&](uint32_t number, TPPCNode*) {
+  EXPECT_TRUE(VisitRound(grid.Round(1), 5, true, [&](uint32_t number, PmNode*) {
     numbers.push_back(number);
     return number == 3;
   }));

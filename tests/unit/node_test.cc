@@ -2,7 +2,7 @@
 
 #include "container/hd_node.h"
 #include "container/config.h"
-#include "container/pm_node.h"
+#include "container/node.h"
 #include "support/block_io.h"
 #include "support/config_builder.h"
 #include "support/config_view.h"
@@ -30,10 +30,10 @@ TEST(NodeTest, PmNodeReadsAndWritesItsDocumentedLayout) {
   ByteBuilder bytes;
   testing::WritePmNode(bytes, fixture, /*with_timers=*/true);
 
-  auto node = ParsedNode<TPPCNode>(bytes.bytes());
+  auto node = ParsedNode<PmNode>(bytes.bytes());
   EXPECT_EQ(ToFixture(*node), fixture);
   EXPECT_EQ(node->Flag(), MakeFlag(4, 1, 2));
-  EXPECT_EQ(node->DataWindow().Fn_Flag, static_cast<int32_t>(MakeFlag(4, 1, 2))) << "set before the window parses";
+  EXPECT_EQ(node->DataWindow().node_flag_, static_cast<int32_t>(MakeFlag(4, 1, 2))) << "set before the window parses";
   EXPECT_EQ(node->GetNote(), u"PM note");
   EXPECT_EQ(SavedBytes(*node), bytes.bytes());
 }
@@ -46,35 +46,35 @@ TEST(NodeTest, HdNodeReadsAndWritesItsDocumentedLayout) {
     ByteBuilder bytes;
     testing::WriteHdNode(bytes, fixture);
 
-    auto node = ParsedNode<THdNode>(bytes.bytes());
+    auto node = ParsedNode<HdNode>(bytes.bytes());
     EXPECT_EQ(ToFixture(*node), fixture);
     EXPECT_EQ(node->CloseType(), 0xFFFFFFFE);
-    EXPECT_EQ(node->DataWindow().Fn_Flag, static_cast<int32_t>(node->Flag()));
+    EXPECT_EQ(node->DataWindow().node_flag_, static_cast<int32_t>(node->Flag()));
     EXPECT_EQ(SavedBytes(*node), bytes.bytes());
   }
 }
 
 TEST(NodeTest, FlagSetsTheKeyAndTheWindowFlag) {
-  TPPCNode pm;
+  PmNode pm;
   pm.SetFlag(MakeFlag(4, 1, 2));
   EXPECT_EQ(pm.Pos(), 4);
   EXPECT_EQ(pm.Round(), 1);
   EXPECT_EQ(pm.Num(), 2);
   EXPECT_EQ(pm.Flag(), 262402u);
-  EXPECT_EQ(pm.DataWindow().Fn_Flag, 262402);
-  THdNode hd;
+  EXPECT_EQ(pm.DataWindow().node_flag_, 262402);
+  HdNode hd;
   hd.SetFlag(MakeFlag(8, 0, 3));
   EXPECT_EQ(hd.Pos(), 8);
   EXPECT_EQ(hd.Num(), 3);
-  EXPECT_EQ(hd.DataWindow().Fn_Flag, static_cast<int32_t>(MakeFlag(8, 0, 3)));
+  EXPECT_EQ(hd.DataWindow().node_flag_, static_cast<int32_t>(MakeFlag(8, 0, 3)));
 }
 
 TEST(NodeTest, NeedsAndNumberBlocksByIndex) {
-  TPPCNode node;
+  PmNode node;
   EXPECT_EQ(node.GetNeed(0, false), nullptr);
-  TPPCNeed* first = node.GetNeed(5, true);  // appended at the end, not at 5
+  Condition* first = node.GetNeed(5, true);  // appended at the end, not at 5
   ASSERT_NE(first, nullptr);
-  TPPCNeed* second = node.GetNeed(-1, true);
+  Condition* second = node.GetNeed(-1, true);
   EXPECT_EQ(node.DataNeeds().size(), 2u);
   EXPECT_EQ(node.GetNeed(0, false), first);
   EXPECT_EQ(node.GetNeed(1, true), second) << "an existing index is answered, not created";
@@ -85,7 +85,7 @@ TEST(NodeTest, NeedsAndNumberBlocksByIndex) {
   EXPECT_EQ(node.GetNeed(0, false), second);
 
   EXPECT_EQ(node.GetNums(2, false), nullptr);
-  TPPCDataBase* nums = node.GetNums(2, true);
+  Block* nums = node.GetNums(2, true);
   ASSERT_NE(nums, nullptr);
   EXPECT_EQ(nums->flag, 0u);
   EXPECT_EQ(nums->len(), 0u);
@@ -97,33 +97,33 @@ TEST(NodeTest, NeedsAndNumberBlocksByIndex) {
 }
 
 TEST(NodeTest, NoteIsUtf16AndAMissingNoteIsWrittenEmpty) {
-  THdNode node;
+  HdNode node;
   EXPECT_EQ(node.GetNote(), u"");
   auto saved = SavedBytes(node);
   ASSERT_GE(saved.size(), 2u);
   EXPECT_EQ(saved[saved.size() - 2], 0);
   EXPECT_EQ(saved[saved.size() - 1], 0);
-  auto parsed = ParsedNode<THdNode>(saved);
-  ASSERT_NE(parsed->FNote, nullptr);
+  auto parsed = ParsedNode<HdNode>(saved);
+  ASSERT_NE(parsed->note_, nullptr);
   EXPECT_EQ(parsed->GetNote(), u"");
 
   node.SetNote(u"Grüße \U0001F600");
-  EXPECT_EQ(node.FNote->len(), 2u * 8);
+  EXPECT_EQ(node.note_->len(), 2u * 8);
   EXPECT_EQ(node.GetNote(), u"Grüße \U0001F600");
-  EXPECT_EQ(ParsedNode<THdNode>(SavedBytes(node))->GetNote(), u"Grüße \U0001F600");
+  EXPECT_EQ(ParsedNode<HdNode>(SavedBytes(node))->GetNote(), u"Grüße \U0001F600");
 }
 
 TEST(NodeTest, LabelLists) {
-  auto langs = TPPCNode::GetLangList();
+  auto langs = PmNode::GetLangList();
   ASSERT_EQ(langs.size(), 12u);
   EXPECT_EQ(langs[0], u"All");
   EXPECT_EQ(langs[1], u"en");
   EXPECT_EQ(langs[6], u"jp");
   EXPECT_EQ(langs[11], u"ar");
-  auto licenses = THdNode::GetLicenseList();
+  auto licenses = HdNode::GetLicenseList();
   ASSERT_EQ(licenses.size(), 19u);
   EXPECT_EQ(licenses[0], u"All");
-  EXPECT_EQ(THdNode::GetUsrList(), (TextList{u"All", u"0", u"1", u"2", u"3"}));
+  EXPECT_EQ(HdNode::GetUsrList(), (TextList{u"All", u"0", u"1", u"2", u"3"}));
 }
 
 // A source node with one of each part that Assign may copy.
@@ -131,7 +131,7 @@ template <class Node>
 std::unique_ptr<Node> AssignSource(uint32_t pos) {
   auto node = std::make_unique<Node>();
   node->SetFlag(MakeFlag(pos, 0, 0));
-  node->GetNeed(0, true)->Fn_Lang = 7;
+  node->GetNeed(0, true)->languages_ = 7;
   node->DataUrl().GetUrl(MakeFlag(255, 255, 255))->ToBytes(u"https://example.com", MakeFlag(255, 255, 255));
   node->DataStat().GetStat(MakeFlag(255, 255, 255), true)->ToBytes(u"stat", MakeFlag(255, 255, 255));
   node->GetNums(0, true)->data = {9};
@@ -141,8 +141,8 @@ std::unique_ptr<Node> AssignSource(uint32_t pos) {
 
 TEST(NodeTest, PmAssignCopiesNumbersOnlyIntoANodeWithAPosition) {
   for (uint32_t pos : {0u, 4u}) {
-    auto source = AssignSource<TPPCNode>(4);
-    TPPCNode node;
+    auto source = AssignSource<PmNode>(4);
+    PmNode node;
     node.SetFlag(MakeFlag(pos, 1, 1));
     node.GetNeed(0, true);
     node.Assign(*source);
@@ -152,7 +152,7 @@ TEST(NodeTest, PmAssignCopiesNumbersOnlyIntoANodeWithAPosition) {
     EXPECT_NE(node.DataNeeds()[1].get(), source->DataNeeds()[0].get());
     EXPECT_EQ(node.DataUrl().UrlList().size(), 1u);
     EXPECT_EQ(node.DataStat().StatList().size(), 1u);
-    EXPECT_EQ(node.DataWindow().F_BgImgList.size(), 1u) << "the window is always copied";
+    EXPECT_EQ(node.DataWindow().background_image_list_.size(), 1u) << "the window is always copied";
     EXPECT_EQ(node.DataNums().size(), pos != 0 ? 1u : 0u) << "position " << pos;
   }
 }
@@ -163,9 +163,9 @@ TEST(NodeTest, HdAssignCopiesTheWindowForTheSamePositionAndNumbersIntoPosition3)
     bool window, nums;
   } cases[] = {{2, 2, true, false}, {3, 3, true, true}, {2, 3, false, true}, {3, 8, false, false}};
   for (const auto& c : cases) {
-    auto source = AssignSource<THdNode>(c.source_pos);
-    source->FCloseType = 2;
-    THdNode node;
+    auto source = AssignSource<HdNode>(c.source_pos);
+    source->close_type_ = 2;
+    HdNode node;
     node.SetFlag(MakeFlag(c.own_pos, 0, 0));
     node.Assign(*source);
     SCOPED_TRACE(::testing::Message() << c.source_pos << " -> " << c.own_pos);
@@ -173,7 +173,7 @@ TEST(NodeTest, HdAssignCopiesTheWindowForTheSamePositionAndNumbersIntoPosition3)
     EXPECT_EQ(node.DataNeeds().size(), 1u);
     EXPECT_EQ(node.DataUrl().UrlList().size(), 1u);
     EXPECT_EQ(node.DataStat().StatList().size(), 1u);
-    EXPECT_EQ(node.DataWindow().F_BgImgList.size(), c.window ? 1u : 0u);
+    EXPECT_EQ(node.DataWindow().background_image_list_.size(), c.window ? 1u : 0u);
     EXPECT_EQ(node.DataNums().size(), c.nums ? 1u : 0u);
   }
 }

@@ -31,12 +31,12 @@ TEST(OddFilesTest, AFifoAtAFilePathFailsAtOnce) {
   EXPECT_EQ(sys.AcquireFileLock(fifo, 100), nullptr);
 
   {
-    TSafeIniFile ini(fifo);
+    IniFile ini(fifo);
     ini.WriteString(u"Promo", u"Shown", u"1");
     ini.UpdateFile();
     EXPECT_EQ(ini.ReadString(u"Promo", u"Shown", u""), u"1") << "the object still works in memory";
   }
-  TLogObj log(fifo);
+  LogWriter log(fifo);
   EXPECT_FALSE(log.IsOpen());
 }
 

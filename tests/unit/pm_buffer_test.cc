@@ -16,39 +16,39 @@ namespace zvxpp {
 namespace {
 
 TEST(PmBufferTest, GrowsInBlocksAndKeepsItsContent) {
-  TPMPromParse engine;
+  PmEngine engine;
   ASSERT_TRUE(engine.GetBuffer(100));
-  EXPECT_EQ(engine.Fn_BufLen, 512);
-  ASSERT_EQ(engine.F_Buffer.size(), 512u);
-  EXPECT_TRUE(std::all_of(engine.F_Buffer.begin(), engine.F_Buffer.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(engine.buffer_length_, 512);
+  ASSERT_EQ(engine.buffer_.size(), 512u);
+  EXPECT_TRUE(std::all_of(engine.buffer_.begin(), engine.buffer_.end(), [](uint8_t b) { return b == 0; }));
 
-  std::fill(engine.F_Buffer.begin(), engine.F_Buffer.end(), uint8_t{7});
+  std::fill(engine.buffer_.begin(), engine.buffer_.end(), uint8_t{7});
   ASSERT_TRUE(engine.GetBuffer(512));  // a request equal to the length grows it
-  EXPECT_EQ(engine.Fn_BufLen, 1024);
-  ASSERT_EQ(engine.F_Buffer.size(), 1024u);
-  EXPECT_EQ(std::count(engine.F_Buffer.begin(), engine.F_Buffer.end(), uint8_t{7}), 512);
-  EXPECT_EQ(engine.F_Buffer[512], 0);
+  EXPECT_EQ(engine.buffer_length_, 1024);
+  ASSERT_EQ(engine.buffer_.size(), 1024u);
+  EXPECT_EQ(std::count(engine.buffer_.begin(), engine.buffer_.end(), uint8_t{7}), 512);
+  EXPECT_EQ(engine.buffer_[512], 0);
 
   ASSERT_TRUE(engine.GetBuffer(300));
-  EXPECT_EQ(engine.Fn_BufLen, 1024);
+  EXPECT_EQ(engine.buffer_length_, 1024);
   ASSERT_TRUE(engine.GetBuffer(4096));
-  EXPECT_EQ(engine.Fn_BufLen, 4608);
+  EXPECT_EQ(engine.buffer_length_, 4608);
 
   engine.FreeBuffer();
-  EXPECT_EQ(engine.Fn_BufLen, 0);
-  EXPECT_TRUE(engine.F_Buffer.empty());
+  EXPECT_EQ(engine.buffer_length_, 0);
+  EXPECT_TRUE(engine.buffer_.empty());
 }
 
 TEST(PmBufferTest, RequestsOutsideTheLimitsAreRefused) {
   testing::LogCapture log;
-  TPMPromParse engine;
+  PmEngine engine;
   ASSERT_TRUE(engine.GetBuffer(10));
   EXPECT_FALSE(engine.GetBuffer(0));
   EXPECT_FALSE(engine.GetBuffer(-5));
   EXPECT_FALSE(engine.GetBuffer(4097));
-  engine.Fn_BlockSize = 0;
+  engine.buffer_block_size_ = 0;
   EXPECT_FALSE(engine.GetBuffer(600));
-  EXPECT_EQ(engine.Fn_BufLen, 512);
+  EXPECT_EQ(engine.buffer_length_, 512);
 
   const std::u16string where = u" (ProductPromotion\\HdPromConfig\\uPMPromParse)";
   const std::u16string p = u"[(PM)ZVXPP.dll] --- [Error!] TPMPromParse.GetBuffer ";
@@ -66,12 +66,12 @@ TEST(PmBufferTest, RequestsOutsideTheLimitsAreRefused) {
 // A stated image length the store does not hold is cut to the bytes held;
 // one of 2^31 or more would be negative in the host's field: no image.
 TEST(PmImageTest, LengthNeverExceedsTheBytesHeld) {
-  TPMPromParse engine;
-  engine.FFileParse = ParseConfig(testing::BuildWholeConfig(testing::SampleConfigFixture()));
-  ASSERT_TRUE(engine.FFileParse);
-  engine.FPMNode = engine.FFileParse->GetNode(4, 1, 2, false);
-  ASSERT_NE(engine.FPMNode, nullptr);
-  TPPCImgData& image = *engine.FFileParse->DataImgs().ImageList()[0];
+  PmEngine engine;
+  engine.config_ = ParseConfig(testing::BuildWholeConfig(testing::SampleConfigFixture()));
+  ASSERT_TRUE(engine.config_);
+  engine.chosen_node_ = engine.config_->GetNode(4, 1, 2, false);
+  ASSERT_NE(engine.chosen_node_, nullptr);
+  Image& image = *engine.config_->DataImgs().ImageList()[0];
   const auto held = static_cast<int32_t>(image.data.size());  // image, digest and name bytes
   struct Case {
     uint32_t ldata;
@@ -83,12 +83,12 @@ TEST(PmImageTest, LengthNeverExceedsTheBytesHeld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ldata);
     image.ldata = c.ldata;
-    TPMImageInfo info;
+    PmImageInfo info;
     const bool found = engine.GetImage(info, 0, kBackground);
     EXPECT_EQ(found, c.len.has_value());
     if (c.len) {
-      EXPECT_EQ(info.nLen, *c.len);
-      EXPECT_EQ(info.pData, image.data.data());
+      EXPECT_EQ(info.length, *c.len);
+      EXPECT_EQ(info.data, image.data.data());
     }
   }
 }

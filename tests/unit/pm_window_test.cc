@@ -30,10 +30,10 @@ std::vector<uint8_t> Bytes(const PmWindowFixture& fixture, bool with_timers = tr
 const uint32_t kEn = MakeFlag(0, 255, 255, 0);
 const uint32_t kDe = MakeFlag(1, 255, 255, 0);
 
-std::u16string TextOf(const TPPCText& block) {
-  TPPCTextInfo info;
+std::u16string TextOf(const TextBlock& block) {
+  TextInfo info;
   block.GetTextInfoFromIndex(info, 0);
-  return info.szText;
+  return info.text;
 }
 
 TEST(PmWindowTest, EmptyWindowTakes26BytesAnd24InTheEarlierRevision) {
@@ -43,13 +43,13 @@ TEST(PmWindowTest, EmptyWindowTakes26BytesAnd24InTheEarlierRevision) {
   const auto earlier = ByteBuilder().U16(0).Fill(5, 0).U16(0).U16(0).Fill(12, 0).U8(0).bytes();
   ASSERT_EQ(current.size(), 26u);
   ASSERT_EQ(earlier.size(), 24u);
-  EXPECT_EQ(SavedBytes(TPPCWindow()), current);
+  EXPECT_EQ(SavedBytes(PmWindow()), current);
 
   for (bool is_earlier : {false, true}) {
     auto bytes = is_earlier ? earlier : current;
     bytes.push_back(0xEE);
     size_t consumed = 0;
-    auto window = ParseFromBytes<TPPCWindow>(bytes, &consumed,
+    auto window = ParseFromBytes<PmWindow>(bytes, &consumed,
                                              is_earlier ? FormatRevision::kEarlier : FormatRevision::kCurrent);
     EXPECT_EQ(consumed, bytes.size() - 1) << (is_earlier ? "earlier" : "current") << " revision";
     EXPECT_EQ(SavedBytes(*window), current) << "the writer produces the current revision";
@@ -58,36 +58,36 @@ TEST(PmWindowTest, EmptyWindowTakes26BytesAnd24InTheEarlierRevision) {
 
 // Its write-back: BlockTableTest.EveryKindWritesBackExactlyTheBytesItParsed.
 TEST(PmWindowTest, FullWindowParsesIntoItsFields) {
-  auto w = ParseFromBytes<TPPCWindow>(Bytes(FullPmWindow()));
+  auto w = ParseFromBytes<PmWindow>(Bytes(FullPmWindow()));
 
   EXPECT_EQ(w->GetBgImgData(kDe, false)->GetWord(0), 4);
   EXPECT_EQ(w->GetBtnImgData(kEn, false)->GetWord(4), 7);
-  EXPECT_EQ(TextOf(w->F_BtnText), u"Buy now");
-  EXPECT_FALSE(w->F_BtnText.HasUnderline());
+  EXPECT_EQ(TextOf(w->button_text_), u"Buy now");
+  EXPECT_FALSE(w->button_text_.HasUnderline());
   EXPECT_EQ(w->GetDownNumData(kEn, false)->len(), 32u);
-  EXPECT_EQ(w->FBuyText.UnderlineList()->size(), 1u);
+  EXPECT_EQ(w->purchase_text_.UnderlineList()->size(), 1u);
   EXPECT_EQ(w->GetClsPosData(kEn, false)->GetWord(0), 100);
   EXPECT_EQ(w->GetClsHintData(kEn, false)->len(), 300u);
-  EXPECT_EQ(TextOf(w->FClsText), u"Close");
-  EXPECT_EQ(TextOf(w->F_TitleText), u"Title");
+  EXPECT_EQ(TextOf(w->close_text_), u"Close");
+  EXPECT_EQ(TextOf(w->title_text_), u"Title");
   ASSERT_EQ(w->GetCustomTextData(kEn, false)->size(), 2u);
   EXPECT_EQ(TextOf(*(*w->GetCustomTextData(kEn, false))[1]), u"second");
   EXPECT_EQ(TextOf(*(*w->GetCustomTextData(kDe, false))[0]), u"erste");
-  EXPECT_EQ(w->F_Icons.GetCountFromFlag(kEn), 2);
-  EXPECT_EQ(w->F_Icons.GetLeft(kEn, 1), 12);
-  EXPECT_EQ(w->F_Icons.GetHeight(kEn, 1), 15);
-  EXPECT_EQ(w->F_Icons.GetLeft(kEn, 0), 65535);
-  EXPECT_NE(w->F_Icons.GetIcons(kDe), nullptr) << "an icon key without items is kept";
-  EXPECT_EQ(TextOf(w->F_ExtraData), u"extra");
+  EXPECT_EQ(w->icons_.GetCountFromFlag(kEn), 2);
+  EXPECT_EQ(w->icons_.GetLeft(kEn, 1), 12);
+  EXPECT_EQ(w->icons_.GetHeight(kEn, 1), 15);
+  EXPECT_EQ(w->icons_.GetLeft(kEn, 0), 65535);
+  EXPECT_NE(w->icons_.GetIcons(kDe), nullptr) << "an icon key without items is kept";
+  EXPECT_EQ(TextOf(w->extra_content_), u"extra");
   const auto* timers = w->GetTimerData(kEn, false);
   ASSERT_EQ(timers->size(), 2u);
   EXPECT_EQ((*timers)[0]->GetTimerType(), 2);
-  EXPECT_EQ((*timers)[0]->Fn_OnClose, 1);
+  EXPECT_EQ((*timers)[0]->close_code_, 1);
   EXPECT_EQ((*timers)[0]->GetTImerTime(), 600);
   EXPECT_EQ((*timers)[1]->GetTImerTime(), 60);
-  EXPECT_EQ((*timers)[1]->F_nFlag, static_cast<int32_t>(kEn));
-  EXPECT_EQ((*timers)[1]->F_Font.GetFontSizeData(kEn, false)->data[0], 12);
-  EXPECT_EQ(w->F_IsTurntable, 1);
+  EXPECT_EQ((*timers)[1]->font_flag_, static_cast<int32_t>(kEn));
+  EXPECT_EQ((*timers)[1]->font_.GetFontSizeData(kEn, false)->data[0], 12);
+  EXPECT_EQ(w->has_turntable_, 1);
   EXPECT_EQ(w->GetBgAnimationListData(kEn, false)->data, (std::vector<uint8_t>{4, 4, 4, 4}));
   EXPECT_EQ(w->GetTurntablePosData(kEn, false)->len(), 24u);
 }
@@ -96,10 +96,10 @@ TEST(PmWindowTest, EarlierRevisionHasNoTimerSection) {
   PmWindowFixture fixture = FullPmWindow();
   const auto input = Bytes(fixture, /*with_timers=*/false);
   size_t consumed = 0;
-  auto w = ParseFromBytes<TPPCWindow>(input, &consumed, FormatRevision::kEarlier);
+  auto w = ParseFromBytes<PmWindow>(input, &consumed, FormatRevision::kEarlier);
   EXPECT_EQ(consumed, input.size());
-  EXPECT_TRUE(w->F_Timers.empty());
-  EXPECT_EQ(w->F_IsTurntable, 1) << "the turntable byte follows the extra data";
+  EXPECT_TRUE(w->timers_.empty());
+  EXPECT_EQ(w->has_turntable_, 1) << "the turntable byte follows the extra data";
   EXPECT_EQ(w->GetTurntabImgData(kEn, false)->len(), 12u);
   fixture.timers.clear();
   EXPECT_EQ(SavedBytes(*w), Bytes(fixture));
@@ -110,7 +110,7 @@ TEST(PmWindowTest, TheRevisionComesFromTheStreamNotFromTheProcessWideFlag) {
   SetEarlierRevision(true);
   const auto bytes = Bytes(FullPmWindow());
   size_t consumed = 0;
-  auto w = ParseFromBytes<TPPCWindow>(bytes, &consumed);
+  auto w = ParseFromBytes<PmWindow>(bytes, &consumed);
   SetEarlierRevision(saved);
   EXPECT_EQ(consumed, bytes.size());
   EXPECT_EQ(w->GetTimerData(kEn, false)->size(), 2u);
@@ -122,20 +122,20 @@ TEST(PmWindowTest, PresenceBytesAnnounceTheirSectionOnlyWhenExactlyOne) {
   struct Case {
     const char* name;
     uint8_t PmWindowFixture::*presence;
-    std::function<bool(const TPPCWindow&)> section_empty;
+    std::function<bool(const PmWindow&)> section_empty;
   } cases[] = {
       {"button", &PmWindowFixture::is_btn,
-       [](const TPPCWindow& w) {
-         return w.F_BtnImgList.empty() && w.F_BtnText.F_TextList.empty() && w.F_DownNums.empty();
+       [](const PmWindow& w) {
+         return w.button_image_list_.empty() && w.button_text_.text_list_.empty() && w.download_numbers_.empty();
        }},
-      {"purchase", &PmWindowFixture::is_buy, [](const TPPCWindow& w) { return w.FBuyText.F_TextList.empty(); }},
+      {"purchase", &PmWindowFixture::is_buy, [](const PmWindow& w) { return w.purchase_text_.text_list_.empty(); }},
       {"close button", &PmWindowFixture::is_cls,
-       [](const TPPCWindow& w) { return w.F_ClsImgList.empty() && w.F_ClsPosList.empty() && w.F_ClsHintList.empty(); }},
+       [](const PmWindow& w) { return w.close_image_list_.empty() && w.close_position_list_.empty() && w.close_hint_list_.empty(); }},
       {"close caption", &PmWindowFixture::is_cls_char,
-       [](const TPPCWindow& w) { return w.FClsText.F_TextList.empty(); }},
-      {"title", &PmWindowFixture::is_title, [](const TPPCWindow& w) { return w.F_TitleText.F_TextList.empty(); }},
+       [](const PmWindow& w) { return w.close_text_.text_list_.empty(); }},
+      {"title", &PmWindowFixture::is_title, [](const PmWindow& w) { return w.title_text_.text_list_.empty(); }},
       {"turntable", &PmWindowFixture::is_turntable,
-       [](const TPPCWindow& w) { return w.F_IsTurnOrsequeList.empty() && w.F_BgAnimationList.empty(); }},
+       [](const PmWindow& w) { return w.turn_order_list_.empty() && w.background_animation_list_.empty(); }},
   };
   for (const auto& c : cases) {
     for (uint8_t value : {uint8_t{0}, uint8_t{2}, uint8_t{255}}) {
@@ -144,10 +144,10 @@ TEST(PmWindowTest, PresenceBytesAnnounceTheirSectionOnlyWhenExactlyOne) {
       fixture.*c.presence = value;
       const auto bytes = Bytes(fixture);
       size_t consumed = 0;
-      auto w = ParseFromBytes<TPPCWindow>(bytes, &consumed);
+      auto w = ParseFromBytes<PmWindow>(bytes, &consumed);
       EXPECT_EQ(consumed, bytes.size());
       EXPECT_TRUE(c.section_empty(*w));
-      EXPECT_EQ(TextOf(w->F_ExtraData), u"extra") << "later sections are read in place";
+      EXPECT_EQ(TextOf(w->extra_content_), u"extra") << "later sections are read in place";
       EXPECT_EQ(SavedBytes(*w), bytes);
     }
   }
@@ -159,7 +159,7 @@ TEST(PmWindowTest, KeysWithoutItemsAreNotKept) {
   fixture.timers.insert(fixture.timers.begin(), {kDe, {}});
   const auto input = Bytes(fixture);
   size_t consumed = 0;
-  auto w = ParseFromBytes<TPPCWindow>(input, &consumed);
+  auto w = ParseFromBytes<PmWindow>(input, &consumed);
   EXPECT_EQ(consumed, input.size());
   ASSERT_NE(w->GetCustomTextData(kDe, false), nullptr);
   EXPECT_EQ(w->GetCustomTextData(kDe, false)->size(), 1u);
@@ -172,26 +172,26 @@ TEST(PmWindowTest, OverstatedCountsReadWithoutError) {
   // 65,535 custom-text keys stated, one key of 255 items started: what the
   // data cannot supply is not materialised.
   const auto bytes = ByteBuilder().U16(0).Fill(5, 0).U16(0xFFFF).U32(kEn).U8(255).U16(1).bytes();
-  auto w = ParseFromBytes<TPPCWindow>(bytes);
-  ASSERT_EQ(w->F_CustomTextList.size(), 1u);
+  auto w = ParseFromBytes<PmWindow>(bytes);
+  ASSERT_EQ(w->custom_texts_.size(), 1u);
   EXPECT_EQ(w->GetCustomTextData(kEn, false)->size(), 1u);
 }
 
 TEST(PmWindowTest, EntryAccessByFlagCreatesWithTheListsLength) {
-  TPPCWindow w;
-  testing::ExpectEntryAccess<TPPCWindow>(
+  PmWindow w;
+  testing::ExpectEntryAccess<PmWindow>(
       w,
       {
-          {&TPPCWindow::GetBgImgData, &TPPCWindow::DelBgImgData, &TPPCWindow::F_BgImgList, 2},
-          {&TPPCWindow::GetBtnImgData, &TPPCWindow::DelBtnImgData, &TPPCWindow::F_BtnImgList, 6},
-          {&TPPCWindow::GetDownNumData, &TPPCWindow::DelDownNumData, &TPPCWindow::F_DownNums, 32},
-          {&TPPCWindow::GetClsImgData, &TPPCWindow::DelClsImgData, &TPPCWindow::F_ClsImgList, 6},
-          {&TPPCWindow::GetClsPosData, &TPPCWindow::DelClsPosData, &TPPCWindow::F_ClsPosList, 7},
-          {&TPPCWindow::GetClsHintData, &TPPCWindow::DelClsHintData, &TPPCWindow::F_ClsHintList, 0},
-          {&TPPCWindow::GetIsTurnOrsequeData, &TPPCWindow::DelIsTurnOrsequeData, &TPPCWindow::F_IsTurnOrsequeList, 7},
-          {&TPPCWindow::GetTurntabImgData, &TPPCWindow::DelTurntableData, &TPPCWindow::F_TurntableList, 12},
-          {&TPPCWindow::GetTurntablePosData, &TPPCWindow::DelTurntablePosData, &TPPCWindow::F_TurntablePosList, 24},
-          {&TPPCWindow::GetBgAnimationListData, &TPPCWindow::DelBgAnimationData, &TPPCWindow::F_BgAnimationList, 4},
+          {&PmWindow::GetBgImgData, &PmWindow::DelBgImgData, &PmWindow::background_image_list_, 2},
+          {&PmWindow::GetBtnImgData, &PmWindow::DelBtnImgData, &PmWindow::button_image_list_, 6},
+          {&PmWindow::GetDownNumData, &PmWindow::DelDownNumData, &PmWindow::download_numbers_, 32},
+          {&PmWindow::GetClsImgData, &PmWindow::DelClsImgData, &PmWindow::close_image_list_, 6},
+          {&PmWindow::GetClsPosData, &PmWindow::DelClsPosData, &PmWindow::close_position_list_, 7},
+          {&PmWindow::GetClsHintData, &PmWindow::DelClsHintData, &PmWindow::close_hint_list_, 0},
+          {&PmWindow::GetIsTurnOrsequeData, &PmWindow::DelIsTurnOrsequeData, &PmWindow::turn_order_list_, 7},
+          {&PmWindow::GetTurntabImgData, &PmWindow::DelTurntableData, &PmWindow::turntable_list_, 12},
+          {&PmWindow::GetTurntablePosData, &PmWindow::DelTurntablePosData, &PmWindow::turntable_pos_list_, 24},
+          {&PmWindow::GetBgAnimationListData, &PmWindow::DelBgAnimationData, &PmWindow::background_animation_list_, 4},
       },
       kEn);
 
@@ -200,17 +200,17 @@ TEST(PmWindowTest, EntryAccessByFlagCreatesWithTheListsLength) {
   EXPECT_EQ(w.GetCustomTextData(kEn, true), w.GetCustomTextData(kEn, false));
   w.DelCustomTextData(kEn);
   EXPECT_EQ(w.GetCustomTextData(kEn, false), nullptr);
-  w.GetTimerData(kDe, true)->push_back(std::make_unique<TPPCTimer>());
+  w.GetTimerData(kDe, true)->push_back(std::make_unique<Timer>());
   w.DelTimerData(kDe);
-  EXPECT_TRUE(w.F_Timers.empty());
+  EXPECT_TRUE(w.timers_.empty());
 }
 
 TEST(PmWindowTest, NameLists) {
-  TPPCWindow w;
+  PmWindow w;
   w.GetBgImgData(3, true);
   w.GetBtnImgData(1, true);
-  w.F_BtnText.GetTextData(2, true);
-  w.F_BtnText.GetPosData(1, true);
+  w.button_text_.GetTextData(2, true);
+  w.button_text_.GetPosData(1, true);
   w.GetClsHintData(4, true);
   w.GetClsImgData(5, true);
   w.GetTimerData(6, true);
@@ -234,14 +234,14 @@ TEST(PmWindowTest, NameLists) {
 }
 
 TEST(PmWindowTest, AssignCopiesEverythingButTheFlag) {
-  auto source = ParseFromBytes<TPPCWindow>(Bytes(FullPmWindow()));
-  source->Fn_Flag = 42;
-  TPPCWindow copy;
+  auto source = ParseFromBytes<PmWindow>(Bytes(FullPmWindow()));
+  source->node_flag_ = 42;
+  PmWindow copy;
   copy.Assign(*source);
-  EXPECT_EQ(copy.Fn_Flag, 0);
+  EXPECT_EQ(copy.node_flag_, 0);
   EXPECT_EQ(SavedBytes(copy), SavedBytes(*source));
   // Deep copies: the source can change without touching the copy.
-  (*source->GetTimerData(kEn, false))[0]->F_Font.GetFontSizeData(kEn, false)->data[0] = 99;
+  (*source->GetTimerData(kEn, false))[0]->font_.GetFontSizeData(kEn, false)->data[0] = 99;
   (*source->GetCustomTextData(kEn, false))[0]->GetTextData(0, false)->data.clear();
   EXPECT_EQ(SavedBytes(copy), Bytes(FullPmWindow()));
 
@@ -249,27 +249,27 @@ TEST(PmWindowTest, AssignCopiesEverythingButTheFlag) {
   copy.Assign(copy);
   EXPECT_EQ(copy.GetCustomTextData(kEn, false)->size(), 4u);
   EXPECT_EQ(copy.GetTimerData(kEn, false)->size(), 4u);
-  EXPECT_EQ(copy.F_BgImgList.size(), 4u);
+  EXPECT_EQ(copy.background_image_list_.size(), 4u);
 }
 
 TEST(PmWindowTest, AssignBetweenFlags) {
-  auto w = ParseFromBytes<TPPCWindow>(Bytes(FullPmWindow()));
+  auto w = ParseFromBytes<PmWindow>(Bytes(FullPmWindow()));
   const uint32_t kFr = MakeFlag(2, 255, 255, 0);
   struct Case {
-    void (TPPCWindow::*assign)(uint32_t, uint32_t);
-    std::vector<KeyedBlockList TPPCWindow::*> lists;
+    void (PmWindow::*assign)(uint32_t, uint32_t);
+    std::vector<KeyedBlockList PmWindow::*> lists;
   } cases[] = {
-      {&TPPCWindow::AssignBtnImg, {&TPPCWindow::F_BtnImgList}},
-      {&TPPCWindow::AssignDownNum, {&TPPCWindow::F_DownNums}},
-      {&TPPCWindow::AssignClsBtn, {&TPPCWindow::F_ClsImgList, &TPPCWindow::F_ClsPosList}},
-      {&TPPCWindow::AssignAnimationData,
-       {&TPPCWindow::F_BgAnimationList, &TPPCWindow::F_TurntableList, &TPPCWindow::F_IsTurnOrsequeList,
-        &TPPCWindow::F_TurntablePosList}},
+      {&PmWindow::AssignBtnImg, {&PmWindow::button_image_list_}},
+      {&PmWindow::AssignDownNum, {&PmWindow::download_numbers_}},
+      {&PmWindow::AssignClsBtn, {&PmWindow::close_image_list_, &PmWindow::close_position_list_}},
+      {&PmWindow::AssignAnimationData,
+       {&PmWindow::background_animation_list_, &PmWindow::turntable_list_, &PmWindow::turn_order_list_,
+        &PmWindow::turntable_pos_list_}},
   };
   for (const auto& c : cases) {
     ((*w).*c.assign)(kEn, kFr);
     for (auto list : c.lists) {
-      EXPECT_EQ(TPPCBase::GetDataBase((*w).*list, kFr)->data, TPPCBase::GetDataBase((*w).*list, kEn)->data);
+      EXPECT_EQ(ConfigPart::GetDataBase((*w).*list, kFr)->data, ConfigPart::GetDataBase((*w).*list, kEn)->data);
     }
   }
   EXPECT_EQ(w->GetClsHintData(kFr, false), nullptr) << "close hints are not part of the close button copy";
@@ -287,21 +287,21 @@ TEST(PmWindowTest, AssignBetweenFlags) {
   w->AssignTimerData(kEn, kFr);
   const auto* timers = w->GetTimerData(kFr, false);
   ASSERT_EQ(timers->size(), 2u);
-  const TPPCTimer& moved = *(*timers)[1];
+  const Timer& moved = *(*timers)[1];
   EXPECT_EQ(moved.GetTImerTime(), 60);
-  EXPECT_EQ(moved.F_nFlag, static_cast<int32_t>(kFr));
-  EXPECT_EQ(moved.F_Font.F_FontSizeList.size(), 1u);
-  EXPECT_EQ(moved.F_Font.F_FontSizeList[0].flag, kFr);
-  EXPECT_EQ(moved.F_Font.F_FontSizeList[0].data[0], 12);
-  EXPECT_NE(moved.F_Font.F_FontNameList.Find(kFr), nullptr);
-  EXPECT_NE(moved.F_Font.F_FontColorList.Find(kFr), nullptr);
-  EXPECT_NE(moved.F_Font.F_FontBoldList.Find(kFr), nullptr);
-  EXPECT_TRUE(moved.F_Font.F_TextList.empty());
-  EXPECT_TRUE(moved.F_Font.F_PosList.empty());
+  EXPECT_EQ(moved.font_flag_, static_cast<int32_t>(kFr));
+  EXPECT_EQ(moved.font_.font_size_list_.size(), 1u);
+  EXPECT_EQ(moved.font_.font_size_list_[0].flag, kFr);
+  EXPECT_EQ(moved.font_.font_size_list_[0].data[0], 12);
+  EXPECT_NE(moved.font_.font_name_list_.Find(kFr), nullptr);
+  EXPECT_NE(moved.font_.font_color_list_.Find(kFr), nullptr);
+  EXPECT_NE(moved.font_.font_bold_list_.Find(kFr), nullptr);
+  EXPECT_TRUE(moved.font_.text_list_.empty());
+  EXPECT_TRUE(moved.font_.position_list_.empty());
 }
 
 TEST(IconTest, FieldsOfMissingItemsAreUnsetAndSettersCreateThem) {
-  TPPCIcon icons;
+  IconBlock icons;
   const uint32_t f = kEn;
   EXPECT_EQ(icons.GetLeft(f, 0), 65535);
   EXPECT_EQ(icons.GetIcon(f, 0, false), nullptr);
@@ -328,13 +328,13 @@ TEST(IconTest, FieldsOfMissingItemsAreUnsetAndSettersCreateThem) {
   EXPECT_EQ(icons.GetTop(f, 1), 5);
 
   // An item read shorter than a field still takes the value set.
-  icons.GetIcons(f)->push_back(std::make_unique<TPPCDataBase>(2, 0));
+  icons.GetIcons(f)->push_back(std::make_unique<Block>(2, 0));
   icons.SetTop(6, f, 2);
   EXPECT_EQ(icons.GetTop(f, 2), 6);
 }
 
 TEST(IconTest, DeleteAndCopy) {
-  TPPCIcon icons;
+  IconBlock icons;
   for (int i = 0; i < 3; ++i) icons.SetLeft(i, kEn, i);
   icons.DelIcon(kEn, 5);
   icons.DelIcon(kDe, 0);
@@ -349,7 +349,7 @@ TEST(IconTest, DeleteAndCopy) {
   EXPECT_EQ(icons.GetLeft(kDe, 0), 0);
   EXPECT_EQ(icons.GetLeft(kDe, 1), 2);
 
-  TPPCIcon copy;
+  IconBlock copy;
   copy.Assign(icons);
   EXPECT_EQ(SavedBytes(copy), SavedBytes(icons));
   icons.SetLeft(77, kEn, 0);
@@ -361,12 +361,12 @@ TEST(IconTest, DeleteAndCopy) {
 }
 
 TEST(TimerTest, NewTimerPositionsAndCopy) {
-  TPPCTimer timer;
+  Timer timer;
   const auto fresh = ByteBuilder().U8(0xFF).U8(0).U16(0).Fill(32, 0).Fill(12, 0).U32(0).bytes();
   EXPECT_EQ(SavedBytes(timer), fresh);
 
   EXPECT_EQ(timer.WritePositionData({{{1, 2}, {3, 4}, {0x10005, -1}}}), 3);
-  EXPECT_EQ(std::vector<uint8_t>(timer.F_Extra.begin(), timer.F_Extra.begin() + 13),
+  EXPECT_EQ(std::vector<uint8_t>(timer.positions_.begin(), timer.positions_.begin() + 13),
             (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 0xFF, 0xFF, 0}));
   int32_t v[6] = {};
   timer.ShowPositionData(v[0], v[1], v[2], v[3], v[4], v[5]);
@@ -374,17 +374,17 @@ TEST(TimerTest, NewTimerPositionsAndCopy) {
 
   timer.SetTimerType(3);
   timer.SetTimerTime(90);
-  timer.Fn_OnClose = 1;
-  timer.F_nFlag = 8;
-  timer.F_Font.GetTextData(8, true);
-  TPPCTimer copy;
+  timer.close_code_ = 1;
+  timer.font_flag_ = 8;
+  timer.font_.GetTextData(8, true);
+  Timer copy;
   copy.Assign(timer);
   EXPECT_EQ(copy.GetTimerType(), 3);
   EXPECT_EQ(copy.GetTImerTime(), 90);
-  EXPECT_EQ(copy.Fn_OnClose, 1);
-  EXPECT_EQ(copy.F_Extra, timer.F_Extra);
-  EXPECT_EQ(copy.F_nFlag, 0);
-  EXPECT_TRUE(copy.F_Font.F_TextList.empty());
+  EXPECT_EQ(copy.close_code_, 1);
+  EXPECT_EQ(copy.positions_, timer.positions_);
+  EXPECT_EQ(copy.font_flag_, 0);
+  EXPECT_TRUE(copy.font_.text_list_.empty());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(RecordsProcessTest, ConcurrentWritersAllKeepTheirMarks) {
   testing::WriteFileBytes(start, {});
   for (auto& writer : writers) EXPECT_EQ(writer->Wait(), 0) << "writes that did not reach the file";
 
-  TSafeIniFile ini;
+  IniFile ini;
   ini.LoadFromFile(dir.File("shared\\marks.ini"));
   std::vector<std::u16string> keys;
   ini.ReadSection(u"Marks", keys);

@@ -33,7 +33,7 @@ constexpr std::u16string_view kPmPrefix = u"[(PM)ZVXPP.dll] --- ";
 constexpr std::u16string_view kHdPrefix = u"[ZVXPP.dll] --- ";
 
 void AddEntry(IndexedBlockList& list, std::u16string_view text, uint32_t flag = 0) {
-  auto block = std::make_unique<TPPCDataBase>();
+  auto block = std::make_unique<Block>();
   block->ToBytes(text, flag);
   list.push_back(std::move(block));
 }
@@ -54,7 +54,7 @@ class RecordsTest : public ::testing::Test {
   RecordsTest() {
     log_.os().now = os::LocalDateTime{2024, 1, 1, 18, 0, 0, 0};
     log_.os().decimal_separator = u".";
-    pm_.Fs_Version2 = u"12.3";
+    pm_.version_rest = u"12.3";
     pm_ctx_.engine = &pm_;
     pm_ctx_.kind = EngineKind::kPm;
     hd_ctx_.engine = &hd_;
@@ -68,7 +68,7 @@ class RecordsTest : public ::testing::Test {
     return ReadIniString(File(name), section, key);
   }
   bool Has(const std::string& name, std::u16string_view section, std::u16string_view key) {
-    TSafeIniFile ini;
+    IniFile ini;
     ini.LoadFromFile(File(name));
     return ini.ValueExists(section, key);
   }
@@ -80,14 +80,14 @@ class RecordsTest : public ::testing::Test {
 
   LogCapture log_;
   testing::TempDir dir_;
-  TPMPromParse pm_;
-  THdPromParse hd_;
+  PmEngine pm_;
+  HdEngine hd_;
   RuleContext pm_ctx_;
   RuleContext hd_ctx_;
 };
 
 TEST_F(RecordsTest, PmShowAndClickMarksTakeTheIconOrTipWordAndReadBack) {
-  TPPCNeed need;
+  Condition need;
   AddEntry(need.ShowWList(), Entry("m.ini", u"Promo;*Shown"));
   AddEntry(need.ClickWList(), Entry("m.ini", u"Promo;*Clicked"));
   AddEntry(need.PIDWList(), Entry("pid.ini", u"P*;Pid"));
@@ -119,7 +119,7 @@ TEST_F(RecordsTest, PmShowAndClickMarksTakeTheIconOrTipWordAndReadBack) {
 }
 
 TEST_F(RecordsTest, ValueWordsAndKeyFields) {
-  TPPCNeed need;
+  Condition need;
   struct Case {
     std::u16string_view key_field, key, value;
   } cases[] = {
@@ -151,7 +151,7 @@ TEST_F(RecordsTest, ValueWordsAndKeyFields) {
 
 TEST_F(RecordsTest, DeletesByFlagAndByTheKeyBeforeTheValueWord) {
   WriteFileBytes(dir_.path() / "d.ini", Utf16File(u"[S]\r\none=1\r\nzero=1\r\ntwo=1\r\nShown=45292.5\r\n=odd=1\r\n"));
-  TPPCNeed need;
+  Condition need;
   AddEntry(need.DeleteWList(), Entry("d.ini", u"S;one"), 1);
   AddEntry(need.DeleteWList(), Entry("d.ini", u"S;zero"), 0);
   AddEntry(need.DeleteWList(), Entry("d.ini", u"S;two"), 2);
@@ -171,7 +171,7 @@ TEST_F(RecordsTest, DeletesByFlagAndByTheKeyBeforeTheValueWord) {
 }
 
 TEST_F(RecordsTest, DeleteOfAnAbsentFileCreatesNothingAndCounts) {
-  TPPCNeed need;
+  Condition need;
   AddEntry(need.DeleteWList(), Entry("sub\\none.ini", u"S;k"), 1);
   EXPECT_TRUE(WriteDeleteW(pm_ctx_, &need));
   EXPECT_FALSE(fs::exists(dir_.path() / "sub"));
@@ -190,7 +190,7 @@ TEST_F(RecordsTest, MissingNeed) {
 }
 
 TEST_F(RecordsTest, HdNamesTakeTheProductWordUnlessThereIsNone) {
-  TPPCNeed need;
+  Condition need;
   AddEntry(need.CloseWList(), Entry("h.ini", u"Sec_*;*Closed"));
   AddEntry(need.ShowWList(), Entry("h.ini", u"Sec_*;Shown"));
 
@@ -221,38 +221,38 @@ TEST_F(RecordsTest, UnusableEntriesAreLoggedAndSkipped) {
   const std::u16string empty_section = File("m.ini") + u";;k";
   struct Op {
     const char* name;
-    std::function<bool(TPPCNeed&)> run;
-    std::function<IndexedBlockList&(TPPCNeed&)> list;
+    std::function<bool(Condition&)> run;
+    std::function<IndexedBlockList&(Condition&)> list;
     std::u16string_view prefix;  // empty: the plain log
     std::u16string_view word, path_word;
     uint32_t flag;
   };
   const Op ops[] = {
-      {"WriteShowW", [&](TPPCNeed& n) { return WriteShowW(pm_ctx_, &n, 1); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.ShowWList(); }, kPmPrefix, u"ShowFlag", u"ShowFlag", 0},
-      {"ReadShowR", [&](TPPCNeed& n) { return ReadShowR(pm_ctx_, &n, 1); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.ShowWList(); }, kPmPrefix, u"ShowFlag", u"ShowFlag", 0},
-      {"WriteClickedW", [&](TPPCNeed& n) { return WriteClickedW(hd_ctx_, &n, 1); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.ClickWList(); }, kHdPrefix, u"ClickFlag", u"ClickFlagW", 0},
-      {"ReadClickedR", [&](TPPCNeed& n) { return ReadClickedR(pm_ctx_, &n, 1); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.ClickWList(); }, kPmPrefix, u"ClickFlag", u"ClickFlagW", 0},
-      {"WriteMiniTipCloseW", [&](TPPCNeed& n) { return WriteCloseW(pm_ctx_, &n, 1); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.CloseWList(); }, u"", u"miniTipClose", u"miniTipClose", 0},
-      {"WriteNewBannerCloseW", [&](TPPCNeed& n) { return WriteCloseW(hd_ctx_, &n, 3); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.CloseWList(); }, u"", u"WriteNewBannerCloseW",
+      {"WriteShowW", [&](Condition& n) { return WriteShowW(pm_ctx_, &n, 1); },
+       [](Condition& n) -> IndexedBlockList& { return n.ShowWList(); }, kPmPrefix, u"ShowFlag", u"ShowFlag", 0},
+      {"ReadShowR", [&](Condition& n) { return ReadShowR(pm_ctx_, &n, 1); },
+       [](Condition& n) -> IndexedBlockList& { return n.ShowWList(); }, kPmPrefix, u"ShowFlag", u"ShowFlag", 0},
+      {"WriteClickedW", [&](Condition& n) { return WriteClickedW(hd_ctx_, &n, 1); },
+       [](Condition& n) -> IndexedBlockList& { return n.ClickWList(); }, kHdPrefix, u"ClickFlag", u"ClickFlagW", 0},
+      {"ReadClickedR", [&](Condition& n) { return ReadClickedR(pm_ctx_, &n, 1); },
+       [](Condition& n) -> IndexedBlockList& { return n.ClickWList(); }, kPmPrefix, u"ClickFlag", u"ClickFlagW", 0},
+      {"WriteMiniTipCloseW", [&](Condition& n) { return WriteCloseW(pm_ctx_, &n, 1); },
+       [](Condition& n) -> IndexedBlockList& { return n.CloseWList(); }, u"", u"miniTipClose", u"miniTipClose", 0},
+      {"WriteNewBannerCloseW", [&](Condition& n) { return WriteCloseW(hd_ctx_, &n, 3); },
+       [](Condition& n) -> IndexedBlockList& { return n.CloseWList(); }, u"", u"WriteNewBannerCloseW",
        u"WriteNewBannerCloseW", 0},
-      {"ReadNewBannerCloseR", [&](TPPCNeed& n) { return ReadNewBannerCloseR(hd_ctx_, &n, 3); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.CloseWList(); }, kHdPrefix, u"ReadNewBannerCloseR",
+      {"ReadNewBannerCloseR", [&](Condition& n) { return ReadNewBannerCloseR(hd_ctx_, &n, 3); },
+       [](Condition& n) -> IndexedBlockList& { return n.CloseWList(); }, kHdPrefix, u"ReadNewBannerCloseR",
        u"ReadNewBannerCloseR", 0},
-      {"ShowPID", [&](TPPCNeed& n) { return ShowPID(pm_ctx_, &n, 1); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.PIDWList(); }, kPmPrefix, u"ShowPID", u"ShowPID", 0},
-      {"DeleteFlag", [&](TPPCNeed& n) { return DeleteFlag(pm_ctx_, &n, 1); },
-       [](TPPCNeed& n) -> IndexedBlockList& { return n.DeleteWList(); }, kPmPrefix, u"DeleteFlag", u"DeleteFlag", 1},
+      {"ShowPID", [&](Condition& n) { return ShowPID(pm_ctx_, &n, 1); },
+       [](Condition& n) -> IndexedBlockList& { return n.PIDWList(); }, kPmPrefix, u"ShowPID", u"ShowPID", 0},
+      {"DeleteFlag", [&](Condition& n) { return DeleteFlag(pm_ctx_, &n, 1); },
+       [](Condition& n) -> IndexedBlockList& { return n.DeleteWList(); }, kPmPrefix, u"DeleteFlag", u"DeleteFlag", 1},
   };
   for (const auto& op : ops) {
     SCOPED_TRACE(op.name);
     fs::remove(log_.log_path());
-    TPPCNeed need;
+    Condition need;
     IndexedBlockList& list = op.list(need);
     AddEntry(list, two_fields, op.flag);
     AddEntry(list, empty_section, op.flag);
@@ -268,7 +268,7 @@ TEST_F(RecordsTest, UnusableEntriesAreLoggedAndSkipped) {
 }
 
 TEST_F(RecordsTest, EntryTextsAreLoggedAsData) {
-  TPPCNeed need;
+  Condition need;
   const std::u16string text = u"%s%d%n%x;%s";
   AddEntry(need.ShowWList(), text);
   EXPECT_FALSE(WriteShowW(pm_ctx_, &need, 1));
@@ -281,7 +281,7 @@ TEST_F(RecordsTest, WriteThatDoesNotReachTheFileIsNotCounted) {
   WriteFileBytes(dir_.path() / "held.ini", original);
   // A folder that cannot be created: its parent is a file.
   WriteFileBytes(dir_.path() / "plain", {});
-  TPPCNeed need;
+  Condition need;
   AddEntry(need.ShowWList(), Entry("held.ini", u"S;k"));
   AddEntry(need.ShowWList(), File("plain") + u"\\sub\\m.ini;S;k");
   {
@@ -309,11 +309,11 @@ TEST_F(RecordsTest, WriteThatDoesNotReachTheFileIsNotCounted) {
 }
 
 TEST_F(RecordsTest, PmDeleteAllVisitsRoundsAndNumbersUpToTheNodeCount) {
-  TPPCFileParse config;
+  Config config;
   EXPECT_FALSE(WriteDeleteAllW(pm_ctx_, config, 4));
   for (uint32_t round : {1u, 2u, 3u, 5u}) {
-    TPPCNode* node = config.GetNode(4, round, 1, true);
-    TPPCNeed* need = node->GetNeed(0, true);
+    PmNode* node = config.GetNode(4, round, 1, true);
+    Condition* need = node->GetNeed(0, true);
     AddEntry(need->DeleteWList(), Entry("all.ini", u"S;r" + AsciiToUtf16(std::to_string(round))), 0);
     AddEntry(need->DeleteWList(), Entry("all.ini", u"S;keep" + AsciiToUtf16(std::to_string(round))), 1);
   }
@@ -328,10 +328,10 @@ TEST_F(RecordsTest, PmDeleteAllVisitsRoundsAndNumbersUpToTheNodeCount) {
 }
 
 TEST_F(RecordsTest, HdDeleteAllVisitsEveryNodeInListOrder) {
-  THdPromData section;
+  HdSection section;
   EXPECT_FALSE(WriteDeleteAllW(hd_ctx_, section));
-  THdNode* banner = section.GetNode(3, 1, 1, true);
-  THdNode* icon = section.GetNode(2, 7, 9, true);
+  HdNode* banner = section.GetNode(3, 1, 1, true);
+  HdNode* icon = section.GetNode(2, 7, 9, true);
   AddEntry(banner->GetNeed(0, true)->DeleteWList(), Entry("hd.ini", u"S_*;b"), 0);
   AddEntry(icon->GetNeed(0, true)->DeleteWList(), Entry("hd.ini", u"S_*;i"), 0);
   AddEntry(icon->GetNeed(1, true)->DeleteWList(), Entry("hd.ini", u"S_*;i2"), 0);

@@ -68,7 +68,7 @@ class FakeRegistryTest : public ::testing::Test {
   }
 
   ScopedFakeOs os_;
-  TRegistry registry_;
+  RegistryAccess registry_;
 };
 
 TEST_F(FakeRegistryTest, RegFileValuesReadBackWithTheirTypes) {
@@ -87,12 +87,12 @@ TEST_F(FakeRegistryTest, RegFileValuesReadBackWithTheirTypes) {
 
   struct TypeCase {
     const char16_t* name;
-    TRegDataType type;
+    RegistryValueType type;
   } types[] = {
-      {u"Text", TRegDataType::rdString},      {u"Expand", TRegDataType::rdExpandString},
-      {u"Dword", TRegDataType::rdInteger},    {u"Binary", TRegDataType::rdBinary},
-      {u"Qword", TRegDataType::rdUnknown},    {u"Multi", TRegDataType::rdUnknown},
-      {u"Missing", TRegDataType::rdUnknown},
+      {u"Text", RegistryValueType::kString},      {u"Expand", RegistryValueType::kExpandString},
+      {u"Dword", RegistryValueType::kInteger},    {u"Binary", RegistryValueType::kBinary},
+      {u"Qword", RegistryValueType::kUnknown},    {u"Multi", RegistryValueType::kUnknown},
+      {u"Missing", RegistryValueType::kUnknown},
   };
   for (const auto& t : types) EXPECT_EQ(registry_.GetDataType(t.name), t.type) << Utf16ToUtf8(t.name);
 }
@@ -174,8 +174,8 @@ TEST_F(FakeRegistryTest, KeyPathsNamesAndViews) {
 
   registry_.SetRootKey(os::kHkeyLocalMachine);
   EXPECT_EQ(registry_.CurrentKey(), 0u);  // a new root closes the key
-  for (auto [view, bits] : {std::pair{os::kKeyWow64_64Key, u"64"}, std::pair{os::kKeyWow64_32Key, u"32"}}) {
-    TRegistry viewed(os::kKeyRead | view);
+  for (auto [view, bits] : {std::pair{os::kKeyWow64View64, u"64"}, std::pair{os::kKeyWow64View32, u"32"}}) {
+    RegistryAccess viewed(os::kKeyRead | view);
     viewed.SetRootKey(os::kHkeyLocalMachine);
     ASSERT_TRUE(viewed.OpenKeyReadOnly(u"Software\\Tool"));
     EXPECT_EQ(viewed.ReadString(u"Bits"), bits);
@@ -201,7 +201,7 @@ class QueryRightsOnlyRegistry : public os::EmulatedRegistry {
 
 TEST(RegistryTest, OpenKeyReadOnlyFallsBackToQueryRights) {
   QueryRightsOnlyRegistry os(kRegistry);
-  TRegistry registry(os::kKeyRead | os::kKeyWow64_64Key);
+  RegistryAccess registry(os::kKeyRead | os::kKeyWow64View64);
   ASSERT_TRUE(registry.OpenKeyReadOnly(u"Software\\Tool"));
   EXPECT_EQ(os.masks, (std::vector<uint32_t>{0x20119, 0x20109, 0x101}));
   EXPECT_EQ(registry.Access(), 0x101u);
@@ -218,7 +218,7 @@ TEST(RegistryTest, OpenKeyReadOnlyFallsBackToQueryRights) {
 TEST(RegistryTest, ConnectingReachesOnlyThisComputer) {
   ScopedFakeOs os;
   os.SetRegistry(kRegistry);
-  TRegistry registry;
+  RegistryAccess registry;
   registry.SetRootKey(os::kHkeyLocalMachine);
   EXPECT_FALSE(registry.RegistryConnect(u"\\\\no-such-host.invalid"));
   EXPECT_EQ(registry.RootKey(), os::kHkeyLocalMachine);
@@ -244,7 +244,7 @@ TEST(RegistryEmulationTest, AnyContentParsesWithoutHarm) {
   for (const auto& tail : inputs) {
     ScopedFakeOs os;
     os.SetRegistry(std::string(kRegistry) + tail);
-    TRegistry registry;
+    RegistryAccess registry;
     ASSERT_TRUE(registry.OpenKeyReadOnly(u"Software\\Tool"));
     EXPECT_EQ(registry.ReadString(u""), u"default");
     Names names;
@@ -252,7 +252,7 @@ TEST(RegistryEmulationTest, AnyContentParsesWithoutHarm) {
   }
   ScopedFakeOs os;
   os.SetRegistry(std::string("\xFF\xFE", 2) + StringToUtf16Le(u"[HKEY_USERS\\U]\r\n\"ü\"=\"ö\"\r\n"));
-  TRegistry registry;
+  RegistryAccess registry;
   registry.SetRootKey(os::kHkeyUsers);
   ASSERT_TRUE(registry.OpenKeyReadOnly(u"u"));
   EXPECT_EQ(registry.ReadString(u"ü"), u"ö");
@@ -280,7 +280,7 @@ TEST(RegistryEmulationTest, ExportedLayoutsDepthAndManySiblings) {
 
   ScopedFakeOs os;
   os.SetRegistry(wrapped + deep + siblings);
-  TRegistry registry;
+  RegistryAccess registry;
   ASSERT_TRUE(registry.OpenKeyReadOnly(u"W"));
   EXPECT_EQ(registry.GetDataSize(u"Long"), 6);
   EXPECT_EQ(registry.ReadString(u"After"), u"x");
@@ -306,26 +306,26 @@ TEST(RegistryEmulationTest, ExportedLayoutsDepthAndManySiblings) {
 // the file the posix backend reads elsewhere.
 TEST(SystemRegistryTest, ValuesStoredBySystemReadBackInBothViews) {
   testing::TestRegistry stored;
-  for (uint32_t view : {os::kKeyWow64_64Key, os::kKeyWow64_32Key}) {
-    std::u16string sub = view == os::kKeyWow64_64Key ? u"v64" : u"v32";
+  for (uint32_t view : {os::kKeyWow64View64, os::kKeyWow64View32}) {
+    std::u16string sub = view == os::kKeyWow64View64 ? u"v64" : u"v32";
     stored.SetString(sub, u"text", u"in " + sub, view);
     stored.SetDword(sub, u"dword", 0xFFFFFFFF, view);
     stored.SetQword(sub, u"qword", uint64_t{1} << 40, view);
     stored.SetExpandString(sub, u"expand", u"%SystemRoot%\\x", view);
   }
-  for (uint32_t view : {os::kKeyWow64_64Key, os::kKeyWow64_32Key}) {
-    std::u16string sub = view == os::kKeyWow64_64Key ? u"v64" : u"v32";
-    TRegistry registry(os::kKeyRead | view);
+  for (uint32_t view : {os::kKeyWow64View64, os::kKeyWow64View32}) {
+    std::u16string sub = view == os::kKeyWow64View64 ? u"v64" : u"v32";
+    RegistryAccess registry(os::kKeyRead | view);
     ASSERT_TRUE(registry.OpenKeyReadOnly(stored.KeyPath() + u"\\" + sub));
     EXPECT_EQ(registry.Access(), os::kKeyRead | view);
     EXPECT_EQ(registry.ReadString(u"text"), u"in " + sub);
     EXPECT_EQ(registry.ReadInteger(u"dword"), -1);
     EXPECT_EQ(registry.ReadInteger(u"qword"), int64_t{1} << 40);
-    EXPECT_EQ(registry.GetDataType(u"qword"), TRegDataType::rdUnknown);
-    EXPECT_EQ(registry.GetDataType(u"expand"), TRegDataType::rdExpandString);
+    EXPECT_EQ(registry.GetDataType(u"qword"), RegistryValueType::kUnknown);
+    EXPECT_EQ(registry.GetDataType(u"expand"), RegistryValueType::kExpandString);
     EXPECT_EQ(registry.ReadString(u"expand"), u"%SystemRoot%\\x");
   }
-  TRegistry registry;
+  RegistryAccess registry;
   EXPECT_FALSE(registry.OpenKeyReadOnly(stored.KeyPath() + u"\\missing"));
 }
 
@@ -333,7 +333,7 @@ TEST(SystemRegistryTest, WritesReadBackAndKeysMoveAndDelete) {
   if (!testing::RegistryIsWritable()) GTEST_SKIP() << "this system's registry is read-only";
   testing::TestRegistry stored;
   stored.SetQword(u"w", u"q", 5);
-  TRegistry registry;
+  RegistryAccess registry;
   ASSERT_TRUE(registry.OpenKey(stored.KeyPath() + u"\\w", /*CanCreate=*/true));
   registry.WriteString(u"s", u"text");
   registry.WriteExpandString(u"e", u"%TEMP%");
@@ -346,7 +346,7 @@ TEST(SystemRegistryTest, WritesReadBackAndKeysMoveAndDelete) {
   registry.WriteBinaryData(u"bin", bytes);
   registry.WriteMULTISZString(u"m", {u"a", u"bc"});
   EXPECT_EQ(registry.ReadString(u"s"), u"text");
-  EXPECT_EQ(registry.GetDataType(u"e"), TRegDataType::rdExpandString);
+  EXPECT_EQ(registry.GetDataType(u"e"), RegistryValueType::kExpandString);
   EXPECT_EQ(registry.ReadInteger(u"i"), -5);
   EXPECT_TRUE(registry.ReadBool(u"b"));
   EXPECT_EQ(registry.ReadFloat(u"f"), 45292.75);
@@ -371,10 +371,10 @@ TEST(SystemRegistryTest, WritesReadBackAndKeysMoveAndDelete) {
   EXPECT_EQ(registry.ReadString(u"leaf"), u"1");
   ASSERT_TRUE(registry.OpenKeyReadOnly(u"\\" + stored.KeyPath() + u"\\moved"));  // from the root
   EXPECT_EQ(registry.ReadInteger(u"q2"), 5);
-  TRegKeyInfo info;
+  RegistryKeyInfo info;
   ASSERT_TRUE(registry.GetKeyInfo(info));
-  EXPECT_EQ(info.NumSubKeys, 1u);
-  EXPECT_EQ(info.NumValues, 9u);
+  EXPECT_EQ(info.num_sub_keys, 1u);
+  EXPECT_EQ(info.num_values, 9u);
   registry.CloseKey();
   EXPECT_TRUE(registry.DeleteKey(stored.KeyPath() + u"\\moved"));  // with all its subkeys
   EXPECT_FALSE(registry.KeyExists(stored.KeyPath() + u"\\moved"));

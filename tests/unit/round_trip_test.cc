@@ -11,7 +11,7 @@ using testing::BuildWholeConfig;
 using testing::ConfigFixture;
 using testing::ToFixture;
 
-std::vector<uint8_t> Save(TPPCFileParse& config) {
+std::vector<uint8_t> Save(Config& config) {
   WriteStream out;
   config.SaveToStream(out);
   return out.Release();
@@ -98,23 +98,23 @@ TEST(RoundTripTest, SavingAParsedFileReproducesItsBytes) {
 }
 
 TEST(RoundTripTest, AConfigurationBuiltInMemorySurvivesSaveAndParse) {
-  TPPCFileParse config;
-  TPPCNode* pm = config.GetNode(4, 0, 1, true);
-  TPPCNeed* need = pm->GetNeed(0, true);
-  need->SetText(TPPCNeed::kLicenseText, u"1;2");
-  need->Fn_StimeEnable2 = 1;
-  need->Fn_Stime2 = 45000;
-  need->CheckList().push_back(std::make_unique<TPPCDataBase>());
+  Config config;
+  PmNode* pm = config.GetNode(4, 0, 1, true);
+  Condition* need = pm->GetNeed(0, true);
+  need->SetText(Condition::kLicenseText, u"1;2");
+  need->window2_enabled_ = 1;
+  need->window2_first_day_ = 45000;
+  need->CheckList().push_back(std::make_unique<Block>());
   need->CheckList().back()->ToBytes(u"%APPDATA%\\a.ini;S;K", 1);
   pm->SetNote(u"built in memory");
   pm->GetNums(0, true)->data = {1, 2, 3};
   pm->DataWindow().GetBgImgData(MakeFlag(255, 255, 255, 0), true);
   pm->DataUrl().GetUrl(MakeFlag(255, 255, 255))->ToBytes(u"https://example.com/ü", MakeFlag(255, 255, 255));
-  THdNode* hd = config.HdPromData().GetNode(3, 0, 0, true);
-  hd->FCloseType = 2;
+  HdNode* hd = config.HdPromData().GetNode(3, 0, 0, true);
+  hd->close_type_ = 2;
   hd->GetNeed(0, true)->SetTrial(30, 2);
   hd->DataWindow().GetTitleTextData(MakeFlag(1, 255, 255, 0), true)->ToUnicodeBytes(u"Titel", MakeFlag(1, 255, 255, 0));
-  config.RunList().push_back(std::make_unique<TPPCDataBase>(2, 7));
+  config.RunList().push_back(std::make_unique<Block>(2, 7));
 
   auto bytes = Save(config);
   auto parsed = ParseConfig(bytes);

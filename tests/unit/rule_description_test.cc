@@ -32,7 +32,7 @@ TEST(RuleDescriptionTest, CodeListTextNamesExactlyTheCodesTheCheckAdmits) {
   LogCapture log;
   const struct {
     const CodeListRule& rule;
-    bool (*check)(const RuleReport&, const TPPCNeed&);
+    bool (*check)(const RuleReport&, const Condition&);
     std::vector<uint8_t> list;
     std::u16string text;
   } cases[] = {
@@ -43,7 +43,7 @@ TEST(RuleDescriptionTest, CodeListTextNamesExactlyTheCodesTheCheckAdmits) {
       {kUsrRule, CheckUsr, {0, 3}, u"0, 3"},
   };
   for (const auto& c : cases) {
-    TPPCNeed need;
+    Condition need;
     const std::span<uint8_t> area(const_cast<uint8_t*>(c.rule.codes(need).data()), c.rule.codes(need).size());
     std::copy(c.list.begin(), c.list.end(), area.begin());
     const std::u16string text = AdmittedCodesText(c.rule, need);
@@ -60,12 +60,12 @@ TEST(RuleDescriptionTest, CodeListTextNamesExactlyTheCodesTheCheckAdmits) {
 }
 
 TEST(RuleDescriptionTest, EveryRuleOfANeedInTheEnginesOrder) {
-  TPPCNeed need;
-  need.Fn_StimeEnable = 1;
-  need.Fn_Stime1 = 45292;  // 2024-01-01
-  need.Fn_Etime1 = 0;
-  need.Fn_StimeEnable2 = 2;  // not 1: no window
-  need.Fn_Lang = 0;
+  Condition need;
+  need.window1_enabled_ = 1;
+  need.window1_first_day_ = 45292;  // 2024-01-01
+  need.window1_last_day_ = 0;
+  need.window2_enabled_ = 2;  // not 1: no window
+  need.languages_ = 0;
   need.SetTrial(30, 1);
   need.CheckList() = testing::Entries({{u"%APPDATA%\\m.ini;S;Seen", 0},
                                        {u"%APPDATA%\\m.ini;S;Kind=pro", 1},
@@ -97,7 +97,7 @@ TEST(RuleDescriptionTest, EveryRuleOfANeedInTheEnginesOrder) {
                        u"(skipped while nothing is stored)",
                        u"CheckPID 0: the process id in m.ini [S] PID is another process (false while none is stored)",
                    }));
-  need.Fn_Lang = 0x3 | (1u << 20);
+  need.languages_ = 0x3 | (1u << 20);
   EXPECT_EQ(DescribeNeed(need, EngineKind::kPm)[2].text, u"en, de, bit 20 (no language)");
   EXPECT_EQ(DescribeNeed(need, EngineKind::kPm)[5].text, u"licence kinds 2: at least 30 trial days");
 }

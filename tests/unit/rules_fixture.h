@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "container/config_part.h"
+#include "container/block.h"
 #include "engine/rules/rule_context.h"
 #include "engine/hd_engine.h"
 #include "engine/pm_engine.h"
@@ -36,20 +36,20 @@ class RuleEngine {
     } else {
       hd_.SetProductInfo(info);
     }
-    ctx_.engine = kind == EngineKind::kPm ? static_cast<const PromParseBase*>(&pm_) : &hd_;
+    ctx_.engine = kind == EngineKind::kPm ? static_cast<const EngineBase*>(&pm_) : &hd_;
     ctx_.kind = kind;
     ctx_.days = days;
   }
   RuleContext& ctx() { return ctx_; }
 
  private:
-  TPMPromParse pm_;
-  THdPromParse hd_;
+  PmEngine pm_;
+  HdEngine hd_;
   RuleContext ctx_;
 };
 
-inline std::unique_ptr<TPPCDataBase> Entry(std::u16string_view text, uint32_t flag) {
-  auto block = std::make_unique<TPPCDataBase>();
+inline std::unique_ptr<Block> Entry(std::u16string_view text, uint32_t flag) {
+  auto block = std::make_unique<Block>();
   block->ToBytes(text, flag);
   return block;
 }

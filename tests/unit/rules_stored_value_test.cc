@@ -67,7 +67,7 @@ class StoredValueTest : public ::testing::Test {
   StoredValueTest() { log_.os().now = os::LocalDateTime{2024, 1, 1, 12, 0, 0, 0}; }  // day 45292.5
 
   void Write(const char* file, std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    TSafeIniFile(dir_.File(file)).WriteString(section, key, value);
+    IniFile(dir_.File(file)).WriteString(section, key, value);
   }
 
   template <class Rule>
@@ -88,10 +88,10 @@ class StoredValueTest : public ::testing::Test {
   testing::TempDir dir_;
 };
 
-auto PopFlag = [](const RuleContext& ctx, const IndexedBlockList& list) { return CheckPopFlag(ctx, list); };
-auto Days = [](const RuleContext& ctx, const IndexedBlockList& list) { return CheckDays(ctx, list); };
-auto Pid = [](const RuleContext& ctx, const IndexedBlockList& list) { return CheckPID(ctx, list); };
-auto Limit = [](const RuleContext& ctx, const IndexedBlockList& list) { return CheckLimitTotalNum(ctx, list); };
+auto pop_flag = [](const RuleContext& ctx, const IndexedBlockList& list) { return CheckPopFlag(ctx, list); };
+auto days = [](const RuleContext& ctx, const IndexedBlockList& list) { return CheckDays(ctx, list); };
+auto pid = [](const RuleContext& ctx, const IndexedBlockList& list) { return CheckPID(ctx, list); };
+auto limit = [](const RuleContext& ctx, const IndexedBlockList& list) { return CheckLimitTotalNum(ctx, list); };
 
 TEST_F(StoredValueTest, FlagListPresenceAndEquality) {
   Write("f.ini", u"S", u"k", u"Yes");
@@ -114,11 +114,11 @@ TEST_F(StoredValueTest, FlagListPresenceAndEquality) {
       {"a folder reads as an empty file", {{u"$D\\folder.ini;S;k", 0}}, true, {}},
       {"the PM engine leaves * alone", {{u"$D\\f.ini;S_*;k", 0}}, true, {}},
   };
-  for (const auto& c : cases) Run(EngineKind::kPm, c, PopFlag);
+  for (const auto& c : cases) Run(EngineKind::kPm, c, pop_flag);
   // The HD engine reads S_* as S_vor for product 1 and as written for product 6.
-  Run(EngineKind::kHd, {"product word", {{u"$D\\f.ini;S_*;K", 1}}, true, {}}, PopFlag, {.product = 1});
+  Run(EngineKind::kHd, {"product word", {{u"$D\\f.ini;S_*;K", 1}}, true, {}}, pop_flag, {.product = 1});
   Run(EngineKind::kHd, {"no product word", {{u"$D\\f.ini;S_*;K", 1}}, false, {Hd(u"False Flag1_1: $D\\f.ini;S_*;K")}},
-      PopFlag, {.product = 6});
+      pop_flag, {.product = 6});
 }
 
 TEST_F(StoredValueTest, FlagListRanges) {
@@ -149,7 +149,7 @@ TEST_F(StoredValueTest, FlagListRanges) {
       {"no number stored", {{u"$D\\r.ini;S;word;0;5", 0}}, false, {}},
       {"a number past 32 bits is no number", {{u"$D\\r.ini;S;huge;0;5", 0}}, false, {}},
   };
-  for (const auto& c : cases) Run(EngineKind::kPm, c, PopFlag);
+  for (const auto& c : cases) Run(EngineKind::kPm, c, pop_flag);
 }
 
 TEST_F(StoredValueTest, UnusableEntriesAreSkippedAndTheFirstFalseEntryStops) {
@@ -161,9 +161,9 @@ TEST_F(StoredValueTest, UnusableEntriesAreSkippedAndTheFirstFalseEntryStops) {
         Pm(u"Error[0] Flag4_1: "), Pm(u"Error[1] Flag5_1: $D\\no~1\\x.ini;S;k")}},
       {"stops", {{u"$D\\x.ini;S;k", 1}, {u"a;b", 1}}, false, {Pm(u"False Flag1_1: $D\\x.ini;S;k")}},
   };
-  for (const auto& c : cases) Run(EngineKind::kPm, c, PopFlag);
+  for (const auto& c : cases) Run(EngineKind::kPm, c, pop_flag);
   const size_t mark = log_.Lines().size();
-  Run(EngineKind::kPm, cases[1], PopFlag);
+  Run(EngineKind::kPm, cases[1], pop_flag);
   EXPECT_EQ(LinesSince(log_, mark).size(), 1u) << "the entry after a false one is not read";
 
   Run(EngineKind::kPm,
@@ -171,14 +171,14 @@ TEST_F(StoredValueTest, UnusableEntriesAreSkippedAndTheFirstFalseEntryStops) {
        {{u"a;b", 0}, {u"a;;b", 0}, {u"$D\\no~1\\x.ini;S;k", 0}},
        true,
        {Pm(u"Error[0] PID1_0: a;b"), Pm(u"Error[3] PID2_0: a;;b"), Pm(u"Error[FilePath] PID3_0: $D\\no~1\\x.ini;S;k")}},
-      Pid);
+      pid);
   Run(EngineKind::kHd,
       {"days skips",
        {{u"a;b;c", 0}, {u"a;b;c;", 0}, {u"$D\\no~1\\x.ini;S;k;1", 0}, {u"a;S;k;-1", 0}},
        true,
        {Hd(u"Error[0] Day1_0: a;b;c"), Hd(u"Error[4] Day2_0: a;b;c;"),
         Hd(u"Error[FilePath] Day3_0: $D\\no~1\\x.ini;S;k;1"), Hd(u"Error[Config Day] Day4_0: a;S;k;-1")}},
-      Days);
+      days);
 }
 
 class Collect : public TraceObserver {
@@ -219,8 +219,8 @@ TEST_F(StoredValueTest, ProcessIdList) {
       {"stored text", {{u"$D\\p.ini;P;word", 0}}, false, {Pm(u"Error[Not Read PID] PID1_0: $D\\p.ini;P;word")}},
       {"nothing stored", {{u"$D\\p.ini;P;none", 0}}, false, {Pm(u"Error[Not Read PID] PID1_0: $D\\p.ini;P;none")}},
   };
-  for (const auto& c : cases) Run(EngineKind::kPm, c, Pid);
-  Run(EngineKind::kHd, {"low 32 bits, product word", {{u"$D\\p.ini;P_*;wide", 1}}, true, {}}, Pid, {.product = 3});
+  for (const auto& c : cases) Run(EngineKind::kPm, c, pid);
+  Run(EngineKind::kHd, {"low 32 bits, product word", {{u"$D\\p.ini;P_*;wide", 1}}, true, {}}, pid, {.product = 3});
 }
 
 TEST_F(StoredValueTest, PmDaysSinceInstall) {
@@ -242,9 +242,9 @@ TEST_F(StoredValueTest, PmDaysSinceInstall) {
       {"autotip in a 6-field entry is read normally", {{u"$D\\i.ini;I;d;7;autotip;x", 1}}, true, {}},
       {"too few fields", {{u"$D\\i.ini;I;d", 1}}, true, {Pm(u"Error[0] Day1_1: $D\\i.ini;I;d")}},
   };
-  for (const auto& c : cases) Run(EngineKind::kPm, c, Days);
+  for (const auto& c : cases) Run(EngineKind::kPm, c, days);
   const size_t mark = log_.Lines().size();
-  Run(EngineKind::kPm, cases[8], Days);
+  Run(EngineKind::kPm, cases[8], days);
   EXPECT_TRUE(LinesSince(log_, mark).empty()) << "nothing after autotip is read";
 }
 
@@ -280,14 +280,14 @@ TEST_F(StoredValueTest, HdDaysAndMinutes) {
        true,
        {Hd(u"Error[Config Mode] Day1_2: $D\\m.ini;M;m31;30")}},
   };
-  for (const auto& c : cases) Run(EngineKind::kHd, c, Days);
-  Run(EngineKind::kHd, {"product word", {{u"$D\\i.ini;I_*;d;2", 0x10}}, true, {}}, Days, {.product = 4});
+  for (const auto& c : cases) Run(EngineKind::kHd, c, days);
+  Run(EngineKind::kHd, {"product word", {{u"$D\\i.ini;I_*;d;2", 0x10}}, true, {}}, days, {.product = 4});
   Run(EngineKind::kPm,
       {"the PM variant reads the flag whole",
        {{u"$D\\i.ini;I;d;7", 0x10}},
        true,
        {Pm(u"Error[Config Flag] Day1_16: $D\\i.ini;I;d;7")}},
-      Days);
+      days);
 }
 
 TEST_F(StoredValueTest, DaysFromTheRegistryFarBeforeDayZero) {
@@ -296,7 +296,7 @@ TEST_F(StoredValueTest, DaysFromTheRegistryFarBeforeDayZero) {
   const std::u16string key = registry.KeyPath();
   for (EngineKind kind : {EngineKind::kPm, EngineKind::kHd}) {
     const uint32_t greater = kind == EngineKind::kPm ? 2 : 0x20;
-    Run(kind, {"days past 2^31", {{u"HKEY_CURRENT_USER;" + key + u";Oldest;7", greater}}, true, {}}, Days);
+    Run(kind, {"days past 2^31", {{u"HKEY_CURRENT_USER;" + key + u";Oldest;7", greater}}, true, {}}, days);
   }
 }
 
@@ -304,8 +304,8 @@ TEST_F(StoredValueTest, TipDays) {
   Write("i.ini", u"I", u"d", u"45285.5");
   Write("m.ini", u"M", u"m29", u"01/01/2024 11:31:00");
   const auto tip = [](const RuleContext& ctx, const IndexedBlockList& list) {
-    TPPCNeed need;
-    for (const auto& entry : list) need.DaysList().push_back(std::make_unique<TPPCDataBase>(*entry));
+    Condition need;
+    for (const auto& entry : list) need.DaysList().push_back(std::make_unique<Block>(*entry));
     return IsShowTipNeed(ctx, need);
   };
   const ListCase cases[] = {
@@ -370,8 +370,8 @@ TEST_F(StoredValueTest, TotalCountLimit) {
       {"an empty field", {{u"a;;b", 3}}, true, {u"Error[3] [TotalMaxRP=3][TotalRPCount=a;;b]"}},
       {"only entry 0 counts", {{u"$D\\c.ini;C;two", 3}, {u"$D\\c.ini;C;three", 3}}, true, {}},
   };
-  for (const auto& c : cases) Run(EngineKind::kHd, c, Limit);
-  Run(EngineKind::kHd, {"product word", {{u"$D\\c.ini;C_*;two", 2}}, false, {}}, Limit, {.product = 5});
+  for (const auto& c : cases) Run(EngineKind::kHd, c, limit);
+  Run(EngineKind::kHd, {"product word", {{u"$D\\c.ini;C_*;two", 2}}, false, {}}, limit, {.product = 5});
 }
 
 TEST(SecondsSinceTest, WholeSecondsSaturated) {

@@ -19,11 +19,11 @@ using testing::SavedBytes;
 // The write-backs of both blocks:
 // BlockTableTest.EveryKindWritesBackExactlyTheBytesItParsed.
 TEST(UrlBlockTest, ReadsTheDocumentedLayout) {
-  auto url = ParseFromBytes<TPPCUrl>(testing::SampleUrlBlock());
+  auto url = ParseFromBytes<UrlBlock>(testing::SampleUrlBlock());
 
   ASSERT_EQ(url->UrlList().size(), 3u);
   EXPECT_EQ(url->UrlList()[0].GetString(), u"https://e.com/?usr=&ver=*");
-  EXPECT_EQ(TPPCBase::GetDataBase(url->UrlList(), MakeFlag(255, 255, 255))->len(), 300u);
+  EXPECT_EQ(ConfigPart::GetDataBase(url->UrlList(), MakeFlag(255, 255, 255))->len(), 300u);
   EXPECT_EQ(url->GetUrl(MakeFlag(2, 1, 0)), &url->UrlList()[0]);  // first of the duplicates
   ASSERT_EQ(url->TypeList().size(), 2u);
   EXPECT_EQ(url->GetType(0, false)->GetString(), u"trial;buy");
@@ -34,7 +34,7 @@ TEST(UrlBlockTest, ReadsTheDocumentedLayout) {
 TEST(UrlBlockTest, EmptyListsRoundTrip) {
   const std::vector<uint8_t> bytes = {0, 0, 0};
   size_t consumed = 0;
-  auto url = ParseFromBytes<TPPCUrl>(bytes, &consumed);
+  auto url = ParseFromBytes<UrlBlock>(bytes, &consumed);
   EXPECT_EQ(consumed, 3u);
   EXPECT_TRUE(url->UrlList().empty());
   EXPECT_TRUE(url->TypeList().empty());
@@ -42,18 +42,18 @@ TEST(UrlBlockTest, EmptyListsRoundTrip) {
 }
 
 TEST(StatBlockTest, ReadsTheDocumentedLayout) {
-  auto stat = ParseFromBytes<TPPCStat>(testing::SampleStatBlock());
+  auto stat = ParseFromBytes<StatBlock>(testing::SampleStatBlock());
   ASSERT_EQ(stat->StatList().size(), 2u);
   EXPECT_EQ(stat->GetStat(MakeFlag(0, 3, 1), false)->GetString(), u"stat=*&p=1");
-  EXPECT_EQ(TPPCBase::GetDataBase(stat->StatList(), 7, 3, 9)->GetString(), u"Grüße");
+  EXPECT_EQ(ConfigPart::GetDataBase(stat->StatList(), 7, 3, 9)->GetString(), u"Grüße");
 }
 
 TEST(StatBlockTest, TextLongerThanItsLengthFieldIsCutAndTheStreamStaysReadable) {
-  TPPCStat stat;
+  StatBlock stat;
   stat.GetStat(1, true)->ToBytes(std::u16string(300, u'x'), 1);
   stat.GetStat(2, true)->ToBytes(u"next", 2);
   auto bytes = SavedBytes(stat);
-  auto back = ParseFromBytes<TPPCStat>(bytes);
+  auto back = ParseFromBytes<StatBlock>(bytes);
   ASSERT_EQ(back->StatList().size(), 2u);
   EXPECT_EQ(back->StatList()[0].len(), 255u);
   EXPECT_EQ(back->GetStat(2, false)->GetString(), u"next");
@@ -68,7 +68,7 @@ TEST(UrlBlockTest, TruncatedAndMalformedDataReadsAsUnsetWithoutFailing) {
                        .U16(6)
                        .Raw({'x', 'y'})
                        .bytes();
-  auto url = ParseFromBytes<TPPCUrl>(truncated);
+  auto url = ParseFromBytes<UrlBlock>(truncated);
   ASSERT_EQ(url->UrlList().size(), 3u);
   std::u16string text = url->UrlList()[0].GetString();
   EXPECT_EQ(text.front(), u'a');
@@ -77,20 +77,20 @@ TEST(UrlBlockTest, TruncatedAndMalformedDataReadsAsUnsetWithoutFailing) {
   EXPECT_EQ(url->UrlList()[2].len(), 0u);
   EXPECT_TRUE(url->TypeList().empty());
 
-  auto stat = ParseFromBytes<TPPCStat>(ByteBuilder().U8(5).bytes());  // count cut short
+  auto stat = ParseFromBytes<StatBlock>(ByteBuilder().U8(5).bytes());  // count cut short
   EXPECT_EQ(stat->StatList().size(), 5u);
 }
 
 TEST(UrlBlockTest, GetUrlAlwaysAnswersAndDelUrlRemovesTheFirst) {
-  TPPCUrl url;
-  TPPCDataBase* created = url.GetUrl(MakeFlag(3, 0, 0));
+  UrlBlock url;
+  Block* created = url.GetUrl(MakeFlag(3, 0, 0));
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->len(), 0u);
   EXPECT_EQ(created->flag, MakeFlag(3, 0, 0));
   EXPECT_EQ(url.GetUrl(MakeFlag(3, 0, 0)), created);
   EXPECT_EQ(url.UrlList().size(), 1u);
 
-  url.UrlList().Append(std::make_unique<TPPCDataBase>(4, MakeFlag(3, 0, 0)));
+  url.UrlList().Append(std::make_unique<Block>(4, MakeFlag(3, 0, 0)));
   url.DelUrl(MakeFlag(3, 0, 0));
   EXPECT_EQ(url.GetUrl(MakeFlag(3, 0, 0))->len(), 4u);  // the second one moved up
   url.DelUrl(MakeFlag(9, 9, 9));                          // absent: nothing happens
@@ -98,11 +98,11 @@ TEST(UrlBlockTest, GetUrlAlwaysAnswersAndDelUrlRemovesTheFirst) {
 }
 
 TEST(UrlBlockTest, TypeEntriesByPosition) {
-  TPPCUrl url;
+  UrlBlock url;
   url.GetType(0, true)->ToBytes(u"a;b", 0);
   EXPECT_EQ(url.GetType(1, false), nullptr);
   EXPECT_EQ(url.GetType(-1, false), nullptr);
-  TPPCDataBase* appended = url.GetType(7, true);  // appended at the end, not at 7
+  Block* appended = url.GetType(7, true);  // appended at the end, not at 7
   EXPECT_EQ(url.TypeList().size(), 2u);
   EXPECT_EQ(url.GetType(1, false), appended);
   EXPECT_EQ(appended->len(), 0u);
@@ -116,10 +116,10 @@ TEST(UrlBlockTest, TypeEntriesByPosition) {
 }
 
 TEST(UrlStatAssignTest, AppendsDeepCopies) {
-  TPPCUrl source;
+  UrlBlock source;
   source.GetUrl(1)->ToBytes(u"one", 1);
   source.GetType(0, true)->ToBytes(u"t", 0);
-  TPPCUrl target;
+  UrlBlock target;
   target.GetUrl(1)->ToBytes(u"kept", 1);
   target.Assign(source);
   ASSERT_EQ(target.UrlList().size(), 2u);
@@ -133,9 +133,9 @@ TEST(UrlStatAssignTest, AppendsDeepCopies) {
   EXPECT_EQ(target.UrlList().size(), 4u);
   EXPECT_EQ(target.TypeList().size(), 2u);
 
-  TPPCStat stat;
+  StatBlock stat;
   stat.GetStat(MakeFlag(1, 2, 3), true)->ToBytes(u"s", MakeFlag(1, 2, 3));
-  TPPCStat copy;
+  StatBlock copy;
   copy.Assign(stat);
   copy.Assign(copy);
   ASSERT_EQ(copy.StatList().size(), 2u);
@@ -144,9 +144,9 @@ TEST(UrlStatAssignTest, AppendsDeepCopies) {
 }
 
 TEST(StatBlockTest, GetStatCreatesOnlyWhenAskedAndDelStatRemoves) {
-  TPPCStat stat;
+  StatBlock stat;
   EXPECT_EQ(stat.GetStat(5, false), nullptr);
-  TPPCDataBase* created = stat.GetStat(5, true);
+  Block* created = stat.GetStat(5, true);
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->len(), 0u);
   EXPECT_EQ(stat.GetStat(5, false), created);

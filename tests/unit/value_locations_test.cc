@@ -202,18 +202,18 @@ TEST(InstallDateTest, StoredFormsFromFileAndRegistry) {
       registry.SetDword(u"", u"Date", 45292);
     } else {
       registry.SetString(u"", u"Date", c.text);
-      TSafeIniFile(file).WriteString(u"Install", u"Date", c.text);  // saved as the object goes
-      EXPECT_EQ(PPC_GetInstallDays(file, u"Install", u"date"), c.days_file) << row;
-      EXPECT_DOUBLE_EQ(PPC_GetInstallDateTime(file, u"INSTALL", u"Date"), c.moment_file) << row;
+      IniFile(file).WriteString(u"Install", u"Date", c.text);  // saved as the object goes
+      EXPECT_EQ(GetInstallDays(file, u"Install", u"date"), c.days_file) << row;
+      EXPECT_DOUBLE_EQ(GetInstallDateTime(file, u"INSTALL", u"Date"), c.moment_file) << row;
     }
-    EXPECT_EQ(PPC_GetInstallDays(u"HKEY_CURRENT_USER", registry.KeyPath(), u"Date"), c.days_registry) << row;
-    EXPECT_DOUBLE_EQ(PPC_GetInstallDateTime(u"hkey_current_user", registry.KeyPath(), u"Date"), c.moment_registry)
+    EXPECT_EQ(GetInstallDays(u"HKEY_CURRENT_USER", registry.KeyPath(), u"Date"), c.days_registry) << row;
+    EXPECT_DOUBLE_EQ(GetInstallDateTime(u"hkey_current_user", registry.KeyPath(), u"Date"), c.moment_registry)
         << row;
   }
   os.decimal_separator = u",";  // "45292.75" is then no number, and no date either
-  TSafeIniFile(file).WriteString(u"Install", u"Date", u"45292.75");
-  EXPECT_EQ(PPC_GetInstallDateTime(file, u"Install", u"Date"), 0);
-  EXPECT_EQ(PPC_GetInstallDays(dir.File("missing.ini"), u"Install", u"Date"), 0);
+  IniFile(file).WriteString(u"Install", u"Date", u"45292.75");
+  EXPECT_EQ(GetInstallDateTime(file, u"Install", u"Date"), 0);
+  EXPECT_EQ(GetInstallDays(dir.File("missing.ini"), u"Install", u"Date"), 0);
   EXPECT_FALSE(fs::exists(dir.path() / "missing.ini"));
 }
 
@@ -229,20 +229,20 @@ TEST(InstallDateTest, LogLinesOfEachRead) {
     double result;
     std::vector<std::u16string> lines;
   } cases[] = {
-      {[&] { return PPC_GetInstallDays(u"HKEY_CURRENT_USER", key, u"Text"); },
+      {[&] { return GetInstallDays(u"HKEY_CURRENT_USER", key, u"Text"); },
        45292,
        {u"Registry GetInstallDays: 20240101", u"Registry GetInstallDays: 20240101"}},
-      {[&] { return PPC_GetInstallDays(u"HKEY_CURRENT_USER", key, u"Expand"); },
+      {[&] { return GetInstallDays(u"HKEY_CURRENT_USER", key, u"Expand"); },
        0,
        {u"Registry GetInstallDays: Error DataType", u"Registry GetInstallDays: ", u"Registry GetInstallDays: "}},
-      {[&] { return PPC_GetInstallDays(u"HKEY_CURRENT_USER", key + u"\\missing", u"Text"); },
+      {[&] { return GetInstallDays(u"HKEY_CURRENT_USER", key + u"\\missing", u"Text"); },
        0,
        {u"Registry GetInstallDays: "}},
-      {[&] { return PPC_GetInstallDateTime(u"HKEY_CURRENT_USER", key, u"Missing"); },
+      {[&] { return GetInstallDateTime(u"HKEY_CURRENT_USER", key, u"Missing"); },
        0,
        {u"Registry GetInstallDays: Error DataType", u"Registry GetInstallDays: ",
         u"Registry GetInstallDays: Error DataType", u"Registry GetInstallDays: ", u"Registry GetInstallDays: "}},
-      {[&] { return PPC_GetInstallDateTime(dir.File("none.ini"), u"S", u"k"); }, 0, {u"File GetInstallDays: "}},
+      {[&] { return GetInstallDateTime(dir.File("none.ini"), u"S", u"k"); }, 0, {u"File GetInstallDays: "}},
   };
   size_t seen = 0;
   for (const auto& c : cases) {
@@ -260,7 +260,7 @@ TEST(InstallDateTest, RegistryErrorsAreLoggedAndGiveZero) {
 [HKEY_LOCAL_MACHINE\Software\Tool]
 "Odd"=hex(4):01,00,00,00,00,00,00,00
 )");
-  EXPECT_EQ(PPC_GetInstallDays(u"HKEY_LOCAL_MACHINE", u"Software\\Tool", u"Odd"), 0);
+  EXPECT_EQ(GetInstallDays(u"HKEY_LOCAL_MACHINE", u"Software\\Tool", u"Odd"), 0);
   EXPECT_EQ(log.Lines(), (std::vector<std::u16string>{
                              u"Registry GetInstallDays except:[HKEY_LOCAL_MACHINE;Software\\Tool;Odd]",
                              u"Registry GetInstallDays: "}));
@@ -270,8 +270,8 @@ TEST(InstallDateTest, UnusableLocationsGiveZero) {
   const std::u16string locations[] = {u"", u"C:\\a<b>|c\\x.ini", u"..\\..\\..", std::u16string(40000, u'a'),
                                       u"HKEY_USERS"};
   for (const auto& location : locations) {
-    EXPECT_EQ(PPC_GetInstallDays(location, u"", std::u16string(300, u'k')), 0);
-    EXPECT_EQ(PPC_GetInstallDateTime(location, std::u16string(70000, u's'), u""), 0);
+    EXPECT_EQ(GetInstallDays(location, u"", std::u16string(300, u'k')), 0);
+    EXPECT_EQ(GetInstallDateTime(location, std::u16string(70000, u's'), u""), 0);
   }
 }
 

@@ -264,10 +264,10 @@ void AtomicFile::Discard() {
 }
 
 bool AtomicFile::Open(std::string& error) {
-  static const uint32_t run = std::random_device{}();
+  static const uint32_t kRun = std::random_device{}();
   static std::atomic<uint32_t> count = 0;
   temp_ = target_;
-  temp_ += ".upt-" + std::to_string(run) + "-" + std::to_string(++count) + ".tmp";
+  temp_ += ".upt-" + std::to_string(kRun) + "-" + std::to_string(++count) + ".tmp";
   // Callers write large pieces: no second buffer.
   file_.rdbuf()->pubsetbuf(nullptr, 0);
   errno = 0;

@@ -12,7 +12,7 @@ using namespace zvxpp;
 
 namespace {
 
-constexpr size_t kHeaderSize = TPPCEncode::kSize;
+constexpr size_t kHeaderSize = FileHeader::kSize;
 constexpr size_t kSectionsStart = kHeaderSize + kFormatMarkerSize;
 // The timer count of a window written without timers.
 constexpr size_t kEmptyTimerCount = 2;
@@ -38,16 +38,16 @@ size_t EncodedSize(const T& part) {
 
 size_t ListSize(const KeyedBlockList& list, int count, int flag, int len) {
   WriteStream scratch;
-  TPPCBase::WriteDataStrList(scratch, list, {count, flag, len});
+  ConfigPart::WriteDataStrList(scratch, list, {count, flag, len});
   return scratch.Size();
 }
 
 // Where the empty timer count of a PM window sits, from the window's start.
-size_t TimerCountOffset(const TPPCWindow& window) {
+size_t TimerCountOffset(const PmWindow& window) {
   size_t turntable = 1;
-  if (window.F_IsTurntable == 1) {
-    for (const KeyedBlockList* list : {&window.F_IsTurnOrsequeList, &window.F_TurntableList, &window.F_TurntablePosList,
-                                       &window.F_BgAnimationList}) {
+  if (window.has_turntable_ == 1) {
+    for (const KeyedBlockList* list : {&window.turn_order_list_, &window.turntable_list_, &window.turntable_pos_list_,
+                                       &window.background_animation_list_}) {
       turntable += ListSize(*list, 2, 4, 1);
     }
   }
@@ -55,9 +55,9 @@ size_t TimerCountOffset(const TPPCWindow& window) {
 }
 
 // Offset of the window inside an encoded PM node.
-size_t WindowOffset(const TPPCNode& node) {
+size_t WindowOffset(const PmNode& node) {
   size_t offset = 3 + 1;  // key, condition count
-  for (const auto& need : node.FNeedList) offset += EncodedSize(*need);
+  for (const auto& need : node.conditions_) offset += EncodedSize(*need);
   return offset;
 }
 
@@ -81,27 +81,27 @@ std::vector<Part> MapParts(Document& doc) {
   };
   add(kHeaderSize, "the header");
   add(kFormatMarkerSize, "the format marker");
-  const TPPCFileParse& config = *doc.config;
+  const Config& config = *doc.config;
   add(2, "the image count");
   const auto& images = config.DataImgs().ImageList();
   for (size_t i = 0; i < images.size(); ++i) add(16 + images[i]->data.size(), "image #" + std::to_string(i));
   add(1, "the PM node count");
   const bool earlier = doc.frame.EarlierRevision();
   for (size_t i = 0; i < config.DataNode().size(); ++i) {
-    const TPPCNode& node = config.DataNode()[i];
+    const PmNode& node = config.DataNode()[i];
     add(EncodedSize(node) - (earlier ? kEmptyTimerCount : 0),
-        NodeName("PM", i, node.Fn_Pos, node.Fn_Round, node.Fn_Num));
+        NodeName("PM", i, node.position_, node.round_, node.number_));
   }
   {
     WriteStream scratch;
-    TPPCBase::WriteDataList(scratch, config.RunList(), TPPCFileParse::kRunList);
+    ConfigPart::WriteDataList(scratch, config.RunList(), Config::kRunList);
     add(scratch.Size(), "the run list");
   }
   if (doc.frame.hd) {
-    add(THdPromData::kNextPosOffset + 4 + 1, "the HD section header");
+    add(HdSection::kNextPosOffset + 4 + 1, "the HD section header");
     const auto& nodes = config.HdPromData().DataNode();
     for (size_t i = 0; i < nodes.size(); ++i) {
-      add(EncodedSize(nodes[i]), NodeName("HD", i, nodes[i].Fn_Pos, nodes[i].Fn_Round, nodes[i].Fn_Num));
+      add(EncodedSize(nodes[i]), NodeName("HD", i, nodes[i].position_, nodes[i].round_, nodes[i].number_));
     }
   }
   add(doc.frame.trailing.size(), "the bytes after the last section");
@@ -114,7 +114,7 @@ void DropTimerCounts(Document& doc, Bytes& bytes) {
   for (const auto& image : doc.config->DataImgs().ImageList()) node_start += 16 + image->data.size();
   std::vector<size_t> cuts;
   for (const auto& node : doc.config->DataNode()) {
-    cuts.push_back(node_start + WindowOffset(*node) + TimerCountOffset(node->FWindow));
+    cuts.push_back(node_start + WindowOffset(*node) + TimerCountOffset(node->window_));
     node_start += EncodedSize(*node);
   }
   for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
@@ -185,9 +185,9 @@ Bytes EncodedNumber(uint32_t value, size_t width) {
 
 // A PM node of an earlier revision: as the writer encodes it, without the
 // empty timer count of its window.
-Bytes EncodedEarlierPmNode(const TPPCNode& node) {
+Bytes EncodedEarlierPmNode(const PmNode& node) {
   Bytes bytes = Encoded([&](WriteStream& s) { node.SaveToStream(s); });
-  const auto cut = static_cast<std::ptrdiff_t>(WindowOffset(node) + TimerCountOffset(node.FWindow));
+  const auto cut = static_cast<std::ptrdiff_t>(WindowOffset(node) + TimerCountOffset(node.window_));
   bytes.erase(bytes.begin() + cut, bytes.begin() + cut + static_cast<std::ptrdiff_t>(kEmptyTimerCount));
   return bytes;
 }
@@ -220,7 +220,7 @@ Bytes RawEncode(Document& doc, size_t& hd_position, size_t size_hint) {
   out.Reserve(size_hint);
   doc.config->SaveToStream(out);
   Bytes bytes = out.Release();
-  const size_t written_position = Load(bytes, TPPCFileParse::kHdPositionOffset, 4);
+  const size_t written_position = Load(bytes, Config::kHdPositionOffset, 4);
   hd_position = written_position;
   if (doc.frame.EarlierRevision()) {
     const size_t before = bytes.size();
@@ -237,8 +237,8 @@ void ApplyFrame(const Frame& frame, size_t hd_position, Bytes& bytes) {
   } else {
     std::copy(frame.hd->marker.begin(), frame.hd->marker.end(),
               bytes.begin() + static_cast<std::ptrdiff_t>(hd_position));
-    bytes[hd_position + THdPromData::kNextPosOffset - 1] = frame.hd->data_id;
-    Store(bytes, hd_position + THdPromData::kNextPosOffset,
+    bytes[hd_position + HdSection::kNextPosOffset - 1] = frame.hd->data_id;
+    Store(bytes, hd_position + HdSection::kNextPosOffset,
           frame.hd->next_pos.value_or(static_cast<uint32_t>(bytes.size())), 4);
   }
   bytes.insert(bytes.end(), frame.trailing.begin(), frame.trailing.end());
@@ -253,7 +253,7 @@ void ApplyFrame(const Frame& frame, size_t hd_position, Bytes& bytes) {
     Store(bytes, 12, h.num3, 1);
     Store(bytes, 13, static_cast<uint32_t>(h.add1) + h.add2, 3);
   }
-  Store(bytes, TPPCFileParse::kHdPositionOffset, frame.num4.value_or(static_cast<uint32_t>(hd_position)), 4);
+  Store(bytes, Config::kHdPositionOffset, frame.num4.value_or(static_cast<uint32_t>(hd_position)), 4);
   std::copy(frame.marker.begin(), frame.marker.end(), bytes.begin() + kHeaderSize);
 }
 
@@ -305,14 +305,14 @@ namespace {
 // that place are equal without a look. Returns the first offset that
 // differs (or where `bytes` end inside a part).
 std::optional<size_t> CheckWriteBack(Document& doc, std::span<const uint8_t> bytes) {
-  const TPPCFileParse& config = *doc.config;
+  const Config& config = *doc.config;
   Frame& frame = doc.frame;
   // The header is rebuilt from the file's own fields, the marker copied.
   PartCheck check(bytes, kHeaderSize);
   check.Same(kFormatMarkerSize);
 
   const auto& images = config.DataImgs().ImageList();
-  check.Compare(EncodedNumber(static_cast<uint32_t>(std::min(images.size(), TPPCImage::kMaxImages)), 2));
+  check.Compare(EncodedNumber(static_cast<uint32_t>(std::min(images.size(), ImageStore::kMaxImages)), 2));
   for (const auto& image : images) {
     check.Compare(Encoded([&](WriteStream& s) {
       for (uint32_t field : {image->flag, image->ldata, image->lmd5, image->lname}) s.WriteNumber(field, 4);
@@ -328,7 +328,7 @@ std::optional<size_t> CheckWriteBack(Document& doc, std::span<const uint8_t> byt
   // with room for as many bytes as the file has left.
   const size_t room = bytes.size() - std::min(bytes.size(), check.at());
   const auto& nodes = config.DataNode();
-  auto write_run_list = [&](WriteStream& s) { TPPCBase::WriteDataList(s, config.RunList(), TPPCFileParse::kRunList); };
+  auto write_run_list = [&](WriteStream& s) { ConfigPart::WriteDataList(s, config.RunList(), Config::kRunList); };
   if (frame.EarlierRevision()) {
     check.Compare(EncodedNumber(static_cast<uint32_t>(std::min<size_t>(nodes.size(), MaxForWidth(1))), 1));
     for (const auto& node : nodes) check.Compare(EncodedEarlierPmNode(*node));
@@ -342,14 +342,14 @@ std::optional<size_t> CheckWriteBack(Document& doc, std::span<const uint8_t> byt
   }
 
   const size_t hd_position = check.at();
-  if (bytes.size() >= hd_position && bytes.size() - hd_position >= THdPromData::kMinSectionBytes) {
+  if (bytes.size() >= hd_position && bytes.size() - hd_position >= HdSection::kMinSectionBytes) {
     HdFrame& hd = frame.hd.emplace();
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(hd_position), hd.marker.size(), hd.marker.begin());
-    hd.data_id = static_cast<uint8_t>(Load(bytes, hd_position + THdPromData::kNextPosOffset - 1, 1));
-    hd.next_pos = Load(bytes, hd_position + THdPromData::kNextPosOffset, 4);
-    const THdPromData& section = config.HdPromData();
-    check.Same(THdPromData::kMarkerSize);
-    check.Compare(section.FReserve);
+    hd.data_id = static_cast<uint8_t>(Load(bytes, hd_position + HdSection::kNextPosOffset - 1, 1));
+    hd.next_pos = Load(bytes, hd_position + HdSection::kNextPosOffset, 4);
+    const HdSection& section = config.HdPromData();
+    check.Same(HdSection::kMarkerSize);
+    check.Compare(section.reserved_);
     check.Same(1 + 4);  // identifier and next position, from the file
     check.Compare(Encoded([&](WriteStream& s) {
       s.Reserve(room);
@@ -386,7 +386,7 @@ Document ReadDocument(FileBuffer buffer) {
   frame.header = HeaderFill{static_cast<uint16_t>(Load(bytes, 4, 2)), static_cast<uint16_t>(Load(bytes, 6, 2)),
                             static_cast<uint16_t>(Load(bytes, 8, 2)), static_cast<uint16_t>(Load(bytes, 10, 2)),
                             static_cast<uint8_t>(Load(bytes, 12, 1))};
-  frame.num4 = Load(bytes, TPPCFileParse::kHdPositionOffset, 4);
+  frame.num4 = Load(bytes, Config::kHdPositionOffset, 4);
   frame.marker.fill(0);
   for (size_t i = 0; i < kFormatMarkerSize && kHeaderSize + i < bytes.size(); ++i) {
     frame.marker[i] = bytes[kHeaderSize + i];

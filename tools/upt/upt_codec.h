@@ -23,7 +23,7 @@ struct HeaderFill {
 };
 
 struct HdFrame {
-  std::array<uint8_t, zvxpp::THdPromData::kMarkerSize> marker{};
+  std::array<uint8_t, zvxpp::HdSection::kMarkerSize> marker{};
   uint8_t data_id = 1;
   std::optional<uint32_t> next_pos;  // none: the position after the section
 };
@@ -47,7 +47,7 @@ struct Damage {
 };
 
 struct Document {
-  std::unique_ptr<zvxpp::TPPCFileParse> config;
+  std::unique_ptr<zvxpp::Config> config;
   Frame frame;
   std::optional<Damage> damage;  // set when the file is not read completely
 };

@@ -125,7 +125,7 @@ uint32_t SlotPosition(TraceSlot slot) {
 }  // namespace
 
 std::string NoNodeReason(HostRun& run, const SlotName& slot) {
-  const zvxpp::TPPCFileParse* config = run.pm().FFileParse.get();
+  const zvxpp::Config* config = run.pm().config_.get();
   if (config == nullptr) return "no configuration is loaded";
   if (config->DataImgs().GetCount() == 0) return "the image store is empty: the engines walk no node without images";
   if (slot.slot == TraceSlot::kPm) return PositionReason(config->DataNode(), SlotPosition(slot.slot), "PM");

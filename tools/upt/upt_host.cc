@@ -37,14 +37,14 @@ HostJson ParseHostJson(const std::string& text) {
   HostJson host;
   for (const auto& [name, value] : root.items()) {
     const std::string where = "$." + name;
-    std::optional<int32_t>* number = name == "nPt"         ? &host.nPt
-                                     : name == "nLicense"  ? &host.nLicense
-                                     : name == "nTrialDay" ? &host.nTrialDay
-                                     : name == "nUsr"      ? &host.nUsr
+    std::optional<int32_t>* number = name == "nPt"         ? &host.product_type
+                                     : name == "nLicense"  ? &host.licence
+                                     : name == "nTrialDay" ? &host.trial_days
+                                     : name == "nUsr"      ? &host.user_kind
                                                            : nullptr;
-    std::optional<std::u16string>* textual = name == "sInsur"     ? &host.sInsur
-                                             : name == "sLan"     ? &host.sLan
-                                             : name == "sVersion" ? &host.sVersion
+    std::optional<std::u16string>* textual = name == "sInsur"     ? &host.insur
+                                             : name == "sLan"     ? &host.language
+                                             : name == "sVersion" ? &host.version
                                                                   : nullptr;
     if (number != nullptr) {
       if (!value.is_number_integer()) throw RunInputError(where + ": expected an integer");
@@ -166,9 +166,9 @@ std::u16string HostOs::ShellFolderPath(uintptr_t owner_window, int32_t csidl) {
 
 const SlotName kSlotNames[4] = {
     {EngineKind::kPm, TraceSlot::kPm, "pm", 2},
-    {EngineKind::kHd, TraceSlot::kIcon, "icon", zvxpp::THdPromParse::kIconType},
-    {EngineKind::kHd, TraceSlot::kBanner, "banner", zvxpp::THdPromParse::kBannerType},
-    {EngineKind::kHd, TraceSlot::kNewBanner, "newbanner", zvxpp::THdPromParse::kNewBannerType},
+    {EngineKind::kHd, TraceSlot::kIcon, "icon", zvxpp::HdEngine::kIconType},
+    {EngineKind::kHd, TraceSlot::kBanner, "banner", zvxpp::HdEngine::kBannerType},
+    {EngineKind::kHd, TraceSlot::kNewBanner, "newbanner", zvxpp::HdEngine::kNewBannerType},
 };
 
 const SlotName* FindSlot(std::string_view name) {
@@ -190,7 +190,7 @@ std::u16string AddressText(const std::u16string& text) {
 }
 
 template <class Node>
-Choice ChoiceOf(const Node* node, const zvxpp::TPPCNeed* need) {
+Choice ChoiceOf(const Node* node, const zvxpp::Condition* need) {
   Choice choice;
   if (node == nullptr || need == nullptr) return choice;
   choice.offered = true;
@@ -213,13 +213,13 @@ HostRun::HostRun(const fs::path& config, const HostJson& host) {
     owned = *value;
     description_.lines.push_back(std::u16string(name) + u"=" + AddressText(owned));
   };
-  number(u"nPt", host.nPt);
-  number(u"nLicense", host.nLicense);
-  number(u"nTrialDay", host.nTrialDay);
-  number(u"nUsr", host.nUsr);
-  text(u"sInsur", host.sInsur, insur_);
-  text(u"sLan", host.sLan, lan_);
-  text(u"sVersion", host.sVersion, version_);
+  number(u"nPt", host.product_type);
+  number(u"nLicense", host.licence);
+  number(u"nTrialDay", host.trial_days);
+  number(u"nUsr", host.user_kind);
+  text(u"sInsur", host.insur, insur_);
+  text(u"sLan", host.language, lan_);
+  text(u"sVersion", host.version, version_);
 
   PM_UnLoad();
   HD_UnLoad();
@@ -236,12 +236,12 @@ HostRun::~HostRun() {
   HD_UnLoad();
 }
 
-zvxpp::TPMPromParse& HostRun::pm() { return *zvxpp::PmFamily().engine; }
-zvxpp::THdPromParse& HostRun::hd() { return *zvxpp::HdFamily().engine; }
+zvxpp::PmEngine& HostRun::pm() { return *zvxpp::PmFamily().engine; }
+zvxpp::HdEngine& HostRun::hd() { return *zvxpp::HdFamily().engine; }
 
 void HostRun::SetTrace(zvxpp::TraceObserver* observer) {
-  pm().FTrace = observer;
-  hd().FTrace = observer;
+  pm().trace_ = observer;
+  hd().trace_ = observer;
 }
 
 Choice HostRun::Ask(const SlotName& slot) {
@@ -249,19 +249,19 @@ Choice HostRun::Ask(const SlotName& slot) {
     case TraceSlot::kPm:
       if (!PM_IsShow()) return {};
       {
-        Choice choice = ChoiceOf(pm().FPMNode, pm().FPMNeed);
+        Choice choice = ChoiceOf(pm().chosen_node_, pm().chosen_condition_);
         choice.tip = PM_IsShowTip() != 0;
         return choice;
       }
     case TraceSlot::kIcon:
       if (!HD_IsShowIcon()) return {};
-      return ChoiceOf(hd().FIconNode, hd().FIconNeed);
+      return ChoiceOf(hd().icon_node_, hd().icon_condition_);
     case TraceSlot::kBanner:
       if (!HD_IsShowBanner()) return {};
-      return ChoiceOf(hd().FBannerNode, hd().FBannerNeed);
+      return ChoiceOf(hd().banner_node_, hd().banner_condition_);
     case TraceSlot::kNewBanner:
       if (!HD_IsShowNewBanner()) return {};
-      return ChoiceOf(hd().FNewBannerNode, hd().FNewBannerNeed);
+      return ChoiceOf(hd().new_banner_node_, hd().new_banner_condition_);
   }
   return {};
 }

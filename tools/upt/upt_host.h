@@ -18,8 +18,8 @@
 #include "platform/os/os.h"
 
 namespace zvxpp {
-class TPMPromParse;
-class THdPromParse;
+class PmEngine;
+class HdEngine;
 }  // namespace zvxpp
 
 namespace upt {
@@ -35,8 +35,8 @@ class RunInputError : public std::runtime_error {
 // member left out is left out of the list too, so the library's default
 // applies.
 struct HostJson {
-  std::optional<int32_t> nPt, nLicense, nTrialDay, nUsr;
-  std::optional<std::u16string> sInsur, sLan, sVersion;
+  std::optional<int32_t> product_type, licence, trial_days, user_kind;
+  std::optional<std::u16string> insur, language, version;
 };
 
 // Reads host.json: an object with any of "nPt", "nLicense", "nTrialDay",
@@ -110,8 +110,8 @@ class HostRun {
   // Asks the engine whether the slot shows, as a host does.
   Choice Ask(const SlotName& slot);
 
-  zvxpp::TPMPromParse& pm();
-  zvxpp::THdPromParse& hd();
+  zvxpp::PmEngine& pm();
+  zvxpp::HdEngine& hd();
 
  private:
   ZvxList description_;

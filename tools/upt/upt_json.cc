@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 #include "base/utf.h"
-#include "container/pm_node.h"
+#include "container/node.h"
 
 namespace upt {
 
@@ -35,8 +35,8 @@ std::vector<std::string> CodeNames(const TextList& list) {
 }
 
 const std::vector<std::string>& LanguageNames() {
-  static const std::vector<std::string> names = CodeNames(NodeLangList());
-  return names;
+  static const std::vector<std::string> kNames = CodeNames(NodeLangList());
+  return kNames;
 }
 
 // Appends one part of a key text: "*" for any value, a language's name, or
@@ -74,8 +74,8 @@ std::string LanguageName(uint32_t index) {
 }
 
 std::string LicenceName(uint32_t code) {
-  static const std::vector<std::string> names = CodeNames(NodeLicenseList());
-  if (code < names.size()) return names[code];
+  static const std::vector<std::string> kNames = CodeNames(NodeLicenseList());
+  if (code < kNames.size()) return kNames[code];
   return std::to_string(code);
 }
 
@@ -910,7 +910,7 @@ void KeyedFrom(const In& in, KeyedBlockList& list, Widths w, const Codec& codec,
   Limit(ctx, in, items.size(), MaxForWidth(w.count), "the number of entries");
   for (const In& item : items) {
     item.ExpectObject();
-    auto block = std::make_unique<TPPCDataBase>();
+    auto block = std::make_unique<Block>();
     block->flag = KeyValue(item.Field("key"), w.flag);
     block->data = EntryBytes(item, codec, "key");
     Limit(ctx, item, block->data.size(), MaxForWidth(w.len), "the entry's length in bytes");
@@ -934,7 +934,7 @@ void IndexedFrom(const In& in, IndexedBlockList& list, Widths w, const Codec& co
   Limit(ctx, in, items.size(), MaxForWidth(w.count), "the number of entries");
   for (const In& item : items) {
     item.ExpectObject();
-    auto block = std::make_unique<TPPCDataBase>();
+    auto block = std::make_unique<Block>();
     if (w.flag > 0) block->flag = item.Field("flag").Num(MaxForWidth(w.flag));
     block->data = EntryBytes(item, codec, w.flag > 0 ? "flag" : "");
     Limit(ctx, item, block->data.size(), MaxForWidth(w.len), "the entry's length in bytes");
@@ -957,21 +957,21 @@ void PutIndexed(JsonOut& out, const char* key, const IndexedBlockList& list, boo
 constexpr Widths kTextListWidths{2, 3, 1};
 constexpr Widths kTextTextWidths{2, 3, 2};
 
-void TextJson(const TPPCText& t, KeyStyle style, JsonOut& out, const Layout& pos_layout = kPosLayout) {
+void TextJson(const TextBlock& t, KeyStyle style, JsonOut& out, const Layout& pos_layout = kPosLayout) {
   out.BeginObject();
-  PutKeyed(out, "position", t.F_PosList, style, LayoutCodec(pos_layout));
-  PutKeyed(out, "text", t.F_TextList, style, Utf16Codec("text"));
-  PutKeyed(out, "size", t.F_FontSizeList, style, LayoutCodec(kSizeLayout));
-  PutKeyed(out, "font", t.F_FontNameList, style, Utf16Codec("font"));
-  PutKeyed(out, "color", t.F_FontColorList, style, LayoutCodec(kColorLayout));
-  PutKeyed(out, "bold", t.F_FontBoldList, style, LayoutCodec(kBoldLayout));
+  PutKeyed(out, "position", t.position_list_, style, LayoutCodec(pos_layout));
+  PutKeyed(out, "text", t.text_list_, style, Utf16Codec("text"));
+  PutKeyed(out, "size", t.font_size_list_, style, LayoutCodec(kSizeLayout));
+  PutKeyed(out, "font", t.font_name_list_, style, Utf16Codec("font"));
+  PutKeyed(out, "color", t.font_color_list_, style, LayoutCodec(kColorLayout));
+  PutKeyed(out, "bold", t.font_bold_list_, style, LayoutCodec(kBoldLayout));
   if (const KeyedBlockList* underline = t.UnderlineList()) {
     PutKeyed(out, "underline", *underline, style, LayoutCodec(kUnderlineLayout));
   }
   out.EndObject();
 }
 
-void TextFrom(const In& in, TPPCText& t, Ctx& ctx, const Layout& pos_layout = kPosLayout) {
+void TextFrom(const In& in, TextBlock& t, Ctx& ctx, const Layout& pos_layout = kPosLayout) {
   if (t.HasUnderline()) {
     in.Allow({"position", "text", "size", "font", "color", "bold", "underline"});
   } else {
@@ -980,12 +980,12 @@ void TextFrom(const In& in, TPPCText& t, Ctx& ctx, const Layout& pos_layout = kP
   auto list = [&](const char* key, KeyedBlockList& target, Widths w, const Codec& codec) {
     if (auto field = in.Opt(key)) KeyedFrom(*field, target, w, codec, ctx);
   };
-  list("position", t.F_PosList, kTextListWidths, LayoutCodec(pos_layout));
-  list("text", t.F_TextList, kTextTextWidths, Utf16Codec("text"));
-  list("size", t.F_FontSizeList, kTextListWidths, LayoutCodec(kSizeLayout));
-  list("font", t.F_FontNameList, kTextListWidths, Utf16Codec("font"));
-  list("color", t.F_FontColorList, kTextListWidths, LayoutCodec(kColorLayout));
-  list("bold", t.F_FontBoldList, kTextListWidths, LayoutCodec(kBoldLayout));
+  list("position", t.position_list_, kTextListWidths, LayoutCodec(pos_layout));
+  list("text", t.text_list_, kTextTextWidths, Utf16Codec("text"));
+  list("size", t.font_size_list_, kTextListWidths, LayoutCodec(kSizeLayout));
+  list("font", t.font_name_list_, kTextListWidths, Utf16Codec("font"));
+  list("color", t.font_color_list_, kTextListWidths, LayoutCodec(kColorLayout));
+  list("bold", t.font_bold_list_, kTextListWidths, LayoutCodec(kBoldLayout));
   if (KeyedBlockList* underline = t.UnderlineList()) {
     list("underline", *underline, kTextListWidths, LayoutCodec(kUnderlineLayout));
   }
@@ -1119,34 +1119,34 @@ void AreaFrom(const In& in, std::array<uint8_t, N>& area, bool licences) {
   if (licences) CheckRepeat(in, "names", names, "the \"codes\"");
 }
 
-constexpr Widths kNeedListWidths{TPPCNeed::kMarkList.count, TPPCNeed::kMarkList.flag, TPPCNeed::kMarkList.len};
+constexpr Widths kNeedListWidths{Condition::kMarkList.count, Condition::kMarkList.flag, Condition::kMarkList.len};
 
 struct NeedListName {
   const char* key;
-  IndexedBlockList TPPCNeed::*list;
+  IndexedBlockList Condition::*list;
 };
-constexpr NeedListName kNeedLists[] = {{"check", &TPPCNeed::F_CheckList},
-                                       {"days", &TPPCNeed::F_DaysList},
-                                       {"pid", &TPPCNeed::F_PIDList},
-                                       {"show_marks", &TPPCNeed::F_ShowWList},
-                                       {"pid_marks", &TPPCNeed::F_PIDWList},
-                                       {"click_marks", &TPPCNeed::F_ClickWList},
-                                       {"delete_marks", &TPPCNeed::F_DeleteWList},
-                                       {"close_marks", &TPPCNeed::F_tipCloseWList}};
+constexpr NeedListName kNeedLists[] = {{"check", &Condition::check_list_},
+                                       {"days", &Condition::days_list_},
+                                       {"pid", &Condition::process_id_list_},
+                                       {"show_marks", &Condition::show_marks_},
+                                       {"pid_marks", &Condition::process_id_marks_},
+                                       {"click_marks", &Condition::click_marks_},
+                                       {"delete_marks", &Condition::delete_marks_},
+                                       {"close_marks", &Condition::tip_close_marks_}};
 
-void NeedJson(const TPPCNeed& need, JsonOut& out) {
+void NeedJson(const Condition& need, JsonOut& out) {
   out.BeginObject();
-  DatesJson(need.Fn_StimeEnable, need.Fn_Stime1, need.Fn_Etime1, out.Key("dates_en"));
-  DatesJson(need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2, out.Key("dates_other"));
+  DatesJson(need.window1_enabled_, need.window1_first_day_, need.window1_last_day_, out.Key("dates_en"));
+  DatesJson(need.window2_enabled_, need.window2_first_day_, need.window2_last_day_, out.Key("dates_other"));
   out.Key("languages").BeginObject();
-  out.Key("mask").Number(need.Fn_Lang);
+  out.Key("mask").Number(need.languages_);
   out.Key("names").BeginArray();
-  for (const std::string& name : MaskLanguageNames(need.Fn_Lang)) out.String(name);
+  for (const std::string& name : MaskLanguageNames(need.languages_)) out.String(name);
   out.EndArray();
   out.EndObject();
-  AreaJson(need.Fn_Version, false, out.Key("versions"));
-  AreaJson(need.Fn_License, true, out.Key("licences"));
-  AreaJson(need.Fn_Usr, false, out.Key("users"));
+  AreaJson(need.versions_, false, out.Key("versions"));
+  AreaJson(need.licences_, true, out.Key("licences"));
+  AreaJson(need.users_, false, out.Key("users"));
   uint32_t days = 0, type = 0;
   need.GetTrial(days, type);
   out.Key("trial").BeginObject();
@@ -1154,37 +1154,37 @@ void NeedJson(const TPPCNeed& need, JsonOut& out) {
   out.Key("type").Number(type);
   out.Key("meaning").String(TrialMeaning(type));
   out.EndObject();
-  out.Key("full_screen").Number(need.F_FullScreen);
-  out.Key("delay_time").Number(need.F_DelayTime);
-  out.Key("zvx_promote").Number(need.F_ZVXPromote);
-  out.Key("tip_pop_window").Number(need.Fn_pmTipPopWindow);
+  out.Key("full_screen").Number(need.full_screen_);
+  out.Key("delay_time").Number(need.delay_time_);
+  out.Key("zvx_promote").Number(need.zvx_promote_);
+  out.Key("tip_pop_window").Number(need.tip_pop_window_);
   for (const NeedListName& l : kNeedLists) PutIndexed(out, l.key, need.*l.list, true, Utf8Codec("text"));
   out.EndObject();
 }
 
-void NeedFrom(const In& in, TPPCNeed& need, Ctx& ctx) {
+void NeedFrom(const In& in, Condition& need, Ctx& ctx) {
   in.Allow({"dates_en", "dates_other", "languages", "versions", "licences", "users", "trial", "full_screen",
             "delay_time", "zvx_promote", "tip_pop_window", "check", "days", "pid", "show_marks", "pid_marks",
             "click_marks", "delete_marks", "close_marks"});
-  DatesFrom(in.Field("dates_en"), need.Fn_StimeEnable, need.Fn_Stime1, need.Fn_Etime1);
-  DatesFrom(in.Field("dates_other"), need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2);
+  DatesFrom(in.Field("dates_en"), need.window1_enabled_, need.window1_first_day_, need.window1_last_day_);
+  DatesFrom(in.Field("dates_other"), need.window2_enabled_, need.window2_first_day_, need.window2_last_day_);
   In lang = in.Field("languages");
   lang.Allow({"mask", "names"});
-  need.Fn_Lang = lang.Field("mask").Num(0xFFFFFFFF);
-  CheckRepeat(lang, "names", MaskLanguageNames(need.Fn_Lang), "the \"mask\"");
-  AreaFrom(in.Field("versions"), need.Fn_Version, false);
-  AreaFrom(in.Field("licences"), need.Fn_License, true);
-  AreaFrom(in.Field("users"), need.Fn_Usr, false);
+  need.languages_ = lang.Field("mask").Num(0xFFFFFFFF);
+  CheckRepeat(lang, "names", MaskLanguageNames(need.languages_), "the \"mask\"");
+  AreaFrom(in.Field("versions"), need.versions_, false);
+  AreaFrom(in.Field("licences"), need.licences_, true);
+  AreaFrom(in.Field("users"), need.users_, false);
   In trial = in.Field("trial");
   trial.Allow({"days", "type", "meaning"});
   const uint32_t trial_type = trial.Field("type").Num(255);
   need.SetTrial(trial.Field("days").Num(0xFFFFFF), trial_type);
   CheckRepeat(trial, "meaning", TrialMeaning(trial_type), "the \"type\"");
   auto number = [&](const char* key, uint64_t max) { return in.Opt(key) ? in.Field(key).Num(max) : 0u; };
-  need.F_FullScreen = number("full_screen", 0xFFFFFFFF);
-  need.F_DelayTime = number("delay_time", 0xFFFFFFFF);
-  need.F_ZVXPromote = static_cast<uint8_t>(number("zvx_promote", 255));
-  need.Fn_pmTipPopWindow = static_cast<uint8_t>(number("tip_pop_window", 255));
+  need.full_screen_ = number("full_screen", 0xFFFFFFFF);
+  need.delay_time_ = number("delay_time", 0xFFFFFFFF);
+  need.zvx_promote_ = static_cast<uint8_t>(number("zvx_promote", 255));
+  need.tip_pop_window_ = static_cast<uint8_t>(number("tip_pop_window", 255));
   for (const NeedListName& l : kNeedLists) {
     if (auto list = in.Opt(l.key)) IndexedFrom(*list, need.*l.list, kNeedListWidths, Utf8Codec("text"), ctx);
   }
@@ -1203,29 +1203,29 @@ bool OpenSection(const char* key, uint8_t present, JsonOut& out) {
   return present == 1;
 }
 
-void PmWindowJson(const TPPCWindow& w, JsonOut& out) {
+void PmWindowJson(const PmWindow& w, JsonOut& out) {
   out.BeginObject();
-  KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kImageLayout), out.Key("background"));
-  if (OpenSection("button", w.F_IsBtn, out)) {
-    KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("images"));
-    TextJson(w.F_BtnText, KeyStyle::kThree, out.Key("caption"));
-    PutKeyed(out, "download_numbers", w.F_DownNums, KeyStyle::kFour, kHexCodec);
+  KeyedJson(w.background_image_list_, KeyStyle::kFour, LayoutCodec(kImageLayout), out.Key("background"));
+  if (OpenSection("button", w.has_button_, out)) {
+    KeyedJson(w.button_image_list_, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("images"));
+    TextJson(w.button_text_, KeyStyle::kThree, out.Key("caption"));
+    PutKeyed(out, "download_numbers", w.download_numbers_, KeyStyle::kFour, kHexCodec);
   }
   out.EndObject();
-  if (OpenSection("purchase", w.F_IsBuy, out)) TextJson(w.FBuyText, KeyStyle::kThree, out.Key("caption"));
+  if (OpenSection("purchase", w.has_purchase_, out)) TextJson(w.purchase_text_, KeyStyle::kThree, out.Key("caption"));
   out.EndObject();
-  if (OpenSection("close", w.F_IsCls, out)) {
-    KeyedJson(w.F_ClsImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("images"));
-    KeyedJson(w.F_ClsPosList, KeyStyle::kFour, LayoutCodec(kClsPosLayout), out.Key("position"));
-    PutKeyed(out, "hints", w.F_ClsHintList, KeyStyle::kFour, kHexCodec);
+  if (OpenSection("close", w.has_close_, out)) {
+    KeyedJson(w.close_image_list_, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("images"));
+    KeyedJson(w.close_position_list_, KeyStyle::kFour, LayoutCodec(kClsPosLayout), out.Key("position"));
+    PutKeyed(out, "hints", w.close_hint_list_, KeyStyle::kFour, kHexCodec);
   }
   out.EndObject();
-  if (OpenSection("close_caption", w.F_IsClsChar, out)) TextJson(w.FClsText, KeyStyle::kThree, out.Key("caption"));
+  if (OpenSection("close_caption", w.has_close_text_, out)) TextJson(w.close_text_, KeyStyle::kThree, out.Key("caption"));
   out.EndObject();
-  if (OpenSection("title", w.F_IsTitle, out)) TextJson(w.F_TitleText, KeyStyle::kThree, out.Key("text"));
+  if (OpenSection("title", w.has_title_, out)) TextJson(w.title_text_, KeyStyle::kThree, out.Key("text"));
   out.EndObject();
   out.Key("custom_texts").BeginArray();
-  for (const auto& group : w.F_CustomTextList) {
+  for (const auto& group : w.custom_texts_) {
     out.BeginObject();
     out.Key("key").String(KeyText(group->flag, 4));
     out.Key("items").BeginArray();
@@ -1235,40 +1235,40 @@ void PmWindowJson(const TPPCWindow& w, JsonOut& out) {
   }
   out.EndArray();
   out.Key("icons").BeginArray();
-  for (const auto& group : w.F_Icons.F_IconList) {
+  for (const auto& group : w.icons_.icon_list_) {
     out.BeginObject();
     out.Key("key").String(KeyText(group->flag, 4));
     IndexedJson(group->value, false, LayoutCodec(kIconLayout), out.Key("items"));
     out.EndObject();
   }
   out.EndArray();
-  TextJson(w.F_ExtraData, KeyStyle::kThree, out.Key("extra"), kExtraPosLayout);
+  TextJson(w.extra_content_, KeyStyle::kThree, out.Key("extra"), kExtraPosLayout);
   out.Key("timers").BeginArray();
-  for (const auto& group : w.F_Timers) {
+  for (const auto& group : w.timers_) {
     out.BeginObject();
     out.Key("key").String(KeyText(group->flag, 4));
     out.Key("items").BeginArray();
     for (const auto& timer : group->value) {
       out.BeginObject();
-      out.Key("type").Number(static_cast<uint8_t>(timer->Fn_Type));
-      out.Key("on_close").Number(static_cast<uint8_t>(timer->Fn_OnClose));
-      out.Key("time").Number(static_cast<uint16_t>(timer->Fn_Num));
+      out.Key("type").Number(static_cast<uint8_t>(timer->type_));
+      out.Key("on_close").Number(static_cast<uint8_t>(timer->close_code_));
+      out.Key("time").Number(static_cast<uint16_t>(timer->number_));
       out.Key("positions").BeginObject();
-      LayoutJson(timer->F_Extra, kTimerExtraLayout, out);
+      LayoutJson(timer->positions_, kTimerExtraLayout, out);
       out.EndObject();
-      TextJson(timer->F_Font, KeyStyle::kThree, out.Key("font"));
-      out.Key("font_key").Number(static_cast<uint32_t>(timer->F_nFlag));
+      TextJson(timer->font_, KeyStyle::kThree, out.Key("font"));
+      out.Key("font_key").Number(static_cast<uint32_t>(timer->font_flag_));
       out.EndObject();
     }
     out.EndArray();
     out.EndObject();
   }
   out.EndArray();
-  if (OpenSection("turntable", w.F_IsTurntable, out)) {
-    KeyedJson(w.F_IsTurnOrsequeList, KeyStyle::kFour, kHexCodec, out.Key("order"));
-    KeyedJson(w.F_TurntableList, KeyStyle::kFour, kHexCodec, out.Key("items"));
-    KeyedJson(w.F_TurntablePosList, KeyStyle::kFour, kHexCodec, out.Key("positions"));
-    KeyedJson(w.F_BgAnimationList, KeyStyle::kFour, kHexCodec, out.Key("animation"));
+  if (OpenSection("turntable", w.has_turntable_, out)) {
+    KeyedJson(w.turn_order_list_, KeyStyle::kFour, kHexCodec, out.Key("order"));
+    KeyedJson(w.turntable_list_, KeyStyle::kFour, kHexCodec, out.Key("items"));
+    KeyedJson(w.turntable_pos_list_, KeyStyle::kFour, kHexCodec, out.Key("positions"));
+    KeyedJson(w.background_animation_list_, KeyStyle::kFour, kHexCodec, out.Key("animation"));
   }
   out.EndObject();
   out.EndObject();
@@ -1300,40 +1300,40 @@ void GroupsFrom(const In& in, FlagGroupList<std::vector<std::unique_ptr<Item>>>&
   }
 }
 
-void PmWindowFrom(const In& in, TPPCWindow& w, Ctx& ctx) {
+void PmWindowFrom(const In& in, PmWindow& w, Ctx& ctx) {
   in.Allow({"background", "button", "purchase", "close", "close_caption", "title", "custom_texts", "icons", "extra",
             "timers", "turntable"});
   auto keyed = [&](const In& parent, const char* key, KeyedBlockList& list, const Codec& codec, Widths widths) {
     if (auto field = parent.Opt(key)) KeyedFrom(*field, list, widths, codec, ctx);
   };
-  keyed(in, "background", w.F_BgImgList, LayoutCodec(kImageLayout), kWindowWidths);
+  keyed(in, "background", w.background_image_list_, LayoutCodec(kImageLayout), kWindowWidths);
   In button = in.Field("button");
-  if ((w.F_IsBtn = Present(button, {"present", "images", "caption", "download_numbers"})) == 1) {
-    keyed(button, "images", w.F_BtnImgList, LayoutCodec(kImages3Layout), kWindowWidths);
-    if (auto caption = button.Opt("caption")) TextFrom(*caption, w.F_BtnText, ctx);
-    keyed(button, "download_numbers", w.F_DownNums, kHexCodec, kWindowWidths);
+  if ((w.has_button_ = Present(button, {"present", "images", "caption", "download_numbers"})) == 1) {
+    keyed(button, "images", w.button_image_list_, LayoutCodec(kImages3Layout), kWindowWidths);
+    if (auto caption = button.Opt("caption")) TextFrom(*caption, w.button_text_, ctx);
+    keyed(button, "download_numbers", w.download_numbers_, kHexCodec, kWindowWidths);
   }
   In buy = in.Field("purchase");
-  if ((w.F_IsBuy = Present(buy, {"present", "caption"})) == 1) {
-    if (auto caption = buy.Opt("caption")) TextFrom(*caption, w.FBuyText, ctx);
+  if ((w.has_purchase_ = Present(buy, {"present", "caption"})) == 1) {
+    if (auto caption = buy.Opt("caption")) TextFrom(*caption, w.purchase_text_, ctx);
   }
   In close = in.Field("close");
-  if ((w.F_IsCls = Present(close, {"present", "images", "position", "hints"})) == 1) {
-    keyed(close, "images", w.F_ClsImgList, LayoutCodec(kImages3Layout), kWindowWidths);
-    keyed(close, "position", w.F_ClsPosList, LayoutCodec(kClsPosLayout), kWindowWidths);
-    keyed(close, "hints", w.F_ClsHintList, kHexCodec, Widths{2, 4, 2});
+  if ((w.has_close_ = Present(close, {"present", "images", "position", "hints"})) == 1) {
+    keyed(close, "images", w.close_image_list_, LayoutCodec(kImages3Layout), kWindowWidths);
+    keyed(close, "position", w.close_position_list_, LayoutCodec(kClsPosLayout), kWindowWidths);
+    keyed(close, "hints", w.close_hint_list_, kHexCodec, Widths{2, 4, 2});
   }
   In close_caption = in.Field("close_caption");
-  if ((w.F_IsClsChar = Present(close_caption, {"present", "caption"})) == 1) {
-    if (auto caption = close_caption.Opt("caption")) TextFrom(*caption, w.FClsText, ctx);
+  if ((w.has_close_text_ = Present(close_caption, {"present", "caption"})) == 1) {
+    if (auto caption = close_caption.Opt("caption")) TextFrom(*caption, w.close_text_, ctx);
   }
   In title = in.Field("title");
-  if ((w.F_IsTitle = Present(title, {"present", "text"})) == 1) {
-    if (auto text = title.Opt("text")) TextFrom(*text, w.F_TitleText, ctx);
+  if ((w.has_title_ = Present(title, {"present", "text"})) == 1) {
+    if (auto text = title.Opt("text")) TextFrom(*text, w.title_text_, ctx);
   }
   if (auto custom = in.Opt("custom_texts")) {
-    GroupsFrom<TPPCText>(*custom, w.F_CustomTextList, ctx, [&](const In& item) {
-      auto text = std::make_unique<TPPCText>(false);
+    GroupsFrom<TextBlock>(*custom, w.custom_texts_, ctx, [&](const In& item) {
+      auto text = std::make_unique<TextBlock>(false);
       TextFrom(item, *text, ctx);
       return text;
     });
@@ -1345,32 +1345,32 @@ void PmWindowFrom(const In& in, TPPCWindow& w, Ctx& ctx) {
       key.Allow({"key", "items"});
       auto group = std::make_unique<FlagGroup<IndexedBlockList>>(KeyValue(key.Field("key"), 4));
       IndexedFrom(key.Field("items"), group->value, Widths{2, 0, 2}, LayoutCodec(kIconLayout), ctx);
-      w.F_Icons.F_IconList.Append(std::move(group));
+      w.icons_.icon_list_.Append(std::move(group));
     }
   }
-  if (auto extra = in.Opt("extra")) TextFrom(*extra, w.F_ExtraData, ctx, kExtraPosLayout);
+  if (auto extra = in.Opt("extra")) TextFrom(*extra, w.extra_content_, ctx, kExtraPosLayout);
   if (auto timers = in.Opt("timers")) {
-    GroupsFrom<TPPCTimer>(*timers, w.F_Timers, ctx, [&](const In& item) {
+    GroupsFrom<Timer>(*timers, w.timers_, ctx, [&](const In& item) {
       item.Allow({"type", "on_close", "time", "positions", "font", "font_key"});
-      auto timer = std::make_unique<TPPCTimer>();
-      timer->Fn_Type = static_cast<int32_t>(item.Field("type").Num(255));
-      timer->Fn_OnClose = static_cast<int32_t>(item.Field("on_close").Num(255));
-      timer->Fn_Num = static_cast<int32_t>(item.Field("time").Num(65535));
+      auto timer = std::make_unique<Timer>();
+      timer->type_ = static_cast<int32_t>(item.Field("type").Num(255));
+      timer->close_code_ = static_cast<int32_t>(item.Field("on_close").Num(255));
+      timer->number_ = static_cast<int32_t>(item.Field("time").Num(65535));
       In positions = item.Field("positions");
       positions.AllowIf([](std::string_view key) { return HasField(kTimerExtraLayout, key); });
       Bytes extra = LayoutBytes(positions, kTimerExtraLayout);
-      std::copy(extra.begin(), extra.end(), timer->F_Extra.begin());
-      if (auto font = item.Opt("font")) TextFrom(*font, timer->F_Font, ctx);
-      timer->F_nFlag = static_cast<int32_t>(item.Field("font_key").Num(0xFFFFFFFF));
+      std::copy(extra.begin(), extra.end(), timer->positions_.begin());
+      if (auto font = item.Opt("font")) TextFrom(*font, timer->font_, ctx);
+      timer->font_flag_ = static_cast<int32_t>(item.Field("font_key").Num(0xFFFFFFFF));
       return timer;
     });
   }
   In turntable = in.Field("turntable");
-  if ((w.F_IsTurntable = Present(turntable, {"present", "order", "items", "positions", "animation"})) == 1) {
-    keyed(turntable, "order", w.F_IsTurnOrsequeList, kHexCodec, kWindowWidths);
-    keyed(turntable, "items", w.F_TurntableList, kHexCodec, kWindowWidths);
-    keyed(turntable, "positions", w.F_TurntablePosList, kHexCodec, kWindowWidths);
-    keyed(turntable, "animation", w.F_BgAnimationList, kHexCodec, kWindowWidths);
+  if ((w.has_turntable_ = Present(turntable, {"present", "order", "items", "positions", "animation"})) == 1) {
+    keyed(turntable, "order", w.turn_order_list_, kHexCodec, kWindowWidths);
+    keyed(turntable, "items", w.turntable_list_, kHexCodec, kWindowWidths);
+    keyed(turntable, "positions", w.turntable_pos_list_, kHexCodec, kWindowWidths);
+    keyed(turntable, "animation", w.background_animation_list_, kHexCodec, kWindowWidths);
   }
 }
 
@@ -1384,7 +1384,7 @@ Codec ButtonTextCodec(uint32_t position) {
   return position == kIconSlotPosition ? Utf16Codec("text") : LayoutCodec(kBannerLayout);
 }
 
-void FontListJson(const THdWindow::TFontList& list, JsonOut& out) {
+void FontListJson(const HdWindow::FontList& list, JsonOut& out) {
   out.BeginArray();
   for (const auto& group : list) {
     out.BeginObject();
@@ -1395,67 +1395,67 @@ void FontListJson(const THdWindow::TFontList& list, JsonOut& out) {
   out.EndArray();
 }
 
-void FontListFrom(const In& in, THdWindow::TFontList& list, Ctx& ctx) {
+void FontListFrom(const In& in, HdWindow::FontList& list, Ctx& ctx) {
   std::vector<In> items = in.Items();
   Limit(ctx, in, items.size(), 255, "the number of font blocks");
   for (const In& item : items) {
     item.Allow({"key", "font"});
-    auto group = std::make_unique<FlagGroup<TPPCText>>(KeyValue(item.Field("key"), 4), false);
+    auto group = std::make_unique<FlagGroup<TextBlock>>(KeyValue(item.Field("key"), 4), false);
     TextFrom(item.Field("font"), group->value, ctx);
     list.Append(std::move(group));
   }
 }
 
-void HdWindowJson(const THdWindow& w, uint32_t position, JsonOut& out) {
+void HdWindowJson(const HdWindow& w, uint32_t position, JsonOut& out) {
   out.BeginObject();
-  KeyedJson(w.F_BgImgList, KeyStyle::kFour, LayoutCodec(kHdBgLayout), out.Key("background"));
-  KeyedJson(w.F_BtnImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("button_images"));
-  KeyedJson(w.F_TitleTextList, KeyStyle::kFour, Utf16Codec("text"), out.Key("titles"));
-  KeyedJson(w.F_DescTextList, KeyStyle::kFour, Utf16Codec("text"), out.Key("descriptions"));
-  KeyedJson(w.F_BtnTextList, KeyStyle::kFour, ButtonTextCodec(position), out.Key("button_texts"));
-  FontListJson(w.F_TitleFontList, out.Key("title_fonts"));
-  FontListJson(w.F_DescFontList, out.Key("description_fonts"));
-  TextJson(w.F_BtnFont, KeyStyle::kThree, out.Key("button_font"));
-  TextJson(w.F_EnterFont, KeyStyle::kThree, out.Key("enter_font"));
-  KeyedJson(w.F_BannerType, KeyStyle::kFour, LayoutCodec(kBannerTypeLayout), out.Key("banner_type"));
-  KeyedJson(w.F_BtnCloseImgList, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("close_images"));
-  TextJson(w.F_BtnCloseFont, KeyStyle::kThree, out.Key("close_font"));
-  KeyedJson(w.F_DescCloseTextList, KeyStyle::kFour, Utf16Codec("text"), out.Key("close_descriptions"));
-  TextJson(w.F_DescCloseFont, KeyStyle::kThree, out.Key("close_description_font"));
+  KeyedJson(w.background_image_list_, KeyStyle::kFour, LayoutCodec(kHdBgLayout), out.Key("background"));
+  KeyedJson(w.button_image_list_, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("button_images"));
+  KeyedJson(w.title_text_list_, KeyStyle::kFour, Utf16Codec("text"), out.Key("titles"));
+  KeyedJson(w.description_text_list_, KeyStyle::kFour, Utf16Codec("text"), out.Key("descriptions"));
+  KeyedJson(w.button_text_list_, KeyStyle::kFour, ButtonTextCodec(position), out.Key("button_texts"));
+  FontListJson(w.title_font_list_, out.Key("title_fonts"));
+  FontListJson(w.description_font_list_, out.Key("description_fonts"));
+  TextJson(w.button_font_, KeyStyle::kThree, out.Key("button_font"));
+  TextJson(w.entry_font_, KeyStyle::kThree, out.Key("enter_font"));
+  KeyedJson(w.banner_type_, KeyStyle::kFour, LayoutCodec(kBannerTypeLayout), out.Key("banner_type"));
+  KeyedJson(w.button_close_image_list_, KeyStyle::kFour, LayoutCodec(kImages3Layout), out.Key("close_images"));
+  TextJson(w.button_close_font_, KeyStyle::kThree, out.Key("close_font"));
+  KeyedJson(w.description_close_text_list_, KeyStyle::kFour, Utf16Codec("text"), out.Key("close_descriptions"));
+  TextJson(w.description_close_font_, KeyStyle::kThree, out.Key("close_description_font"));
   out.EndObject();
 }
 
-void HdWindowFrom(const In& in, THdWindow& w, uint32_t position, Ctx& ctx) {
+void HdWindowFrom(const In& in, HdWindow& w, uint32_t position, Ctx& ctx) {
   in.Allow({"background", "button_images", "titles", "descriptions", "button_texts", "title_fonts", "description_fonts",
             "button_font", "enter_font", "banner_type", "close_images", "close_font", "close_descriptions",
             "close_description_font"});
   auto keyed = [&](const char* key, KeyedBlockList& list, const Codec& codec, int len) {
     if (auto field = in.Opt(key)) KeyedFrom(*field, list, Widths{2, 4, len}, codec, ctx);
   };
-  auto text = [&](const char* key, TPPCText& block) {
+  auto text = [&](const char* key, TextBlock& block) {
     if (auto field = in.Opt(key)) TextFrom(*field, block, ctx);
   };
-  keyed("background", w.F_BgImgList, LayoutCodec(kHdBgLayout), 1);
-  keyed("button_images", w.F_BtnImgList, LayoutCodec(kImages3Layout), 1);
-  keyed("titles", w.F_TitleTextList, Utf16Codec("text"), 2);
-  keyed("descriptions", w.F_DescTextList, Utf16Codec("text"), 2);
+  keyed("background", w.background_image_list_, LayoutCodec(kHdBgLayout), 1);
+  keyed("button_images", w.button_image_list_, LayoutCodec(kImages3Layout), 1);
+  keyed("titles", w.title_text_list_, Utf16Codec("text"), 2);
+  keyed("descriptions", w.description_text_list_, Utf16Codec("text"), 2);
   try {
-    keyed("button_texts", w.F_BtnTextList, ButtonTextCodec(position), 2);
+    keyed("button_texts", w.button_text_list_, ButtonTextCodec(position), 2);
   } catch (const JsonError& e) {
     // Most often a node moved between the icon and a banner position.
     throw JsonError(std::string(e.what()) + " (the entries of \"button_texts\" depend on the node's position: " +
                     "{\"key\", \"text\"} at position 2, the icon; the banner layout {\"key\", \"left_s\", ...} " +
                     "at 3 and 8; this node is at position " + std::to_string(position) + ")");
   }
-  if (auto fonts = in.Opt("title_fonts")) FontListFrom(*fonts, w.F_TitleFontList, ctx);
-  if (auto fonts = in.Opt("description_fonts")) FontListFrom(*fonts, w.F_DescFontList, ctx);
-  text("button_font", w.F_BtnFont);
-  text("enter_font", w.F_EnterFont);
-  keyed("banner_type", w.F_BannerType, LayoutCodec(kBannerTypeLayout), 1);
-  keyed("close_images", w.F_BtnCloseImgList, LayoutCodec(kImages3Layout), 1);
-  text("close_font", w.F_BtnCloseFont);
-  keyed("close_descriptions", w.F_DescCloseTextList, Utf16Codec("text"), 2);
-  text("close_description_font", w.F_DescCloseFont);
+  if (auto fonts = in.Opt("title_fonts")) FontListFrom(*fonts, w.title_font_list_, ctx);
+  if (auto fonts = in.Opt("description_fonts")) FontListFrom(*fonts, w.description_font_list_, ctx);
+  text("button_font", w.button_font_);
+  text("enter_font", w.entry_font_);
+  keyed("banner_type", w.banner_type_, LayoutCodec(kBannerTypeLayout), 1);
+  keyed("close_images", w.button_close_image_list_, LayoutCodec(kImages3Layout), 1);
+  text("close_font", w.button_close_font_);
+  keyed("close_descriptions", w.description_close_text_list_, Utf16Codec("text"), 2);
+  text("close_description_font", w.description_close_font_);
 }
 
 // ============================================================================
@@ -1466,31 +1466,31 @@ void HdWindowFrom(const In& in, THdWindow& w, uint32_t position, Ctx& ctx) {
 template <class Node>
 void CommonNodeJson(const Node& node, JsonOut& out) {
   out.Key("needs").BeginArray();
-  for (const auto& need : node.FNeedList) NeedJson(*need, out);
+  for (const auto& need : node.conditions_) NeedJson(*need, out);
   out.EndArray();
   out.Key("url").BeginObject();
-  KeyedJson(node.FUrl.UrlList(), KeyStyle::kThree, Utf8Codec("url"), out.Key("urls"));
-  IndexedJson(node.FUrl.TypeList(), false, Utf8Codec("words"), out.Key("types"));
+  KeyedJson(node.url_.UrlList(), KeyStyle::kThree, Utf8Codec("url"), out.Key("urls"));
+  IndexedJson(node.url_.TypeList(), false, Utf8Codec("words"), out.Key("types"));
   out.EndObject();
-  KeyedJson(node.FStat.StatList(), KeyStyle::kThree, Utf8Codec("text"), out.Key("stats"));
+  KeyedJson(node.stat_.StatList(), KeyStyle::kThree, Utf8Codec("text"), out.Key("stats"));
 }
 
 template <class Node>
 void NodeTailJson(const Node& node, JsonOut& out, bool hd) {
   out.Key("numbers").BeginArray();
-  for (size_t i = 0; i < node.FNumsList.size(); ++i) {
-    const TPPCDataBase& block = *node.FNumsList[i];
+  for (size_t i = 0; i < node.numbers_.size(); ++i) {
+    const Block& block = *node.numbers_[i];
     out.BeginObject();
     out.Key("flag").Number(block.flag.value());
     // In an HD node block 0 is the display limit: the flag is the limit, the
     // text names the counter.
-    EntryJson(block.data, hd && i == THdNode::kTotalLimitNums ? Utf8Codec("text") : kHexCodec, out);
+    EntryJson(block.data, hd && i == HdNode::kTotalLimitNums ? Utf8Codec("text") : kHexCodec, out);
     out.EndObject();
   }
   out.EndArray();
   out.Key("note");
-  if (node.FNote) {
-    Utf16Json(node.FNote->data, out);
+  if (node.note_) {
+    Utf16Json(node.note_->data, out);
   } else {
     out.String("");
   }
@@ -1503,21 +1503,21 @@ void NodeHeadJson(const Node& node, JsonOut& out) {
   out.Key("number").Number(node.Num());
 }
 
-void PmNodeJson(const TPPCNode& node, JsonOut& out) {
+void PmNodeJson(const PmNode& node, JsonOut& out) {
   out.BeginObject();
   NodeHeadJson(node, out);
   CommonNodeJson(node, out);
-  PmWindowJson(node.FWindow, out.Key("window"));
+  PmWindowJson(node.window_, out.Key("window"));
   NodeTailJson(node, out, false);
   out.EndObject();
 }
 
-void HdNodeJson(const THdNode& node, JsonOut& out) {
+void HdNodeJson(const HdNode& node, JsonOut& out) {
   out.BeginObject();
   NodeHeadJson(node, out);
-  out.Key("close_type").Number(node.FCloseType);
+  out.Key("close_type").Number(node.close_type_);
   CommonNodeJson(node, out);
-  HdWindowJson(node.FWindow, node.Fn_Pos, out.Key("window"));
+  HdWindowJson(node.window_, node.position_, out.Key("window"));
   NodeTailJson(node, out, true);
   out.EndObject();
 }
@@ -1536,23 +1536,23 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
   if (auto needs = in.Opt("needs")) {
     std::vector<In> items = needs->Items();
     Limit(ctx, *needs, items.size(), 255, "the number of needs");
-    for (const In& item : items) NeedFrom(item, *node.GetNeed(static_cast<int64_t>(node.FNeedList.size()), true), ctx);
+    for (const In& item : items) NeedFrom(item, *node.GetNeed(static_cast<int64_t>(node.conditions_.size()), true), ctx);
   }
   if (auto url = in.Opt("url")) {
     url->Allow({"urls", "types"});
     if (auto urls = url->Opt("urls")) {
-      KeyedFrom(*urls, node.FUrl.UrlList(),
-                Widths{TPPCUrl::kUrlList.count, TPPCUrl::kUrlList.flag, TPPCUrl::kUrlList.len}, Utf8Codec("url"), ctx);
+      KeyedFrom(*urls, node.url_.UrlList(),
+                Widths{UrlBlock::kUrlList.count, UrlBlock::kUrlList.flag, UrlBlock::kUrlList.len}, Utf8Codec("url"), ctx);
     }
     if (auto types = url->Opt("types")) {
-      IndexedFrom(*types, node.FUrl.TypeList(),
-                  Widths{TPPCUrl::kTypeList.count, TPPCUrl::kTypeList.flag, TPPCUrl::kTypeList.len}, Utf8Codec("words"),
+      IndexedFrom(*types, node.url_.TypeList(),
+                  Widths{UrlBlock::kTypeList.count, UrlBlock::kTypeList.flag, UrlBlock::kTypeList.len}, Utf8Codec("words"),
                   ctx);
     }
   }
   if (auto stats = in.Opt("stats")) {
-    KeyedFrom(*stats, node.FStat.StatList(),
-              Widths{TPPCStat::kStatList.count, TPPCStat::kStatList.flag, TPPCStat::kStatList.len}, Utf8Codec("text"),
+    KeyedFrom(*stats, node.stat_.StatList(),
+              Widths{StatBlock::kStatList.count, StatBlock::kStatList.flag, StatBlock::kStatList.len}, Utf8Codec("text"),
               ctx);
   }
   if (auto numbers = in.Opt("numbers")) {
@@ -1560,17 +1560,17 @@ void NodeFrom(const In& in, Node& node, Ctx& ctx, bool hd) {
     Limit(ctx, *numbers, items.size(), 255, "the number of number blocks");
     for (const In& item : items) {
       item.ExpectObject();
-      auto block = std::make_unique<TPPCDataBase>();
+      auto block = std::make_unique<Block>();
       block->flag = item.Field("flag").Num(255);
       block->data = EntryBytes(item, item.Has("text") ? Utf8Codec("text") : kHexCodec, "flag");
       Limit(ctx, item, block->data.size(), 65535, "the entry's length in bytes");
-      node.FNumsList.push_back(std::move(block));
+      node.numbers_.push_back(std::move(block));
     }
   }
-  node.FNote = std::make_unique<TPPCDataBase>();
+  node.note_ = std::make_unique<Block>();
   if (auto note = in.Opt("note")) {
-    node.FNote->data = TextBytes(*note, true);
-    Limit(ctx, *note, node.FNote->data.size(), 65535, "the note's length in bytes");
+    node.note_->data = TextBytes(*note, true);
+    Limit(ctx, *note, node.note_->data.size(), 65535, "the note's length in bytes");
   }
 }
 
@@ -1670,7 +1670,7 @@ bool LooksLikeDigest(std::span<const uint8_t> md5) {
 
 // Writes the image list; with an image folder, adds each image's file to
 // `files` instead of its bytes.
-void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out, std::vector<ImageFile>& files) {
+void ImagesJson(const ImageStore& store, const DumpOptions& options, JsonOut& out, std::vector<ImageFile>& files) {
   out.BeginArray();
   std::unordered_set<std::string> taken;
   const auto& images = store.ImageList();
@@ -1681,7 +1681,7 @@ void ImagesJson(const TPPCImage& store, const DumpOptions& options, JsonOut& out
     if (ec || folder.empty()) folder = fs::absolute(*options.images_dir);
   }
   for (size_t i = 0; i < images.size(); ++i) {
-    const TPPCImgData& image = *images[i];
+    const Image& image = *images[i];
     std::span<const uint8_t> all = image.data;
     std::span<const uint8_t> bytes = all.subspan(0, image.ldata);
     out.BeginObject();
@@ -1730,9 +1730,9 @@ std::span<const uint8_t> ImageData(const In& item, const Ctx& ctx, Bytes& buffer
   return buffer;
 }
 
-void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
+void ImagesFrom(const In& in, ImageStore& store, Ctx& ctx) {
   std::vector<In> items = in.Items();
-  Limit(ctx, in, items.size(), TPPCImage::kMaxImages, "the number of images");
+  Limit(ctx, in, items.size(), ImageStore::kMaxImages, "the number of images");
   // Each file is read into one reused buffer, then copied once, with its
   // digest text and name, into the bytes the image keeps.
   Bytes buffer;
@@ -1760,7 +1760,7 @@ void ImagesFrom(const In& in, TPPCImage& store, Ctx& ctx) {
       std::string utf16 = StringToUtf16Le(Utf8ToUtf16(file_name));
       name.assign(utf16.begin(), utf16.end());
     }
-    auto image = std::make_unique<TPPCImgData>();
+    auto image = std::make_unique<Image>();
     image->flag = item.Opt("flag") ? item.Field("flag").Num(0xFFFFFFFF) : 0;
     image->ldata = static_cast<uint32_t>(bytes.size());
     image->lmd5 = static_cast<uint32_t>(md5.size());
@@ -1792,7 +1792,7 @@ void MarkerFrom(const In& in, std::array<uint8_t, N>& marker) {
 }
 
 void DocumentJson(Document& doc, const DumpOptions& options, JsonOut& out) {
-  const TPPCFileParse& config = *doc.config;
+  const Config& config = *doc.config;
   const Frame& frame = doc.frame;
   out.BeginObject();
   out.Key("upt").Number(kJsonLayoutVersion);
@@ -1819,10 +1819,10 @@ void DocumentJson(Document& doc, const DumpOptions& options, JsonOut& out) {
   IndexedJson(config.RunList(), true, kHexCodec, out.Key("run_list"));
   out.Key("hd_section");
   if (frame.hd) {
-    const THdPromData& hd = config.HdPromData();
+    const HdSection& hd = config.HdPromData();
     out.BeginObject();
     MarkerJson(frame.hd->marker, out.Key("marker"));
-    out.Key("reserve").PlainString(ToHex(hd.FReserve));
+    out.Key("reserve").PlainString(ToHex(hd.reserved_));
     out.Key("data_id").Number(frame.hd->data_id);
     if (frame.hd->next_pos) out.Key("next_pos").Number(*frame.hd->next_pos);
     out.Key("nodes").BeginArray();
@@ -1877,8 +1877,8 @@ Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::
   }
   Ctx ctx{&limits, base_dir};
   Document doc;
-  doc.config = std::make_unique<TPPCFileParse>();
-  TPPCFileParse& config = *doc.config;
+  doc.config = std::make_unique<Config>();
+  Config& config = *doc.config;
   Frame& frame = doc.frame;
 
   if (auto header = in.Opt("header")) {
@@ -1897,10 +1897,10 @@ Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::
     std::vector<In> items = nodes->Items();
     Limit(ctx, *nodes, items.size(), 255, "the number of PM nodes");
     for (const In& item : items) {
-      auto node = std::make_unique<TPPCNode>();
+      auto node = std::make_unique<PmNode>();
       NodeFrom(item, *node, ctx, false);
-      PmWindowFrom(item.Field("window"), node->FWindow, ctx);
-      if (frame.EarlierRevision() && !node->FWindow.F_Timers.empty()) {
+      PmWindowFrom(item.Field("window"), node->window_, ctx);
+      if (frame.EarlierRevision() && !node->window_.timers_.empty()) {
         const In window = item.Field("window");
         window.Field("timers").Fail(
             "windows of an earlier-revision file (marker other than the current one) hold no timers");
@@ -1910,7 +1910,7 @@ Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::
   }
   if (auto run = in.Opt("run_list")) {
     IndexedFrom(*run, config.RunList(),
-                Widths{TPPCFileParse::kRunList.count, TPPCFileParse::kRunList.flag, TPPCFileParse::kRunList.len},
+                Widths{Config::kRunList.count, Config::kRunList.flag, Config::kRunList.len},
                 kHexCodec, ctx);
   }
   std::optional<In> hd_in = in.Opt("hd_section");
@@ -1923,18 +1923,18 @@ Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::
     if (auto next_pos = hd_in->Opt("next_pos")) hd.next_pos = next_pos->Num(0xFFFFFFFF);
     if (auto reserve = hd_in->Opt("reserve")) {
       Bytes bytes = reserve->Hex();
-      if (bytes.size() != THdPromData::kReserveSize) reserve->Fail("expected 64 bytes of hexadecimal");
-      std::copy(bytes.begin(), bytes.end(), config.HdPromData().FReserve.begin());
+      if (bytes.size() != HdSection::kReserveSize) reserve->Fail("expected 64 bytes of hexadecimal");
+      std::copy(bytes.begin(), bytes.end(), config.HdPromData().reserved_.begin());
     }
     frame.hd = hd;
     if (auto nodes = hd_in->Opt("nodes")) {
       std::vector<In> items = nodes->Items();
       Limit(ctx, *nodes, items.size(), 255, "the number of HD nodes");
       for (const In& item : items) {
-        auto node = std::make_unique<THdNode>();
+        auto node = std::make_unique<HdNode>();
         NodeFrom(item, *node, ctx, true);
-        node->FCloseType = item.Field("close_type").Num(0xFFFFFFFF);
-        HdWindowFrom(item.Field("window"), node->FWindow, node->Fn_Pos, ctx);
+        node->close_type_ = item.Field("close_type").Num(0xFFFFFFFF);
+        HdWindowFrom(item.Field("window"), node->window_, node->position_, ctx);
         config.HdPromData().DataNode().Append(std::move(node));
       }
     }
@@ -1945,7 +1945,7 @@ Document DocumentFromJson(std::string_view text, const fs::path& base_dir, std::
   }
   if (auto trailing = in.Opt("trailing")) {
     frame.trailing = trailing->Hex();
-    if (!frame.hd && frame.trailing.size() >= THdPromData::kMinSectionBytes) {
+    if (!frame.hd && frame.trailing.size() >= HdSection::kMinSectionBytes) {
       trailing->Fail("without an HD section at most 99 bytes may follow the run list; more would be read as one");
     }
   }

@@ -35,7 +35,7 @@ class Linter {
           (issue.path.find(".urls[") != std::string::npos || issue.path.find(".stats[") != std::string::npos);
       if (!text_length) Error("limit-exceeded", issue.path, issue.problem + "; the file cannot store it.");
     }
-    const TPPCFileParse& config = *doc_.config;
+    const Config& config = *doc_.config;
     image_count_ = static_cast<uint32_t>(config.DataImgs().GetCount());
     Digests(config.DataImgs());
     if (config.DataNode().empty())
@@ -46,25 +46,25 @@ class Linter {
     const size_t pm_count = config.DataNode().size();
     std::map<uint32_t, std::string> pm_keys;
     for (const auto& pm_node : config.DataNode()) {
-      const TPPCNode& node = *pm_node;
+      const PmNode& node = *pm_node;
       const std::string where = NodeWhere("PM", node);
-      Reach(where, node, pm_count, node.Fn_Pos == kPmPosition, "4");
+      Reach(where, node, pm_count, node.position_ == kPmPosition, "4");
       Duplicate(pm_keys, node.Flag(), where, "PM node");
       Common(where, node, false);
-      PmWindow(where, node.FWindow);
+      CheckPmWindow(where, node.window_);
     }
     const auto& hd_nodes = config.HdPromData().DataNode();
     std::map<uint32_t, std::string> hd_keys;
     for (const auto& hd_node : hd_nodes) {
-      const THdNode& node = *hd_node;
+      const HdNode& node = *hd_node;
       const std::string where = NodeWhere("HD", node);
       const bool known =
-          std::find(std::begin(kHdPositions), std::end(kHdPositions), node.Fn_Pos) != std::end(kHdPositions);
+          std::find(std::begin(kHdPositions), std::end(kHdPositions), node.position_) != std::end(kHdPositions);
       Reach(where, node, hd_nodes.size(), known, "2, 3 or 8");
       Duplicate(hd_keys, node.Flag(), where, "HD node");
       Common(where, node, true);
-      HdWindow(where, node.FWindow);
-      if (!node.FNumsList.empty()) Counter(where + " numbers[0]", *node.FNumsList[THdNode::kTotalLimitNums]);
+      CheckHdWindow(where, node.window_);
+      if (!node.numbers_.empty()) Counter(where + " numbers[0]", *node.numbers_[HdNode::kTotalLimitNums]);
     }
     CrossReference();
     return std::move(findings_);
@@ -98,8 +98,8 @@ class Linter {
 
   template <class Node>
   static std::string NodeWhere(const char* kind, const Node& node) {
-    return std::string(kind) + " node " + std::to_string(node.Fn_Pos) + "/" + std::to_string(node.Fn_Round) + "/" +
-           std::to_string(node.Fn_Num);
+    return std::string(kind) + " node " + std::to_string(node.position_) + "/" + std::to_string(node.round_) + "/" +
+           std::to_string(node.number_);
   }
 
   template <class Node>
@@ -107,9 +107,9 @@ class Linter {
     if (!position_ok) {
       Error(
           "unreachable-node", where,
-          "Position " + std::to_string(node.Fn_Pos) + " is never walked; the engine walks position " + positions + ".");
+          "Position " + std::to_string(node.position_) + " is never walked; the engine walks position " + positions + ".");
     }
-    for (auto [value, name] : {std::pair{node.Fn_Round, "round"}, std::pair{node.Fn_Num, "number"}}) {
+    for (auto [value, name] : {std::pair{node.round_, "round"}, std::pair{node.number_, "number"}}) {
       if (value == 0 || value > count) {
         Error("unreachable-node", where,
               std::string("The ") + name + " " + std::to_string(value) + " is outside 1 to " + std::to_string(count) +
@@ -141,20 +141,20 @@ class Linter {
 
   template <class Node>
   void Common(const std::string& where, const Node& node, bool hd) {
-    if (node.FNeedList.empty()) {
+    if (node.conditions_.empty()) {
       Error("node-without-needs", where, "The node has no needs, so the engine never offers it.");
     }
-    for (size_t i = 0; i < node.FNeedList.size(); ++i)
-      Need(where + " need #" + std::to_string(i), *node.FNeedList[i], hd);
-    Duplicates(node.FUrl.UrlList(), where + " url", 3);
-    Duplicates(node.FStat.StatList(), where + " stats", 3);
-    for (const auto& url : node.FUrl.UrlList()) {
+    for (size_t i = 0; i < node.conditions_.size(); ++i)
+      Need(where + " need #" + std::to_string(i), *node.conditions_[i], hd);
+    Duplicates(node.url_.UrlList(), where + " url", 3);
+    Duplicates(node.stat_.StatList(), where + " stats", 3);
+    for (const auto& url : node.url_.UrlList()) {
       if (url->len() > kMaxUrlBytes) {
         Error("url-too-long", where + " url " + KeyText(url->flag, 3),
               "The URL has " + std::to_string(url->len()) + " bytes; at most 65535 fit.");
       }
     }
-    for (const auto& stat : node.FStat.StatList()) {
+    for (const auto& stat : node.stat_.StatList()) {
       if (stat->len() > kMaxStatBytes) {
         Error("stat-too-long", where + " stats " + KeyText(stat->flag, 3),
               "The statistics text has " + std::to_string(stat->len()) + " bytes; at most 255 fit.");
@@ -187,7 +187,7 @@ class Linter {
   }
 
   // Splits an entry; reports too few or empty fields. None when unusable.
-  std::optional<std::vector<std::u16string>> Fields(const std::string& where, const TPPCDataBase& entry, size_t needed,
+  std::optional<std::vector<std::u16string>> Fields(const std::string& where, const Block& entry, size_t needed,
                                                     const char* layout) {
     std::vector<std::u16string> fields = SplitText(entry.GetString(), u';');
     if (fields.size() < needed) {
@@ -205,22 +205,22 @@ class Linter {
     return fields;
   }
 
-  void Need(const std::string& where, const TPPCNeed& need, bool hd) {
-    Dates(where, "English", need.Fn_StimeEnable, need.Fn_Stime1, need.Fn_Etime1);
-    Dates(where, "other-language", need.Fn_StimeEnable2, need.Fn_Stime2, need.Fn_Etime2);
-    Flag(where + " dates_en", "enable", need.Fn_StimeEnable);
-    Flag(where + " dates_other", "enable", need.Fn_StimeEnable2);
+  void Need(const std::string& where, const Condition& need, bool hd) {
+    Dates(where, "English", need.window1_enabled_, need.window1_first_day_, need.window1_last_day_);
+    Dates(where, "other-language", need.window2_enabled_, need.window2_first_day_, need.window2_last_day_);
+    Flag(where + " dates_en", "enable", need.window1_enabled_);
+    Flag(where + " dates_other", "enable", need.window2_enabled_);
     constexpr uint32_t kEnglishOnly = 1;
-    if (need.Fn_StimeEnable == 1 && need.Fn_StimeEnable2 != 1 && need.Fn_Lang != kEnglishOnly) {
+    if (need.window1_enabled_ == 1 && need.window2_enabled_ != 1 && need.languages_ != kEnglishOnly) {
       Warn("date-window-english-only", where,
            "Only the English date window is set; hosts in any other language are admitted on every day.");
     }
-    if (need.Fn_Lang != 0 && (need.Fn_Lang & kKnownLanguages) == 0) {
+    if (need.languages_ != 0 && (need.languages_ & kKnownLanguages) == 0) {
       Error("language-mask-unknown", where,
-            "The language mask " + std::to_string(need.Fn_Lang) +
+            "The language mask " + std::to_string(need.languages_) +
                 " holds no known language (bits 0 to 10), so no host is admitted.");
     }
-    if (need.Fn_License[0] == 0xFF) {
+    if (need.licences_[0] == 0xFF) {
       Warn("licence-list-empty", where, "The licence list is empty, which admits only 1, 5 and 6 (not every licence).");
     }
     uint32_t trial_days = 0, trial_type = 0;
@@ -234,7 +234,7 @@ class Linter {
     auto each = [&](const IndexedBlockList& list, const char* name, auto check) {
       for (size_t i = 0; i < list.size(); ++i) check(where + " " + name + "[" + std::to_string(i) + "]", *list[i]);
     };
-    each(need.F_CheckList, "check", [&](const std::string& at, const TPPCDataBase& e) {
+    each(need.check_list_, "check", [&](const std::string& at, const Block& e) {
       if (!Fields(at, e, 3, "a check entry (location;section;key)")) return;
       Stored(at, e, Role::kRead);
       if ((e.flag & 0xFF) > 1) {
@@ -243,7 +243,7 @@ class Linter {
                   " is neither 1 (must hold) nor 0 (must not hold), so the check always fails.");
       }
     });
-    each(need.F_DaysList, "days", [&](const std::string& at, const TPPCDataBase& e) {
+    each(need.days_list_, "days", [&](const std::string& at, const Block& e) {
       auto fields = Fields(at, e, 4, "a days entry (location;section;key;days)");
       if (!fields) return;
       Stored(at, e, Role::kRead);
@@ -267,7 +267,7 @@ class Linter {
                   ", so the entry is skipped.");
       }
     });
-    each(need.F_PIDList, "pid", [&](const std::string& at, const TPPCDataBase& e) {
+    each(need.process_id_list_, "pid", [&](const std::string& at, const Block& e) {
       if (!Fields(at, e, 3, "a process id entry (location;section;key)")) return;
       Stored(at, e, Role::kRead);
       if ((e.flag & 0xFF) > 1) {
@@ -277,17 +277,17 @@ class Linter {
       }
     });
     for (auto [list, name] :
-         {std::pair{&need.F_ShowWList, "show_marks"}, std::pair{&need.F_PIDWList, "pid_marks"},
-          std::pair{&need.F_ClickWList, "click_marks"}, std::pair{&need.F_DeleteWList, "delete_marks"},
-          std::pair{&need.F_tipCloseWList, "close_marks"}}) {
-      const Role role = list == &need.F_DeleteWList ? Role::kDelete
-                        : list == &need.F_PIDWList  ? Role::kPid
+         {std::pair{&need.show_marks_, "show_marks"}, std::pair{&need.process_id_marks_, "pid_marks"},
+          std::pair{&need.click_marks_, "click_marks"}, std::pair{&need.delete_marks_, "delete_marks"},
+          std::pair{&need.tip_close_marks_, "close_marks"}}) {
+      const Role role = list == &need.delete_marks_ ? Role::kDelete
+                        : list == &need.process_id_marks_  ? Role::kPid
                                                     : Role::kReadBack;
-      each(*list, name, [&](const std::string& at, const TPPCDataBase& e) { Mark(at, e, role); });
+      each(*list, name, [&](const std::string& at, const Block& e) { Mark(at, e, role); });
     }
   }
 
-  void Mark(const std::string& where, const TPPCDataBase& entry, Role role) {
+  void Mark(const std::string& where, const Block& entry, Role role) {
     const bool deletes = role == Role::kDelete;
     std::vector<std::u16string> fields = SplitText(entry.GetString(), u';');
     if (fields.empty() || fields[0].empty()) {
@@ -308,7 +308,7 @@ class Linter {
     }
   }
 
-  void Counter(const std::string& where, const TPPCDataBase& entry) {
+  void Counter(const std::string& where, const Block& entry) {
     if (entry.flag == 0) {
       if (entry.len() > 0) {
         Warn("display-limit-zero", where,
@@ -340,7 +340,7 @@ class Linter {
 
   // Checks the names of an entry that reads or writes an INI value (not a
   // registry one) and notes the value for CrossReference.
-  void Stored(const std::string& where, const TPPCDataBase& entry, Role role) {
+  void Stored(const std::string& where, const Block& entry, Role role) {
     const std::vector<std::u16string> fields = SplitText(entry.GetString(), u';');
     if (fields.size() < 3) return;
     Macros(where, fields[0]);
@@ -442,10 +442,10 @@ class Linter {
 
   // ---- images -------------------------------------------------------------------
 
-  void Digests(const TPPCImage& store) {
+  void Digests(const ImageStore& store) {
     const auto& images = store.ImageList();
     for (size_t i = 0; i < images.size(); ++i) {
-      const TPPCImgData& image = *images[i];
+      const Image& image = *images[i];
       const std::span<const uint8_t> all = image.data;
       if (all.size() < uint64_t{image.ldata} + image.lmd5) continue;
       const std::string stored(reinterpret_cast<const char*>(all.data() + image.ldata), image.lmd5);
@@ -468,7 +468,7 @@ class Linter {
 
   // ---- windows --------------------------------------------------------------------
 
-  void Image(const std::string& where, uint16_t index) {
+  void CheckImageIndex(const std::string& where, uint16_t index) {
     if (index != kNoImage && index >= image_count_) {
       Error("image-out-of-range", where,
             "Image index " + std::to_string(index) + " is beyond the store's " + std::to_string(image_count_) +
@@ -479,68 +479,68 @@ class Linter {
   void Images(const KeyedBlockList& list, const std::string& where, std::initializer_list<uint32_t> offsets) {
     for (const auto& block : list) {
       for (uint32_t offset : offsets) {
-        if (offset + 2 <= block->len()) Image(where + " " + KeyText(block->flag, 4), block->GetWord(offset));
+        if (offset + 2 <= block->len()) CheckImageIndex(where + " " + KeyText(block->flag, 4), block->GetWord(offset));
       }
     }
   }
 
-  void Text(const TPPCText& text, const std::string& where) {
-    for (const KeyedBlockList* list : {&text.F_PosList, &text.F_TextList, &text.F_FontSizeList, &text.F_FontNameList,
-                                       &text.F_FontColorList, &text.F_FontBoldList}) {
+  void Text(const TextBlock& text, const std::string& where) {
+    for (const KeyedBlockList* list : {&text.position_list_, &text.text_list_, &text.font_size_list_, &text.font_name_list_,
+                                       &text.font_color_list_, &text.font_bold_list_}) {
       Duplicates(*list, where, 3);
     }
-    if (!text.F_TextList.empty() && text.F_FontNameList.empty()) {
+    if (!text.text_list_.empty() && text.font_name_list_.empty()) {
       Warn("text-without-font", where, "The block has texts but no font name, so they are drawn in Tahoma.");
     }
   }
 
-  void PmWindow(const std::string& node, const TPPCWindow& w) {
-    for (auto [value, name] : {std::pair{w.F_IsBtn, " button"}, std::pair{w.F_IsBuy, " purchase"},
-                               std::pair{w.F_IsCls, " close"}, std::pair{w.F_IsClsChar, " close_caption"},
-                               std::pair{w.F_IsTitle, " title"}, std::pair{w.F_IsTurntable, " turntable"}}) {
+  void CheckPmWindow(const std::string& node, const PmWindow& w) {
+    for (auto [value, name] : {std::pair{w.has_button_, " button"}, std::pair{w.has_purchase_, " purchase"},
+                               std::pair{w.has_close_, " close"}, std::pair{w.has_close_text_, " close_caption"},
+                               std::pair{w.has_title_, " title"}, std::pair{w.has_turntable_, " turntable"}}) {
       Flag(node + name, "present", value);
     }
     CustomTextKeys(node, w);
-    Images(w.F_BgImgList, node + " background", {0});
-    Duplicates(w.F_BgImgList, node + " background", 4);
-    if (w.F_IsBtn == 1) {
-      Images(w.F_BtnImgList, node + " button images", {0, 2, 4});
-      Duplicates(w.F_BtnImgList, node + " button images", 4);
-      Text(w.F_BtnText, node + " button caption");
+    Images(w.background_image_list_, node + " background", {0});
+    Duplicates(w.background_image_list_, node + " background", 4);
+    if (w.has_button_ == 1) {
+      Images(w.button_image_list_, node + " button images", {0, 2, 4});
+      Duplicates(w.button_image_list_, node + " button images", 4);
+      Text(w.button_text_, node + " button caption");
     }
-    if (w.F_IsBuy == 1) Text(w.FBuyText, node + " purchase caption");
-    if (w.F_IsCls == 1) {
-      Images(w.F_ClsImgList, node + " close images", {0, 2, 4});
-      Duplicates(w.F_ClsImgList, node + " close images", 4);
+    if (w.has_purchase_ == 1) Text(w.purchase_text_, node + " purchase caption");
+    if (w.has_close_ == 1) {
+      Images(w.close_image_list_, node + " close images", {0, 2, 4});
+      Duplicates(w.close_image_list_, node + " close images", 4);
     }
-    if (w.F_IsClsChar == 1) Text(w.FClsText, node + " close caption");
-    if (w.F_IsTitle == 1) Text(w.F_TitleText, node + " title");
-    Duplicates(w.F_CustomTextList, node + " custom texts", 4);
-    Duplicates(w.F_Icons.F_IconList, node + " icons", 4);
-    for (const auto& group : w.F_CustomTextList) {
+    if (w.has_close_text_ == 1) Text(w.close_text_, node + " close caption");
+    if (w.has_title_ == 1) Text(w.title_text_, node + " title");
+    Duplicates(w.custom_texts_, node + " custom texts", 4);
+    Duplicates(w.icons_.icon_list_, node + " icons", 4);
+    for (const auto& group : w.custom_texts_) {
       for (size_t i = 0; i < group->value.size(); ++i) {
         Text(*group->value[i], node + " custom text " + KeyText(group->flag, 4) + " #" + std::to_string(i));
       }
     }
-    for (const auto& group : w.F_Icons.F_IconList) {
+    for (const auto& group : w.icons_.icon_list_) {
       for (size_t i = 0; i < group->value.size(); ++i) {
         if (group->value[i]->len() >= 2) {
-          Image(node + " icon " + KeyText(group->flag, 4) + " #" + std::to_string(i), group->value[i]->GetWord(0));
+          CheckImageIndex(node + " icon " + KeyText(group->flag, 4) + " #" + std::to_string(i), group->value[i]->GetWord(0));
         }
       }
     }
-    for (const auto& block : w.F_ExtraData.F_PosList) {
+    for (const auto& block : w.extra_content_.position_list_) {
       for (uint32_t offset : {0u, 2u, 4u}) {
-        if (offset + 2 <= block->len()) Image(node + " extra " + KeyText(block->flag, 3), block->GetWord(offset));
+        if (offset + 2 <= block->len()) CheckImageIndex(node + " extra " + KeyText(block->flag, 3), block->GetWord(offset));
       }
     }
-    Text(w.F_ExtraData, node + " extra");
+    Text(w.extra_content_, node + " extra");
   }
 
   // Custom texts are looked up by the host's language index (0 to 10, or
   // "*"), then taken by position: only each block's first text entry shows.
-  void CustomTextKeys(const std::string& node, const TPPCWindow& w) {
-    for (const auto& group : w.F_CustomTextList) {
+  void CustomTextKeys(const std::string& node, const PmWindow& w) {
+    for (const auto& group : w.custom_texts_) {
       const std::string at = node + " custom text " + KeyText(group->flag, 4);
       const uint32_t language = (group->flag >> 16) & 0xFF;
       if (language != kAnyPart && language >= kLanguageCount) {
@@ -549,7 +549,7 @@ class Linter {
                   " is no language index (0 to 10) and not \"*\", so no look-up finds these texts.");
       }
       for (size_t i = 0; i < group->value.size(); ++i) {
-        const KeyedBlockList& texts = group->value[i]->F_TextList;
+        const KeyedBlockList& texts = group->value[i]->text_list_;
         for (size_t t = 1; t < texts.size(); ++t) {
           Warn("custom-text-unreachable", at + " #" + std::to_string(i),
                "The text under key " + KeyText(texts[t].flag, 3) +
@@ -560,29 +560,29 @@ class Linter {
     }
   }
 
-  void HdWindow(const std::string& node, const THdWindow& w) {
-    Images(w.F_BgImgList, node + " background", {0});
-    Images(w.F_BtnImgList, node + " button images", {0, 2, 4});
-    Images(w.F_BtnCloseImgList, node + " close images", {0, 2, 4});
+  void CheckHdWindow(const std::string& node, const HdWindow& w) {
+    Images(w.background_image_list_, node + " background", {0});
+    Images(w.button_image_list_, node + " button images", {0, 2, 4});
+    Images(w.button_close_image_list_, node + " close images", {0, 2, 4});
     for (auto [list, name] :
-         {std::pair{&w.F_BgImgList, " background"}, std::pair{&w.F_BtnImgList, " button images"},
-          std::pair{&w.F_TitleTextList, " titles"}, std::pair{&w.F_DescTextList, " descriptions"},
-          std::pair{&w.F_BtnTextList, " button texts"}, std::pair{&w.F_BannerType, " banner type"},
-          std::pair{&w.F_BtnCloseImgList, " close images"}, std::pair{&w.F_DescCloseTextList, " close descriptions"}}) {
+         {std::pair{&w.background_image_list_, " background"}, std::pair{&w.button_image_list_, " button images"},
+          std::pair{&w.title_text_list_, " titles"}, std::pair{&w.description_text_list_, " descriptions"},
+          std::pair{&w.button_text_list_, " button texts"}, std::pair{&w.banner_type_, " banner type"},
+          std::pair{&w.button_close_image_list_, " close images"}, std::pair{&w.description_close_text_list_, " close descriptions"}}) {
       Duplicates(*list, node + name, 4);
     }
-    Duplicates(w.F_TitleFontList, node + " title fonts", 4);
-    Duplicates(w.F_DescFontList, node + " description fonts", 4);
-    if (!w.F_TitleTextList.empty() && w.F_TitleFontList.empty()) {
+    Duplicates(w.title_font_list_, node + " title fonts", 4);
+    Duplicates(w.description_font_list_, node + " description fonts", 4);
+    if (!w.title_text_list_.empty() && w.title_font_list_.empty()) {
       Warn("text-without-font", node + " titles", "The titles have no title font, so they are drawn in Tahoma.");
     }
-    if (!w.F_DescTextList.empty() && w.F_DescFontList.empty()) {
+    if (!w.description_text_list_.empty() && w.description_font_list_.empty()) {
       Warn("text-without-font", node + " descriptions",
            "The descriptions have no description font, so they are drawn in Tahoma.");
     }
-    Text(w.F_BtnFont, node + " button font");
-    Text(w.F_EnterFont, node + " enter font");
-    Text(w.F_BtnCloseFont, node + " close font");
+    Text(w.button_font_, node + " button font");
+    Text(w.entry_font_, node + " enter font");
+    Text(w.button_close_font_, node + " close font");
   }
 
   static constexpr uint32_t kLanguageCount = 11;

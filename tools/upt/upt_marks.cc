@@ -28,7 +28,7 @@ namespace upt {
 
 namespace os = zvxpp::os;
 using zvxpp::IndexedBlockList;
-using zvxpp::TPPCNeed;
+using zvxpp::Condition;
 
 namespace {
 
@@ -43,21 +43,21 @@ std::u16string KeyName(const std::u16string& field) {
 
 struct ListOfNeed {
   const char* name;
-  const IndexedBlockList& (*list)(const TPPCNeed&);
+  const IndexedBlockList& (*list)(const Condition&);
   bool written;
   bool registry_possible;  // days entries: a registry root names a registry value
   bool pm_word;            // PM show and click marks: "*" stands for "tip"
 };
 
 const ListOfNeed kLists[] = {
-    {"check", [](const TPPCNeed& n) -> const IndexedBlockList& { return n.CheckList(); }, false, false, false},
-    {"days", [](const TPPCNeed& n) -> const IndexedBlockList& { return n.DaysList(); }, false, true, false},
-    {"pid", [](const TPPCNeed& n) -> const IndexedBlockList& { return n.PIDList(); }, false, false, false},
-    {"show", [](const TPPCNeed& n) -> const IndexedBlockList& { return n.ShowWList(); }, true, false, true},
-    {"pid mark", [](const TPPCNeed& n) -> const IndexedBlockList& { return n.PIDWList(); }, true, false, false},
-    {"click", [](const TPPCNeed& n) -> const IndexedBlockList& { return n.ClickWList(); }, true, false, true},
-    {"delete", [](const TPPCNeed& n) -> const IndexedBlockList& { return n.DeleteWList(); }, false, false, false},
-    {"close", [](const TPPCNeed& n) -> const IndexedBlockList& { return n.CloseWList(); }, true, false, false},
+    {"check", [](const Condition& n) -> const IndexedBlockList& { return n.CheckList(); }, false, false, false},
+    {"days", [](const Condition& n) -> const IndexedBlockList& { return n.DaysList(); }, false, true, false},
+    {"pid", [](const Condition& n) -> const IndexedBlockList& { return n.PIDList(); }, false, false, false},
+    {"show", [](const Condition& n) -> const IndexedBlockList& { return n.ShowWList(); }, true, false, true},
+    {"pid mark", [](const Condition& n) -> const IndexedBlockList& { return n.PIDWList(); }, true, false, false},
+    {"click", [](const Condition& n) -> const IndexedBlockList& { return n.ClickWList(); }, true, false, true},
+    {"delete", [](const Condition& n) -> const IndexedBlockList& { return n.DeleteWList(); }, false, false, false},
+    {"close", [](const Condition& n) -> const IndexedBlockList& { return n.CloseWList(); }, true, false, false},
 };
 
 using PlaceKey = std::tuple<bool, std::string, std::string, std::string>;
@@ -70,7 +70,7 @@ class Collector {
   void Add(const IndexedBlockList& list, const MarkUse& use_template, bool registry_possible,
            const std::u16string& word, size_t count = SIZE_MAX) {
     for (size_t i = 0; i < list.size() && i < count; ++i) {
-      const zvxpp::TPPCDataBase* block = list[i].get();
+      const zvxpp::Block* block = list[i].get();
       if (block == nullptr) continue;
       const std::vector<std::u16string> fields = zvxpp::SplitText(block->GetString(), u';');
       if (fields.size() < 3 || fields[0].empty() || fields[1].empty() || fields[2].empty()) continue;
@@ -121,7 +121,7 @@ class Collector {
 // The value now stored, or none when absent.
 std::optional<std::string> CurrentValue(const MarkPlace& place) {
   if (!place.registry) {
-    zvxpp::TSafeIniFile ini;  // loading creates nothing
+    zvxpp::IniFile ini;  // loading creates nothing
     ini.LoadFromFile(zvxpp::Utf8ToUtf16(place.file));
     const std::u16string section = zvxpp::Utf8ToUtf16(place.section);
     const std::u16string key = zvxpp::Utf8ToUtf16(place.key);
@@ -247,9 +247,9 @@ int Marks(const MarksArgs& args) {
   try {
     // Loaded as a host loads it, for the product word; loading writes nothing.
     HostRun run(config->path(), host);
-    product_word = zvxpp::GetProductCode(run.hd().F_CurrentProduct);
+    product_word = zvxpp::GetProductCode(run.hd().current_product);
     Collector collector(product_word);
-    const zvxpp::TPPCFileParse& parsed = *run.pm().FFileParse;
+    const zvxpp::Config& parsed = *run.pm().config_;
     for (const auto& node : parsed.DataNode()) collector.AddNode(*node, false);
     for (const auto& node : parsed.HdPromData().DataNode()) collector.AddNode(*node, true);
     places = collector.Places();

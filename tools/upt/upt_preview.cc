@@ -120,7 +120,7 @@ std::string StatefulImg(const std::string& normal, std::string hover, std::strin
          "<img class=\"state-pressed\" src=\"" + pressed + "\" alt=\"" + role + " (pressed)\"></span>\n";
 }
 
-std::string StatefulImg(const zvxpp::THdImageInfo& images, const std::string& style, const std::string& role) {
+std::string StatefulImg(const zvxpp::HdImageInfo& images, const std::string& style, const std::string& role) {
   return StatefulImg(DataUri(images.img_normal, images.len_normal), DataUri(images.img_hover, images.len_hover),
                      DataUri(images.img_press, images.len_press), style, role);
 }
@@ -159,42 +159,42 @@ std::string Page(const std::string& title, const std::string& body) {
 
 int32_t ContentType(int32_t kind, int32_t sub) { return kind | (sub << 8); }
 
-Font PmFont(zvxpp::TPMPromParse& pm, int32_t type) {
+Font PmFont(zvxpp::PmEngine& pm, int32_t type) {
   Font font;
-  zvxpp::TPMFontInfo info;
+  zvxpp::PmFontInfo info;
   if (!pm.GetFont(info, kFlag4, type)) return font;
   font.invented = false;
-  if (info.szFontName != nullptr) font.family = zvxpp::Utf16ToUtf8(info.szFontName);
-  font.size = info.nFontSize < 0 ? -info.nFontSize : info.nFontSize;
-  font.colour = info.nNormalColor;
-  font.bold = info.nBold != 0;
-  font.underline = info.nUnderline != 0;
-  font.italic = info.nItalic != 0;
+  if (info.font_name != nullptr) font.family = zvxpp::Utf16ToUtf8(info.font_name);
+  font.size = info.font_size < 0 ? -info.font_size : info.font_size;
+  font.colour = info.normal_color;
+  font.bold = info.bold != 0;
+  font.underline = info.underline != 0;
+  font.italic = info.italic != 0;
   return font;
 }
 
 // Left and horizontal placement of a text: placement 1 centres it, 2 puts
 // it against the right edge.
-std::string PmTextPlace(const zvxpp::TPMTextInfo& info) {
-  std::string style = "top:" + Px(info.nTop);
-  if (info.nPos == 1) return style + ";left:50%;transform:translateX(-50%)";
-  if (info.nPos == 2) return style + ";right:0";
-  style += ";left:" + Px(info.nLeft);
-  if (info.nMaxWidth > 0) style += ";max-width:" + Px(info.nMaxWidth) + ";white-space:normal";
+std::string PmTextPlace(const zvxpp::PmTextInfo& info) {
+  std::string style = "top:" + Px(info.top);
+  if (info.position == 1) return style + ";left:50%;transform:translateX(-50%)";
+  if (info.position == 2) return style + ";right:0";
+  style += ";left:" + Px(info.left);
+  if (info.max_width > 0) style += ";max-width:" + Px(info.max_width) + ";white-space:normal";
   return style;
 }
 
-std::string PmText(zvxpp::TPMPromParse& pm, int32_t type, const std::string& role, std::string* caption_for = nullptr) {
-  zvxpp::TPMTextInfo info;
-  if (!pm.GetText(info, kFlag4, type) || info.pText == nullptr) return {};
+std::string PmText(zvxpp::PmEngine& pm, int32_t type, const std::string& role, std::string* caption_for = nullptr) {
+  zvxpp::PmTextInfo info;
+  if (!pm.GetText(info, kFlag4, type) || info.text == nullptr) return {};
   const std::string text = zvxpp::Utf16ToUtf8(
-      std::u16string_view(reinterpret_cast<const char16_t*>(info.pText), static_cast<size_t>(info.nLen) / 2));
+      std::u16string_view(reinterpret_cast<const char16_t*>(info.text), static_cast<size_t>(info.length) / 2));
   const Font font = PmFont(pm, type);  // the text is copied: the font request reuses the buffer
   std::string place = PmTextPlace(info);
-  if (caption_for != nullptr) place = *caption_for + ";transform:translate(-50%,calc(-50% + " + Px(info.nOffset) + "))";
+  if (caption_for != nullptr) place = *caption_for + ";transform:translate(-50%,calc(-50% + " + Px(info.offset) + "))";
   // The font style ends with nowrap; a text with a width limit wraps.
   std::string html = Text(text, font, place, role);
-  if (info.nMaxWidth > 0 && caption_for == nullptr) {
+  if (info.max_width > 0 && caption_for == nullptr) {
     const std::string nowrap = "white-space:nowrap";
     if (const size_t at = html.rfind(nowrap); at != std::string::npos)
       html.replace(at, nowrap.size(), "white-space:normal");
@@ -202,48 +202,48 @@ std::string PmText(zvxpp::TPMPromParse& pm, int32_t type, const std::string& rol
   return html;
 }
 
-std::string PmWindow(zvxpp::TPMPromParse& pm) {
+std::string PmWindow(zvxpp::PmEngine& pm) {
   std::string body;
-  zvxpp::TPMImageInfo bg;
+  zvxpp::PmImageInfo bg;
   if (pm.GetImage(bg, kFlag4, ContentType(1, 0))) {
-    body += Img(DataUri(bg.pData, bg.nLen), "", "background");
+    body += Img(DataUri(bg.data, bg.length), "", "background");
   } else {
     body +=
         "<div class=\"background\" data-invented=\"frame\" style=\"width:300px;height:200px;background:#eee\"></div>\n";
   }
   // Buttons with their hover (variant 1) and pressed (variant 2) images.
   const auto variant = [&](int32_t kind, int32_t sub) {
-    zvxpp::TPMImageInfo image;
-    return pm.GetImage(image, kFlag4, ContentType(kind, sub)) ? DataUri(image.pData, image.nLen) : std::string();
+    zvxpp::PmImageInfo image;
+    return pm.GetImage(image, kFlag4, ContentType(kind, sub)) ? DataUri(image.data, image.length) : std::string();
   };
-  zvxpp::TPMImageInfo button;
+  zvxpp::PmImageInfo button;
   if (pm.GetImage(button, kFlag4, ContentType(2, 0))) {
-    body += StatefulImg(DataUri(button.pData, button.nLen), variant(2, 1), variant(2, 2),
-                        "position:absolute;left:" + Px(button.nLeft) + ";top:" + Px(button.nTop), "button");
+    body += StatefulImg(DataUri(button.data, button.length), variant(2, 1), variant(2, 2),
+                        "position:absolute;left:" + Px(button.left) + ";top:" + Px(button.top), "button");
   }
-  zvxpp::TPMImageInfo close;
+  zvxpp::PmImageInfo close;
   if (pm.GetImage(close, kFlag4, ContentType(3, 0))) {
-    body += StatefulImg(DataUri(close.pData, close.nLen), variant(3, 1), variant(3, 2),
-                        "position:absolute;left:" + Px(close.nLeft) + ";top:" + Px(close.nTop), "close");
+    body += StatefulImg(DataUri(close.data, close.length), variant(3, 1), variant(3, 2),
+                        "position:absolute;left:" + Px(close.left) + ";top:" + Px(close.top), "close");
   }
   for (int32_t sub = 0; sub < 8; ++sub) {
-    zvxpp::TPMImageInfo icon;
+    zvxpp::PmImageInfo icon;
     if (!pm.GetImage(icon, kFlag4, ContentType(4, sub))) continue;
-    std::string style = "position:absolute;left:" + Px(icon.nLeft) + ";top:" + Px(icon.nTop);
-    if (icon.nWidth > 0) style += ";width:" + Px(icon.nWidth);
-    body += Img(DataUri(icon.pData, icon.nLen), style, "icon");
+    std::string style = "position:absolute;left:" + Px(icon.left) + ";top:" + Px(icon.top);
+    if (icon.width > 0) style += ";width:" + Px(icon.width);
+    body += Img(DataUri(icon.data, icon.length), style, "icon");
   }
   body += PmText(pm, ContentType(1, 0), "title");
   body += PmText(pm, ContentType(3, 0), "purchase");
   body += PmText(pm, ContentType(4, 0), "close-caption");
   for (int32_t sub = 0; sub < 8; ++sub) body += PmText(pm, ContentType(5, sub), "custom-text");
-  if (button.pData != nullptr) {
+  if (button.data != nullptr) {
     // The caption sits centred on the button, moved by its offset.
-    zvxpp::TPMTextInfo probe;
+    zvxpp::PmTextInfo probe;
     if (pm.GetText(probe, kFlag4, ContentType(2, 0))) {
-      body += "<div style=\"position:absolute;pointer-events:none;left:" + Px(button.nLeft) +
-              ";top:" + Px(button.nTop) + "\"><div style=\"position:relative;display:inline-block\">" +
-              "<img style=\"visibility:hidden;display:block\" src=\"" + DataUri(button.pData, button.nLen) +
+      body += "<div style=\"position:absolute;pointer-events:none;left:" + Px(button.left) +
+              ";top:" + Px(button.top) + "\"><div style=\"position:relative;display:inline-block\">" +
+              "<img style=\"visibility:hidden;display:block\" src=\"" + DataUri(button.data, button.length) +
               "\" alt=\"\">\n";
       std::string centre = "left:50%;top:50%";
       body += PmText(pm, ContentType(2, 0), "caption", &centre);
@@ -255,21 +255,21 @@ std::string PmWindow(zvxpp::TPMPromParse& pm) {
 
 // ---- HD ----------------------------------------------------------------------------
 
-Font HdFont(zvxpp::THdPromParse& hd, int32_t type, int32_t index) {
+Font HdFont(zvxpp::HdEngine& hd, int32_t type, int32_t index) {
   Font font;
-  zvxpp::THdFontInfo info;
+  zvxpp::HdFontInfo info;
   hd.GetFont(info, kFlag4, type, index);  // answers the library's default font when none is set
   font.invented = false;
-  if (info.szFontName != nullptr) font.family = zvxpp::Utf16ToUtf8(info.szFontName);
-  font.size = info.nFontSize < 0 ? -info.nFontSize : info.nFontSize;
-  font.colour = info.nNormalColor;
-  font.bold = info.bBold;
-  font.underline = info.bUnderline;
-  font.italic = info.bItalic;
+  if (info.font_name != nullptr) font.family = zvxpp::Utf16ToUtf8(info.font_name);
+  font.size = info.font_size < 0 ? -info.font_size : info.font_size;
+  font.colour = info.normal_color;
+  font.bold = info.bold;
+  font.underline = info.underline;
+  font.italic = info.italic;
   return font;
 }
 
-std::string HdText(zvxpp::THdPromParse& hd, int32_t ch) { return zvxpp::Utf16ToUtf8(hd.GetText(ch, kFlag4)); }
+std::string HdText(zvxpp::HdEngine& hd, int32_t ch) { return zvxpp::Utf16ToUtf8(hd.GetText(ch, kFlag4)); }
 
 std::string Vertical(bool automatic, int32_t top) {
   return automatic ? "top:50%;transform:translateY(-50%)" : "top:" + Px(top);
@@ -279,8 +279,8 @@ std::string Vertical(bool automatic, int32_t top) {
 // host draws the frame and sets the caption beside the icon. The preview
 // lays both out in a row, the caption after the icon image, whatever its
 // width.
-std::string HdIcon(zvxpp::THdPromParse& hd) {
-  zvxpp::THdImageInfo icon;
+std::string HdIcon(zvxpp::HdEngine& hd) {
+  zvxpp::HdImageInfo icon;
   hd.GetIcon(icon, kFlag4);
   std::string body =
       "<div class=\"background\" data-invented=\"frame\" style=\"display:flex;align-items:center;gap:8px;"
@@ -292,11 +292,11 @@ std::string HdIcon(zvxpp::THdPromParse& hd) {
 
 // Banner (texts from 1, fonts from 0) and new banner (texts from 5, fonts
 // from 4) share their layout; the new banner adds its close part.
-std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
-  zvxpp::THdImageInfo buttons, closes;
-  zvxpp::THdNewBannerInfo info;
-  info.pBtnImages = &buttons;
-  info.pCloseImages = &closes;
+std::string HdBanner(zvxpp::HdEngine& hd, bool new_banner) {
+  zvxpp::HdImageInfo buttons, closes;
+  zvxpp::HdNewBannerInfo info;
+  info.button_images = &buttons;
+  info.close_images = &closes;
   if (new_banner) {
     hd.GetNewBanner(info, kFlag4);
   } else {
@@ -311,23 +311,23 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
                      : Img(bg, "", "background");
   // Title above description, at the text column's left.
   const std::string title = HdText(hd, text0), description = HdText(hd, text0 + 1);
-  if (info.bAutoTopS) {
-    body += "<div style=\"position:absolute;left:" + Px(info.nLeftS) + ";top:50%;transform:translateY(-50%)\">\n";
+  if (info.auto_top_s) {
+    body += "<div style=\"position:absolute;left:" + Px(info.left_s) + ";top:50%;transform:translateY(-50%)\">\n";
     body += Text(title, HdFont(hd, font0, 0), "position:static", "title");
     body += Text(description, HdFont(hd, font0 + 1, 0), "position:static", "description");
     body += "</div>\n";
   } else {
-    body += Text(title, HdFont(hd, font0, 0), "left:" + Px(info.nLeftS) + ";top:" + Px(info.nTopT), "title");
-    body += Text(description, HdFont(hd, font0 + 1, 0), "left:" + Px(info.nLeftS) + ";top:" + Px(info.nTopD),
+    body += Text(title, HdFont(hd, font0, 0), "left:" + Px(info.left_s) + ";top:" + Px(info.top_t), "title");
+    body += Text(description, HdFont(hd, font0 + 1, 0), "left:" + Px(info.left_s) + ";top:" + Px(info.top_d),
                  "description");
   }
   const std::string button = DataUri(buttons.img_normal, buttons.len_normal);
   const std::string caption = HdText(hd, text0 + 2);
   if (button.empty()) {
     body += Text(caption, HdFont(hd, font0 + 2, 0),
-                 "right:" + Px(info.nRight) + ";" + Vertical(info.bAutoTop, info.nTop), "caption");
+                 "right:" + Px(info.right) + ";" + Vertical(info.auto_top, info.top), "caption");
   } else {
-    body += "<div style=\"position:absolute;right:" + Px(info.nRight) + ";" + Vertical(info.bAutoTop, info.nTop) +
+    body += "<div style=\"position:absolute;right:" + Px(info.right) + ";" + Vertical(info.auto_top, info.top) +
             "\"><div style=\"position:relative;display:inline-block\">\n";
     body += StatefulImg(buttons, "", "button");
     body += Text(caption, HdFont(hd, font0 + 2, 0), "left:50%;top:50%;transform:translate(-50%,-50%)", "caption");
@@ -339,14 +339,14 @@ std::string HdBanner(zvxpp::THdPromParse& hd, bool new_banner) {
     const std::string close = DataUri(closes.img_normal, closes.len_normal);
     const std::string close_caption = HdText(hd, 9);
     if (!close.empty() || !close_caption.empty()) {
-      body += "<div style=\"position:absolute;right:" + Px(info.nRightClose) + ";" +
-              Vertical(info.bAutoTopClose, info.nTopClose) + ";display:flex;align-items:center;gap:4px\">\n";
+      body += "<div style=\"position:absolute;right:" + Px(info.right_close) + ";" +
+              Vertical(info.auto_top_close, info.top_close) + ";display:flex;align-items:center;gap:4px\">\n";
       body += Text(close_caption, HdFont(hd, 8, 0), "position:static", "close-caption");
       body += StatefulImg(closes, "", "close");
       body += "</div>\n";
     }
     body += Text(HdText(hd, 10), HdFont(hd, 9, 0),
-                 "left:" + Px(info.nLeftDescClose) + ";" + Vertical(info.bAutoTopDescClose, info.nTopDescClose),
+                 "left:" + Px(info.left_description_close) + ";" + Vertical(info.auto_top_description_close, info.top_description_close),
                  "close-description");
   }
   return body;
@@ -368,7 +368,7 @@ std::string MarksInWords(const zvxpp::IndexedBlockList& list, const char* what) 
 }
 
 // Every rule of the need in the engine's words, then the marks it writes.
-std::string NeedInWords(const zvxpp::TPPCNeed& need, zvxpp::EngineKind kind) {
+std::string NeedInWords(const zvxpp::Condition& need, zvxpp::EngineKind kind) {
   std::string out = "<ul class=\"rules\">";
   for (const zvxpp::RuleText& rule : zvxpp::DescribeNeed(need, kind)) {
     std::string name = Utf8(rule.rule);
@@ -414,7 +414,7 @@ std::string IndexSection(const char* title, const Nodes& nodes, bool pm,
   return body;
 }
 
-std::string Index(const zvxpp::TPPCFileParse& config, const std::map<std::string, std::string>& pages,
+std::string Index(const zvxpp::Config& config, const std::map<std::string, std::string>& pages,
                   const std::string& file) {
   std::string body = "<h1>" + Escape(file) + "</h1>\n";
   body += IndexSection("PM promotion (position 4)", config.DataNode(), true, pages);
@@ -424,7 +424,7 @@ std::string Index(const zvxpp::TPPCFileParse& config, const std::map<std::string
 }
 
 template <class Node>
-void Choose(Node* node, Node*& node_field, zvxpp::TPPCNeed*& need_field) {
+void Choose(Node* node, Node*& node_field, zvxpp::Condition*& need_field) {
   node_field = node;
   need_field = node->DataNeeds().empty() ? nullptr : node->DataNeeds().front().get();
 }
@@ -443,8 +443,8 @@ std::map<std::string, std::string> PreviewPages(const std::string& config, const
   // The selection for a host runs its delete pass: its marks go to a sandbox.
   RunMachine machine(zvxpp::os::Current(), SandboxSetup{}, config, today);
   HostRun run(config, host);
-  zvxpp::TPMPromParse& pm = run.pm();
-  zvxpp::THdPromParse& hd = run.hd();
+  zvxpp::PmEngine& pm = run.pm();
+  zvxpp::HdEngine& hd = run.hd();
 
   if (!host_file.empty()) {
     // The promotions the engines choose for this host, as it would see them.
@@ -461,32 +461,32 @@ std::map<std::string, std::string> PreviewPages(const std::string& config, const
     return pages;
   }
   // Every node, each as if the engine had chosen it.
-  for (const auto& node : pm.FFileParse->DataNode()) {
-    Choose(node.get(), pm.FPMNode, pm.FPMNeed);
+  for (const auto& node : pm.config_->DataNode()) {
+    Choose(node.get(), pm.chosen_node_, pm.chosen_condition_);
     const uint32_t key = zvxpp::MakeFlag(node->Pos(), node->Round(), node->Num());
     pages[PageName(true, key)] = Page("pm " + NodeKeyText(key), PmWindow(pm));
   }
-  pm.FPMNode = nullptr;
-  pm.FPMNeed = nullptr;
-  if (hd.FHdPromData != nullptr) {
-    for (const auto& node : hd.FHdPromData->DataNode()) {
+  pm.chosen_node_ = nullptr;
+  pm.chosen_condition_ = nullptr;
+  if (hd.hd_section_ != nullptr) {
+    for (const auto& node : hd.hd_section_->DataNode()) {
       const uint32_t key = zvxpp::MakeFlag(node->Pos(), node->Round(), node->Num());
       std::string body;
       if (node->Pos() == 2) {
-        Choose(node.get(), hd.FIconNode, hd.FIconNeed);
+        Choose(node.get(), hd.icon_node_, hd.icon_condition_);
         body = HdIcon(hd);
       } else if (node->Pos() == 3) {
-        Choose(node.get(), hd.FBannerNode, hd.FBannerNeed);
+        Choose(node.get(), hd.banner_node_, hd.banner_condition_);
         body = HdBanner(hd, false);
       } else {
-        Choose(node.get(), hd.FNewBannerNode, hd.FNewBannerNeed);
+        Choose(node.get(), hd.new_banner_node_, hd.new_banner_condition_);
         body = HdBanner(hd, true);
       }
       pages[PageName(false, key)] = Page(SlotWord(node->Pos()) + " " + NodeKeyText(key), body);
     }
   }
-  hd.FIconNode = hd.FBannerNode = hd.FNewBannerNode = nullptr;
-  hd.FIconNeed = hd.FBannerNeed = hd.FNewBannerNeed = nullptr;
+  hd.icon_node_ = hd.banner_node_ = hd.new_banner_node_ = nullptr;
+  hd.icon_condition_ = hd.banner_condition_ = hd.new_banner_condition_ = nullptr;
   return pages;
 }
 

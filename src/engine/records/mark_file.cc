@@ -33,14 +33,14 @@ MarkFileLock::MarkFileLock(const std::u16string& path, LockDeadline& deadline) {
 }
 
 MarkFileEdit::MarkFileEdit(const std::u16string& path)
-    : ini_(Recovered(path)), loaded_(ini_.LoadSaveFile_LastError == 0) {}
+    : ini_(Recovered(path)), loaded_(ini_.last_load_save_error_ == 0) {}
 
 MarkFileEdit::~MarkFileEdit() { ini_.SetIniChanged(false); }
 
 uint32_t MarkFileEdit::Save() {
   for (int attempt = 1;; ++attempt) {
     ini_.UpdateFile();
-    uint32_t error = ini_.LoadSaveFile_LastError;
+    uint32_t error = ini_.last_load_save_error_;
     if (error == 0 || !HeldByOther(error) || attempt == kSaveAttempts) return error;
     std::this_thread::sleep_for(kSaveRetryDelay);
   }

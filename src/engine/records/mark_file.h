@@ -49,8 +49,8 @@ class MarkFileEdit {
 
   // False when the file exists but could not be read; Error() tells why.
   bool Loaded() const { return loaded_; }
-  uint32_t Error() const { return ini_.LoadSaveFile_LastError; }
-  TSafeIniFile& ini() { return ini_; }
+  uint32_t Error() const { return ini_.last_load_save_error_; }
+  IniFile& ini() { return ini_; }
 
   // Writes the document beside the file and moves it over the file. A file
   // that readers hold for a moment is tried again for a short while. 0 or
@@ -58,7 +58,7 @@ class MarkFileEdit {
   uint32_t Save();
 
  private:
-  TSafeIniFile ini_;
+  IniFile ini_;
   bool loaded_;
 };
 

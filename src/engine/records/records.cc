@@ -75,7 +75,7 @@ template <class Act>
 void ForEachEntry(const RuleContext& ctx, const IndexedBlockList& list, const EntryWords& words,
                   std::optional<uint32_t> flag, std::u16string_view word, Act&& act) {
   for (size_t i = 0; i < list.size(); ++i) {
-    const TPPCDataBase* block = list[i].get();
+    const Block* block = list[i].get();
     MarkEntry entry;
     entry.position = i + 1;
     entry.text = block != nullptr ? block->GetString() : std::u16string();
@@ -130,9 +130,9 @@ bool ReadEntries(const RuleContext& ctx, const IndexedBlockList& list, const Ent
 
 // The PM word of show and click marks: "icon" for the icon (type 1), "tip"
 // otherwise. HD names get their product word inside the primitives.
-std::u16string_view ShowClickWord(const RuleContext& ctx, int32_t nType) {
+std::u16string_view ShowClickWord(const RuleContext& ctx, int32_t type) {
   if (ctx.kind != EngineKind::kPm) return {};
-  return nType == 1 ? u"icon" : u"tip";
+  return type == 1 ? u"icon" : u"tip";
 }
 
 // The name of the key a key field stands for: the text before its first
@@ -164,7 +164,7 @@ std::u16string ValueOfWord(const RuleContext& ctx, std::u16string_view word) {
     return FormatFloatGeneral(GetSafeNow(*ctx.engine), separator.empty() ? u'.' : separator[0]);
   }
   if (EqualsIgnoreCase(word, u"systimenormal")) return FormatNormalDateTime(GetSafeNow(*ctx.engine));
-  if (EqualsIgnoreCase(word, u"mainver")) return ctx.engine->Fs_Version2;
+  if (EqualsIgnoreCase(word, u"mainver")) return ctx.engine->version_rest;
   return std::u16string(word);
 }
 
@@ -258,7 +258,7 @@ bool MarkExists(const RuleContext& ctx, std::u16string_view file_path, std::u16s
     std::u16string_view word = ctx.kind == EngineKind::kHd ? std::u16string_view(ctx.product_word) : u"";
     std::u16string section_name = ReplaceWildcard(section, u"*", word);
     std::u16string key = ReplaceWildcard(key_field, u"*", word);
-    TSafeIniFile ini;
+    IniFile ini;
     ini.LoadFromFile(file_path);
     return ini.ValueExists(section_name, KeyNameOf(key));
   } catch (...) {
@@ -266,30 +266,30 @@ bool MarkExists(const RuleContext& ctx, std::u16string_view file_path, std::u16s
   }
 }
 
-bool ShowPID(const RuleContext& ctx, TPPCNeed* need, int32_t /*nType*/) {
+bool ShowPID(const RuleContext& ctx, Condition* need, int32_t /*type*/) {
   if (need == nullptr) return false;
   std::u16string pid = Decimal(os::Process().CurrentProcessId());
   return WriteEntries(ctx, need->PIDWList(), kPidWords, std::nullopt, u"", pid);
 }
 
-bool WriteShowW(const RuleContext& ctx, TPPCNeed* need, int32_t nType) {
+bool WriteShowW(const RuleContext& ctx, Condition* need, int32_t type) {
   if (need == nullptr) return false;
-  ShowPID(ctx, need, nType);
-  return WriteEntries(ctx, need->ShowWList(), kShowWords, std::nullopt, ShowClickWord(ctx, nType), kMarkValue);
+  ShowPID(ctx, need, type);
+  return WriteEntries(ctx, need->ShowWList(), kShowWords, std::nullopt, ShowClickWord(ctx, type), kMarkValue);
 }
 
-bool WriteClickedW(const RuleContext& ctx, TPPCNeed* need, int32_t nType) {
+bool WriteClickedW(const RuleContext& ctx, Condition* need, int32_t type) {
   if (need == nullptr) return false;
-  return WriteEntries(ctx, need->ClickWList(), kClickWords, std::nullopt, ShowClickWord(ctx, nType), kMarkValue);
+  return WriteEntries(ctx, need->ClickWList(), kClickWords, std::nullopt, ShowClickWord(ctx, type), kMarkValue);
 }
 
-bool WriteCloseW(const RuleContext& ctx, TPPCNeed* need, int32_t /*nType*/) {
+bool WriteCloseW(const RuleContext& ctx, Condition* need, int32_t /*type*/) {
   if (need == nullptr) return false;
   const EntryWords& words = ctx.kind == EngineKind::kPm ? kPmCloseWords : kHdCloseWords;
   return WriteEntries(ctx, need->CloseWList(), words, std::nullopt, u"", kMarkValue);
 }
 
-bool WriteDeleteW(const RuleContext& ctx, TPPCNeed* need) {
+bool WriteDeleteW(const RuleContext& ctx, Condition* need) {
   if (need == nullptr) {
     ctx.engine->WriteLog(u"FDataNeed = nil");
     return false;
@@ -297,7 +297,7 @@ bool WriteDeleteW(const RuleContext& ctx, TPPCNeed* need) {
   return DeleteFlag(ctx, need, 1);
 }
 
-bool DeleteFlag(const RuleContext& ctx, TPPCNeed* need, uint32_t flag) {
+bool DeleteFlag(const RuleContext& ctx, Condition* need, uint32_t flag) {
   if (need == nullptr) {
     ctx.engine->WriteLog(u"pNeed = nil");
     return false;
@@ -305,17 +305,17 @@ bool DeleteFlag(const RuleContext& ctx, TPPCNeed* need, uint32_t flag) {
   return WriteEntries(ctx, need->DeleteWList(), kDeleteWords, flag, u"", kDeleteValue);
 }
 
-bool ReadShowR(const RuleContext& ctx, TPPCNeed* need, int32_t nType) {
+bool ReadShowR(const RuleContext& ctx, Condition* need, int32_t type) {
   if (need == nullptr) return false;
-  return ReadEntries(ctx, need->ShowWList(), kShowWords, u"ShowFlag", ShowClickWord(ctx, nType));
+  return ReadEntries(ctx, need->ShowWList(), kShowWords, u"ShowFlag", ShowClickWord(ctx, type));
 }
 
-bool ReadClickedR(const RuleContext& ctx, TPPCNeed* need, int32_t nType) {
+bool ReadClickedR(const RuleContext& ctx, Condition* need, int32_t type) {
   if (need == nullptr) return false;
-  return ReadEntries(ctx, need->ClickWList(), kClickWords, u"ClickFlag", ShowClickWord(ctx, nType));
+  return ReadEntries(ctx, need->ClickWList(), kClickWords, u"ClickFlag", ShowClickWord(ctx, type));
 }
 
-bool ReadNewBannerCloseR(const RuleContext& ctx, TPPCNeed* need, int32_t /*nType*/) {
+bool ReadNewBannerCloseR(const RuleContext& ctx, Condition* need, int32_t /*type*/) {
   if (need == nullptr) return false;
   return ReadEntries(ctx, need->CloseWList(), kReadCloseWords, u"ReadNewBannerCloseR", u"");
 }
@@ -331,7 +331,7 @@ void DeleteAllOfNode(const RuleContext& ctx, NeedList& needs, uint32_t pos, uint
 
 }  // namespace
 
-bool WriteDeleteAllW(const RuleContext& ctx, TPPCFileParse& config, int32_t pos) {
+bool WriteDeleteAllW(const RuleContext& ctx, Config& config, int32_t pos) {
   size_t count = config.DataNode().size();
   if (count == 0) {
     ctx.engine->WriteLog(u"WriteDeleteAllW not Node");
@@ -341,20 +341,20 @@ bool WriteDeleteAllW(const RuleContext& ctx, TPPCFileParse& config, int32_t pos)
   const auto last = static_cast<uint32_t>(std::min<size_t>(count, 255));
   const auto position = static_cast<uint32_t>(pos);
   // Every key of the position, rounds outermost.
-  const NodeGrid<TPPCNode> grid(config.DataNode(), position, last);
-  for (TPPCNode* node : grid.All()) {
+  const NodeGrid<PmNode> grid(config.DataNode(), position, last);
+  for (PmNode* node : grid.All()) {
     DeleteAllOfNode(ctx, node->DataNeeds(), position, node->Round(), node->Num());
   }
   return true;
 }
 
-bool WriteDeleteAllW(const RuleContext& ctx, THdPromData& section) {
+bool WriteDeleteAllW(const RuleContext& ctx, HdSection& section) {
   if (section.DataNode().size() == 0) {
     ctx.engine->WriteLog(u"WriteDeleteAllW not Node");
     return false;
   }
   for (size_t i = 0; i < section.DataNode().size(); ++i) {
-    THdNode& node = section.DataNode()[i];
+    HdNode& node = section.DataNode()[i];
     DeleteAllOfNode(ctx, node.DataNeeds(), node.Pos(), node.Round(), node.Num());
   }
   return true;

@@ -17,21 +17,21 @@ namespace zvxpp {
 // Each operation takes the need the selection chose for it (nullptr: none)
 // and the host's type argument; true means at least one entry reached the
 // file (writes) or one mark exists (reads).
-bool WriteShowW(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
-bool WriteClickedW(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
+bool WriteShowW(const RuleContext& ctx, Condition* need, int32_t type);
+bool WriteClickedW(const RuleContext& ctx, Condition* need, int32_t type);
 // PM WriteMiniTipCloseW and HD WriteNewBannerCloseW (log words by ctx.kind).
-bool WriteCloseW(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
-bool ShowPID(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
-bool WriteDeleteW(const RuleContext& ctx, TPPCNeed* need);
-bool DeleteFlag(const RuleContext& ctx, TPPCNeed* need, uint32_t flag);
-bool ReadShowR(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
-bool ReadClickedR(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
-bool ReadNewBannerCloseR(const RuleContext& ctx, TPPCNeed* need, int32_t nType);
+bool WriteCloseW(const RuleContext& ctx, Condition* need, int32_t type);
+bool ShowPID(const RuleContext& ctx, Condition* need, int32_t type);
+bool WriteDeleteW(const RuleContext& ctx, Condition* need);
+bool DeleteFlag(const RuleContext& ctx, Condition* need, uint32_t flag);
+bool ReadShowR(const RuleContext& ctx, Condition* need, int32_t type);
+bool ReadClickedR(const RuleContext& ctx, Condition* need, int32_t type);
+bool ReadNewBannerCloseR(const RuleContext& ctx, Condition* need, int32_t type);
 
 // The delete-all pass. PM: nodes of position `pos` of the container, round
 // and number 1..N; HD: every node of the HD section in list order.
-bool WriteDeleteAllW(const RuleContext& ctx, TPPCFileParse& config, int32_t pos);
-bool WriteDeleteAllW(const RuleContext& ctx, THdPromData& section);
+bool WriteDeleteAllW(const RuleContext& ctx, Config& config, int32_t pos);
+bool WriteDeleteAllW(const RuleContext& ctx, HdSection& section);
 
 // One INI value written, or deleted when `value` is "Delete" (any case).
 bool WriteMarkValue(const RuleContext& ctx, std::u16string_view file_path, std::u16string_view section,

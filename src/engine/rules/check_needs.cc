@@ -16,7 +16,7 @@ namespace {
 
 // The rules of one need in order; false at the first that rejects it, with
 // that rule's line written.
-bool CheckNeed(const RuleReport& report, const TPPCNeed& need) {
+bool CheckNeed(const RuleReport& report, const Condition& need) {
   const RuleContext& ctx = report.ctx();
   const int32_t need_index = report.need_index();
   if (!CheckDateWindow(report, need)) return false;
@@ -68,7 +68,7 @@ bool CheckNeeds(const RuleContext& ctx, const NeedList& needs, const IndexedBloc
   }
   for (size_t i = 0; i < needs.size(); ++i) {
     const RuleReport report(ctx, static_cast<int32_t>(i));
-    TPPCNeed* need = needs[i].get();
+    Condition* need = needs[i].get();
     recorder.Record(need);
     const std::u16string number = DecimalText(static_cast<int64_t>(i) + 1);
     if (need == nullptr) {
@@ -96,7 +96,7 @@ std::optional<double> LocalDateTimeNow() {
   return *date >= 0 ? *date + *time : *date - *time;
 }
 
-int32_t GetToday(const PromParseBase& engine) {
+int32_t GetToday(const EngineBase& engine) {
   const os::LocalDateTime now = os::Process().LocalNow();
   const std::optional<double> date = TryEncodeDate(now.year, now.month, now.day);
   if (!date) {
@@ -108,20 +108,20 @@ int32_t GetToday(const PromParseBase& engine) {
   return today;
 }
 
-double GetSafeNow(const PromParseBase& engine) {
+double GetSafeNow(const EngineBase& engine) {
   if (std::optional<double> now = LocalDateTimeNow()) return *now;
   engine.WriteLog(u"Except: GetSafeNow");
   return kFallbackNow;
 }
 
-std::u16string GetUrlType(const HostSettings& host, const TPPCUrl* url) {
+std::u16string GetUrlType(const HostSettings& host, const UrlBlock* url) {
   if (url == nullptr || url->TypeList().empty() || url->TypeList()[0] == nullptr) return {};
   const std::vector<std::u16string> words = SplitText(url->TypeList()[0]->GetString(), u';');
   if (words.empty()) return {};
   const auto pick = [&](std::u16string_view word) {
     return TypeListed(words, word) ? std::u16string(word) : std::u16string();
   };
-  switch (host.Fn_License) {
+  switch (host.licence) {
     case 1:
       return pick(u"free");
     case 2:

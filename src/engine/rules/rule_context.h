@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/engine_common.h"
+#include "engine/engine_base.h"
 #include "engine/trace.h"
 
 namespace zvxpp {
@@ -17,9 +17,9 @@ namespace zvxpp {
 struct RuleContext {
   // Host fields (HostSettings) and the engine log (WriteLog with the
   // engine's prefix). Never null.
-  const PromParseBase* engine = nullptr;
+  const EngineBase* engine = nullptr;
   EngineKind kind = EngineKind::kPm;
-  // Today's day number (Fn_Days), set by the walk before any rule runs.
+  // Today's day number (days_), set by the walk before any rule runs.
   int32_t days = 0;
   // HD: the product code word that replaces "*" in section and key names;
   // PM: empty (nothing is replaced).

@@ -1,7 +1,7 @@
 #include "engine/rules/rule_report.h"
 
 #include "base/utf.h"
-#include "engine/engine_common.h"
+#include "engine/engine_base.h"
 #include "platform/log.h"
 
 namespace zvxpp {

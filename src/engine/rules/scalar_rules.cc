@@ -7,7 +7,7 @@
 #include <span>
 
 #include "base/utf.h"
-#include "engine/engine_common.h"
+#include "engine/engine_base.h"
 #include "engine/rules/stored_value_rules.h"
 #include "platform/date_time.h"
 
@@ -85,7 +85,7 @@ TraceOutcome Outcome(bool pass) { return pass ? TraceOutcome::kPass : TraceOutco
 
 // Tests the host's code with `rule`; on false writes the rule's failure line
 // followed by the code.
-bool CheckCodeList(const RuleReport& report, const CodeListRule& rule, const TPPCNeed& need) {
+bool CheckCodeList(const RuleReport& report, const CodeListRule& rule, const Condition& need) {
   const int32_t value = rule.host_code(Host(report));
   const bool pass = AdmitsCode(rule, need, value);
   report.Verdict(rule.name, -1, Outcome(pass), [&] {
@@ -100,29 +100,29 @@ bool CheckCodeList(const RuleReport& report, const CodeListRule& rule, const TPP
 
 const CodeListRule kVersionRule{u"Version",
                                 u"versions",
-                                [](const TPPCNeed& n) { return std::span<const uint8_t>(n.Fn_Version); },
-                                [](const HostSettings& h) { return h.Fn_MaxVersion; },
+                                [](const Condition& n) { return std::span<const uint8_t>(n.versions_); },
+                                [](const HostSettings& h) { return h.host_major_version; },
                                 {}};
 const CodeListRule kLicenseRule{u"License", u"licence kinds",
-                                [](const TPPCNeed& n) { return std::span<const uint8_t>(n.Fn_License); },
-                                [](const HostSettings& h) { return h.Fn_License; }, TPPCNeed::kDefaultLicenses};
+                                [](const Condition& n) { return std::span<const uint8_t>(n.licences_); },
+                                [](const HostSettings& h) { return h.licence; }, Condition::kDefaultLicenses};
 const CodeListRule kUsrRule{u"Usr",
                             u"user kinds",
-                            [](const TPPCNeed& n) { return std::span<const uint8_t>(n.Fn_Usr); },
-                            [](const HostSettings& h) { return h.Fn_Usr; },
+                            [](const Condition& n) { return std::span<const uint8_t>(n.users_); },
+                            [](const HostSettings& h) { return h.user_kind; },
                             {}};
 
-bool AdmitsCode(const CodeListRule& rule, const TPPCNeed& need, int64_t code) {
+bool AdmitsCode(const CodeListRule& rule, const Condition& need, int64_t code) {
   const std::span<const uint8_t> list = rule.codes(need);
   if (list.empty() || list[0] == 0xFF) {
     const auto low = static_cast<uint8_t>(code & 0xFF);
     const std::span<const uint8_t> admits = rule.empty_list_admits;
     return admits.empty() || std::find(admits.begin(), admits.end(), low) != admits.end();
   }
-  return TPPCNeed::InBytes(code, list);
+  return Condition::InBytes(code, list);
 }
 
-std::u16string AdmittedCodesText(const CodeListRule& rule, const TPPCNeed& need) {
+std::u16string AdmittedCodesText(const CodeListRule& rule, const Condition& need) {
   const std::vector<uint8_t> codes = ListedCodes(rule.codes(need));
   if (!codes.empty()) return JoinCodes(codes);
   if (rule.empty_list_admits.empty()) return u"any";
@@ -152,8 +152,8 @@ bool CheckStime(const RuleReport& report, uint32_t start, uint32_t end) {
   return true;
 }
 
-bool CheckDateWindow(const RuleReport& report, const TPPCNeed& need) {
-  const std::u16string& language = Host(report).Fs_CusLan;
+bool CheckDateWindow(const RuleReport& report, const Condition& need) {
+  const std::u16string& language = Host(report).custom_language;
   if (EqualsIgnoreCase(language, u"en")) {
     if (need.Stime1Enable() != 1) return true;
     report.EngineLog(u"en check stime1");
@@ -164,9 +164,9 @@ bool CheckDateWindow(const RuleReport& report, const TPPCNeed& need) {
   return CheckStime(report, need.Stime2(), need.Etime2());
 }
 
-bool CheckLanguage(const RuleReport& report, const TPPCNeed& need) {
+bool CheckLanguage(const RuleReport& report, const Condition& need) {
   if (need.Lang() == 0) return true;
-  const std::u16string& language = Host(report).Fs_CusLan;
+  const std::u16string& language = Host(report).custom_language;
   const int index = LanguageIndex(language);
   // A language outside the table has no bit to test.
   const bool pass = index < 0 || (need.Lang() & (1u << index)) != 0;
@@ -176,20 +176,20 @@ bool CheckLanguage(const RuleReport& report, const TPPCNeed& need) {
   return pass;
 }
 
-bool CheckVersion(const RuleReport& report, const TPPCNeed& need) { return CheckCodeList(report, kVersionRule, need); }
+bool CheckVersion(const RuleReport& report, const Condition& need) { return CheckCodeList(report, kVersionRule, need); }
 
-bool CheckLicense(const RuleReport& report, const TPPCNeed& need) { return CheckCodeList(report, kLicenseRule, need); }
+bool CheckLicense(const RuleReport& report, const Condition& need) { return CheckCodeList(report, kLicenseRule, need); }
 
-bool CheckUsr(const RuleReport& report, const TPPCNeed& need) { return CheckCodeList(report, kUsrRule, need); }
+bool CheckUsr(const RuleReport& report, const Condition& need) { return CheckCodeList(report, kUsrRule, need); }
 
-bool CheckTrial(const RuleReport& report, const TPPCNeed& need) {
+bool CheckTrial(const RuleReport& report, const Condition& need) {
   const HostSettings& host = Host(report);
   const std::span<const int32_t> codes = TrialLicenseCodes(report.ctx().kind);
-  if (std::find(codes.begin(), codes.end(), host.Fn_License) == codes.end()) return true;
+  if (std::find(codes.begin(), codes.end(), host.licence) == codes.end()) return true;
   uint32_t days = 0;
   uint32_t type = 0;
   need.GetTrial(days, type);
-  const int64_t trial_day = host.Fn_TrialDay;
+  const int64_t trial_day = host.trial_days;
   const bool pass = TrialAdmits(type, days, trial_day);
   report.Verdict(u"Trial", -1, Outcome(pass), [&] {
     return u"trial day " + DecimalText(trial_day) + u", count " + DecimalText(days) + u", type " + DecimalText(type);
@@ -198,7 +198,7 @@ bool CheckTrial(const RuleReport& report, const TPPCNeed& need) {
   return pass;
 }
 
-std::vector<RuleText> DescribeNeed(const TPPCNeed& need, EngineKind kind) {
+std::vector<RuleText> DescribeNeed(const Condition& need, EngineKind kind) {
   std::vector<RuleText> rules;
   const auto add = [&](std::u16string_view rule, std::u16string text) {
     rules.push_back({std::u16string(rule), -1, std::move(text)});

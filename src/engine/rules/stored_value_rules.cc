@@ -65,7 +65,7 @@ struct Entry {
 };
 
 Entry ReadEntry(const RuleReport& report, std::u16string_view rule, const IndexedBlockList& list, size_t i) {
-  const TPPCDataBase* block = list[i].get();
+  const Block* block = list[i].get();
   Entry entry{report, rule, static_cast<int32_t>(i), 0, {}, {}};
   if (block != nullptr) {
     entry.flag = block->flag;
@@ -160,7 +160,7 @@ std::optional<bool> FlagValuePresent(const Entry& entry, const std::u16string& p
   const RuleContext& ctx = entry.report.ctx();
   const std::u16string section = Substitute(ctx, entry.fields[1]);
   const std::u16string key_field = Substitute(ctx, entry.fields[2]);
-  TSafeIniFile ini;
+  IniFile ini;
   ini.LoadFromFile(path);
   if (entry.fields.size() < 5) {
     const std::vector<std::u16string> pieces = SplitText(key_field, u'=');
@@ -201,7 +201,7 @@ std::optional<bool> PmDaysEntry(const Entry& entry, bool* autotip) {
   if (location.empty()) return entry.SkipEngine(entry.Line(u"Error[FilePath] Day"));
   const int32_t n = NumberField(entry.fields[3], 0);
   if (n < 0) return entry.SkipEngine(entry.Line(u"Error[Config Day] Day"));
-  const int32_t install_day = PPC_GetInstallDays(location, entry.fields[1], entry.fields[2]);
+  const int32_t install_day = GetInstallDays(location, entry.fields[1], entry.fields[2]);
   report.EngineLog(u"PPC_GetInstallDays Ret: " + DecimalText(install_day));
   const int64_t d = int64_t{report.ctx().days} - install_day;
   const std::optional<bool> outcome = Compare(d, n, entry.flag);
@@ -232,7 +232,7 @@ std::optional<bool> DayModeEntry(const Entry& entry, const NibbleVariant& varian
   const RuleReport& report = entry.report;
   const int32_t days = report.ctx().days;
   const uint32_t comparison = HighNibble(entry.flag);
-  const int32_t install_day = PPC_GetInstallDays(location, section, key);
+  const int32_t install_day = GetInstallDays(location, section, key);
   if (variant.skip_unknown_install_day) {
     RuleReport::PlainLog(u"PPC_GetInstallDays Ret: " + DecimalText(install_day));
     if (install_day == 0) return entry.SkipPlain(u"Ret iDay: 0Continue;");
@@ -261,7 +261,7 @@ std::optional<bool> DayModeEntry(const Entry& entry, const NibbleVariant& varian
 std::optional<bool> MinModeEntry(const Entry& entry, const std::u16string& location, const std::u16string& section,
                                  const std::u16string& key, int32_t n) {
   const uint32_t comparison = HighNibble(entry.flag);
-  const double moment = PPC_GetInstallDateTime(location, section, key);
+  const double moment = GetInstallDateTime(location, section, key);
   // Nothing stored, or a moment no clock can be compared with.
   if (moment == 0 || !std::isfinite(moment)) {
     return entry.SkipPlain(u"Ret iMin: " + FormatFloatGeneral(moment, u'.') + u"Continue;");
@@ -364,7 +364,7 @@ bool CheckDays(const RuleContext& ctx, const IndexedBlockList& list, int32_t nee
   return ctx.kind == EngineKind::kHd ? CheckDaysHd(report, list) : CheckDaysPm(report, list);
 }
 
-bool IsShowTipNeed(const RuleContext& ctx, const TPPCNeed& need) {
+bool IsShowTipNeed(const RuleContext& ctx, const Condition& need) {
   const IndexedBlockList& list = need.DaysList();
   const RuleReport report(ctx, -1);
   if (list.empty()) return true;
@@ -490,11 +490,11 @@ std::u16string PidEntryText(const std::vector<std::u16string>& fields, uint32_t 
 
 }  // namespace
 
-std::vector<RuleText> DescribeStoredValues(const TPPCNeed& need, EngineKind kind) {
+std::vector<RuleText> DescribeStoredValues(const Condition& need, EngineKind kind) {
   std::vector<RuleText> rules;
   const auto each = [&](std::u16string_view rule, const IndexedBlockList& list, auto&& describe) {
     for (size_t i = 0; i < list.size(); ++i) {
-      const TPPCDataBase* block = list[i].get();
+      const Block* block = list[i].get();
       const std::u16string text = block != nullptr ? block->GetString() : std::u16string();
       const uint32_t flag = block != nullptr ? static_cast<uint32_t>(block->flag) : 0u;
       rules.push_back({std::u16string(rule), static_cast<int32_t>(i), describe(SplitText(text, u';'), flag)});

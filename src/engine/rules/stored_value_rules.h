@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "container/config_part.h"
+#include "container/block.h"
 #include "container/condition.h"
 #include "engine/rules/rule_context.h"
 #include "engine/rules/rule_report.h"
@@ -33,7 +33,7 @@ bool CheckDays(const RuleContext& ctx, const IndexedBlockList& list, int32_t nee
 // The PM tip's days check over `need`'s days list: true for an empty list,
 // otherwise only when some entry of 5 or more fields was compared and none
 // was false.
-bool IsShowTipNeed(const RuleContext& ctx, const TPPCNeed& need);
+bool IsShowTipNeed(const RuleContext& ctx, const Condition& need);
 
 // The process-id list: a stored process id is, or is not, this process.
 // A stored id that is missing or below 1 fails the rule.
@@ -46,7 +46,7 @@ bool CheckLimitTotalNum(const RuleContext& ctx, const IndexedBlockList& counters
 
 // The check, days and process-id entries of `need` in words, as the rules
 // above read them on engine `kind`.
-std::vector<RuleText> DescribeStoredValues(const TPPCNeed& need, EngineKind kind);
+std::vector<RuleText> DescribeStoredValues(const Condition& need, EngineKind kind);
 
 // Whole seconds from the local date-time `t` to now, truncated toward zero
 // (negative for a moment in the future), saturated to the 64-bit range.

@@ -319,7 +319,7 @@ const RegistryTree::Key* EmulatedRegistry::Resolve(const RegistryTree* tree, con
   if (tree == nullptr) return nullptr;
   const RegistryTree::Key* key = tree->Root(state.root);
   // A 32-bit view sees HKLM\Software\X at HKLM\Software\WOW6432Node\X.
-  bool redirect = state.view == kKeyWow64_32Key && state.root == kHkeyLocalMachine && !state.path.empty() &&
+  bool redirect = state.view == kKeyWow64View32 && state.root == kHkeyLocalMachine && !state.path.empty() &&
                   EqualsIgnoreCase(state.path[0], u"Software") &&
                   !(state.path.size() > 1 && EqualsIgnoreCase(state.path[1], u"WOW6432Node"));
   for (size_t i = 0; key != nullptr && i < state.path.size(); ++i) {

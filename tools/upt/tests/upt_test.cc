@@ -269,7 +269,7 @@ TEST(UptDamage, TruncatedAndForeignFilesSayWhereReadingStopped) {
 // differ, or where the shorter of them ends.
 size_t FirstDifferenceAfterHeader(const Bytes& written, const Bytes& read) {
   const size_t common = std::min(written.size(), read.size());
-  size_t at = std::min<size_t>(zvxpp::TPPCEncode::kSize, common);
+  size_t at = std::min<size_t>(zvxpp::FileHeader::kSize, common);
   while (at < common && written[at] == read[at]) ++at;
   return at;
 }
@@ -302,7 +302,7 @@ TEST(UptDamage, TheCheckFindsTheFirstByteTheWriterWouldChange) {
   }
   size_t damaged = 0;
   for (const Bytes& input : inputs) {
-    if (input.size() < zvxpp::TPPCEncode::kSize) continue;
+    if (input.size() < zvxpp::FileHeader::kSize) continue;
     Document doc = ReadDocument(input);
     const Bytes written = EncodeDocument(doc);
     // A bad header alone is damage at offset 0; the sections wrote back.
@@ -572,7 +572,7 @@ TEST(UptJsonShape, AReplacedImageFileGetsItsNewDigestAndName) {
   json["images"][0]["file"] = "img/b.png";
   std::vector<LimitIssue> limits;
   Document built = DocumentFromJson(json.dump(), dir.path(), limits);
-  const zvxpp::TPPCImgData& image = *built.config->DataImgs().ImageList()[0];
+  const zvxpp::Image& image = *built.config->DataImgs().ImageList()[0];
   const std::span<const uint8_t> all = image.data;
   EXPECT_EQ(Bytes(all.begin(), all.begin() + image.ldata), second);
   EXPECT_EQ(std::string(all.begin() + image.ldata, all.begin() + image.ldata + image.lmd5), zvxpp::DigestText(second));
@@ -588,7 +588,7 @@ TEST(UptJsonShape, AReplacedImageFileGetsItsNewDigestAndName) {
   const ordered_json changed_json = DocumentToJson(changed, options);
   EXPECT_FALSE(changed_json["images"][0].contains("md5")) << changed_json["images"][0].dump();
   Document rebuilt = DocumentFromJson(changed_json.dump(), dir.path(), limits);
-  const zvxpp::TPPCImgData& repaired = *rebuilt.config->DataImgs().ImageList()[0];
+  const zvxpp::Image& repaired = *rebuilt.config->DataImgs().ImageList()[0];
   EXPECT_EQ(std::string(repaired.data.begin() + repaired.ldata, repaired.data.begin() + repaired.ldata + repaired.lmd5),
             zvxpp::DigestText(config.images[0].data));
   config.images[0].md5 = "not a digest";

@@ -1,4 +1,4 @@
-#include "container/pm_node.h"
+#include "container/node.h"
 
 #include <array>
 
@@ -25,28 +25,28 @@ TextList NodeLicenseList() {
 
 TextList NodeUsrList() { return {u"All", u"0", u"1", u"2", u"3"}; }
 
-void TPPCNode::Parse(ReadStream& stream) {
+void PmNode::Parse(ReadStream& stream) {
   ParseKey(stream);
   ParseNeeds(stream);
   ParseWindow(stream);
-  FUrl.Parse(stream);
-  FStat.Parse(stream);
+  url_.Parse(stream);
+  stat_.Parse(stream);
   ParseNumsAndNote(stream);
 }
 
-void TPPCNode::SaveToStream(WriteStream& stream) const {
+void PmNode::SaveToStream(WriteStream& stream) const {
   SaveKey(stream);
   SaveNeeds(stream);
-  FWindow.SaveToStream(stream);
-  FUrl.SaveToStream(stream);
-  FStat.SaveToStream(stream);
+  window_.SaveToStream(stream);
+  url_.SaveToStream(stream);
+  stat_.SaveToStream(stream);
   SaveNumsAndNote(stream);
 }
 
-void TPPCNode::Assign(const TPPCNode& Source) {
-  AssignNeedsUrlStat(Source);
-  FWindow.Assign(Source.FWindow);
-  if (Fn_Pos != 0) CopyDataList(Source.FNumsList, FNumsList);
+void PmNode::Assign(const PmNode& source) {
+  AssignNeedsUrlStat(source);
+  window_.Assign(source.window_);
+  if (position_ != 0) CopyDataList(source.numbers_, numbers_);
 }
 
 }  // namespace zvxpp

@@ -33,14 +33,14 @@ constexpr uint32_t MakeFlag(uint32_t b1, uint32_t b2, uint32_t b3) {
 constexpr uint32_t MakeFlag(uint32_t b1, uint32_t b2, uint32_t b3, uint32_t b4) {
   return MakeFlag(b1, b2, b3) | ((b4 & 0xFF) << 24);
 }
-constexpr void SplitFlag(uint32_t nFlag, uint32_t& b1, uint32_t& b2, uint32_t& b3) {
-  b1 = (nFlag >> 16) & 0xFF;
-  b2 = (nFlag >> 8) & 0xFF;
-  b3 = nFlag & 0xFF;
+constexpr void SplitFlag(uint32_t flag, uint32_t& b1, uint32_t& b2, uint32_t& b3) {
+  b1 = (flag >> 16) & 0xFF;
+  b2 = (flag >> 8) & 0xFF;
+  b3 = flag & 0xFF;
 }
 // Exchanges bits 0-7 with bits 16-23 and clears bits 24-31.
-constexpr uint32_t SwapRB(uint32_t nColor) {
-  return ((nColor & 0xFF) << 16) | (nColor & 0xFF00) | ((nColor >> 16) & 0xFF);
+constexpr uint32_t SwapRB(uint32_t color) {
+  return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
 // The keys of the four-part lookup in try order: b1..b3 fall back to 255
@@ -62,52 +62,52 @@ T* FindFourPart(const KeyedList<T, KeyOf>& list, uint32_t flag1, uint32_t flag2,
 // unset byte reads 255 and an unset 16-bit field 65,535. A parsed block
 // refers into the buffer it was parsed from until it is changed; a copy
 // owns its bytes.
-class TPPCDataBase {
+class Block {
  public:
-  TPPCDataBase() = default;
-  // A block of `_len` bytes of 0xFF with flag `_flag`.
-  TPPCDataBase(uint32_t _len, uint32_t _flag) : flag(_flag), data(_len, 0xFF) {}
+  Block() = default;
+  // A block of `len` bytes of 0xFF with flag `block_flag`.
+  Block(uint32_t len, uint32_t block_flag) : flag(block_flag), data(len, 0xFF) {}
   // Copies and moves carry the flag and the bytes, never the block's place
   // of storage.
-  TPPCDataBase(const TPPCDataBase& other) : flag(other.flag), data(other.data) {}
-  TPPCDataBase(TPPCDataBase&& other) noexcept : flag(other.flag), data(std::move(other.data)) {}
-  TPPCDataBase& operator=(const TPPCDataBase& other) {
+  Block(const Block& other) : flag(other.flag), data(other.data) {}
+  Block(Block&& other) noexcept : flag(other.flag), data(std::move(other.data)) {}
+  Block& operator=(const Block& other) {
     flag = other.flag;
     data = other.data;
     return *this;
   }
-  TPPCDataBase& operator=(TPPCDataBase&& other) noexcept {
+  Block& operator=(Block&& other) noexcept {
     flag = other.flag;
     data = std::move(other.data);
     return *this;
   }
-  ~TPPCDataBase() = default;
+  ~Block() = default;
   // A block made by new is on the heap; deleting a block made by a
   // BlockArena only destroys it: its memory goes with the arena.
   static void* operator new(size_t size);
-  void operator delete(TPPCDataBase* block, std::destroying_delete_t);
+  void operator delete(Block* block, std::destroying_delete_t);
 
   uint32_t len() const { return static_cast<uint32_t>(data.size()); }
 
-  void Assign(const TPPCDataBase& Source) { *this = Source; }
+  void Assign(const Block& source) { *this = source; }
 
   // The bytes decoded as UTF-8 (malformed sequences become U+FFFD).
   std::u16string GetString() const;
   // The bytes decoded as UTF-16LE; an odd trailing byte is ignored.
   std::u16string GetUnicodeString() const;
   // Replaces the content by the UTF-8 bytes of `_text` and sets the flag.
-  void ToBytes(std::u16string_view _text, uint32_t _flag);
+  void ToBytes(std::u16string_view text, uint32_t new_flag);
   // Replaces the content by the UTF-16LE bytes of `_text` and sets the flag.
-  void ToUnicodeBytes(std::u16string_view _text, uint32_t _flag);
+  void ToUnicodeBytes(std::u16string_view text, uint32_t new_flag);
   // Copies `_len` bytes to position `sPos`; the part that would fall past
   // `len()` is dropped.
-  void WriteBytes(const uint8_t* pBytes, uint32_t _len, uint32_t sPos);
+  void WriteBytes(const uint8_t* bytes, uint32_t len, uint32_t pos);
   // Little-endian reads; bytes past `len()` read as 0xFF (unset).
-  uint8_t GetByte(uint32_t sPos) const { return sPos < data.size() ? data[sPos] : 0xFF; }
-  uint16_t GetWord(uint32_t sPos) const;
-  uint32_t GetDWORD(uint32_t sPos) const;
+  uint8_t GetByte(uint32_t pos) const { return pos < data.size() ? data[pos] : 0xFF; }
+  uint16_t GetWord(uint32_t pos) const;
+  uint32_t GetDWORD(uint32_t pos) const;
   // Replaces the buffer by `_len` bytes of 0xFF.
-  void ReGetMemory(uint32_t _len) { data.assign(_len, 0xFF); }
+  void ReGetMemory(uint32_t len) { data.assign(len, 0xFF); }
 
   [[no_unique_address]] KeyField<uint32_t> flag = 0;  // the block's key in a keyed list
 
@@ -120,7 +120,7 @@ class TPPCDataBase {
 };
 
 // Memory for the blocks of one parse, freed with its owner, which must
-// outlive every block made here (TPPCFileParse declares its arena before its
+// outlive every block made here (Config declares its arena before its
 // lists). One allocation serves many blocks.
 class BlockArena {
  public:
@@ -129,26 +129,26 @@ class BlockArena {
   BlockArena& operator=(const BlockArena&) = delete;
 
   // A new empty block in the arena's memory.
-  std::unique_ptr<TPPCDataBase> New();
+  std::unique_ptr<Block> New();
 
  private:
   static constexpr size_t kBlocksPerChunk = 256;
-  struct alignas(TPPCDataBase) Slot {
-    std::byte bytes[sizeof(TPPCDataBase)];
+  struct alignas(Block) Slot {
+    std::byte bytes[sizeof(Block)];
   };
   std::vector<std::unique_ptr<Slot[]>> chunks_;
   size_t used_ = kBlocksPerChunk;  // slots taken in the last chunk
 };
 
 struct BlockFlag {
-  uint32_t operator()(const TPPCDataBase& block) const { return block.flag; }
-  void Watch(TPPCDataBase& block, KeyWatch* watch) const { block.flag.Watch(watch); }
+  uint32_t operator()(const Block& block) const { return block.flag; }
+  void Watch(Block& block, KeyWatch* watch) const { block.flag.Watch(watch); }
 };
 
 // Blocks addressed by position.
-using IndexedBlockList = std::vector<std::unique_ptr<TPPCDataBase>>;
+using IndexedBlockList = std::vector<std::unique_ptr<Block>>;
 // Blocks in file order, reachable by flag (first match).
-using KeyedBlockList = KeyedList<TPPCDataBase, BlockFlag>;
+using KeyedBlockList = KeyedList<Block, BlockFlag>;
 
 // The widths in bytes of a block list's count, flag (0: no flag) and length
 // fields; every list of the format has one, named once beside its owner.
@@ -162,9 +162,9 @@ struct ListShape {
 // receive the stream in their Parse and keep no reference to it. Blocks
 // read from a stream over a shared buffer refer into it, and blocks read
 // from a stream with an arena live in it, so whoever parses keeps both as
-// long as the blocks (TPPCFileParse does); a stream over bytes it does not
+// long as the blocks (Config does); a stream over bytes it does not
 // own makes them copy, and one without an arena puts them on the heap.
-class TPPCBase {
+class ConfigPart {
  public:
   // Most blocks a list reads once the data has run out: the rest of a stated
   // count that the data cannot supply is not materialised. The bound is the
@@ -177,47 +177,47 @@ class TPPCBase {
   // of up to 2 bytes are always honoured in full.
   static constexpr uint32_t kMaxUnsuppliedBlockBytes = 65535;
 
-  TPPCBase() = default;
-  TPPCBase(const TPPCBase&) = delete;
-  TPPCBase& operator=(const TPPCBase&) = delete;
+  ConfigPart() = default;
+  ConfigPart(const ConfigPart&) = delete;
+  ConfigPart& operator=(const ConfigPart&) = delete;
 
   // ---- lookups ------------------------------------------------------------
-  static TPPCDataBase* GetDataBase(const KeyedBlockList& sList, uint32_t nFlag) { return sList.Find(nFlag); }
+  static Block* GetDataBase(const KeyedBlockList& source_list, uint32_t flag) { return source_list.Find(flag); }
   // The first present key of the 8 tries (b1..b3 falling back to 255).
-  static TPPCDataBase* GetDataBase(const KeyedBlockList& sList, uint32_t flag1, uint32_t flag2, uint32_t flag3);
+  static Block* GetDataBase(const KeyedBlockList& source_list, uint32_t flag1, uint32_t flag2, uint32_t flag3);
   // The first present key of the 16 tries (b1..b3 falling back to 255, b4 to 0).
-  static TPPCDataBase* GetDataBase(const KeyedBlockList& sList, uint32_t flag1, uint32_t flag2, uint32_t flag3,
+  static Block* GetDataBase(const KeyedBlockList& source_list, uint32_t flag1, uint32_t flag2, uint32_t flag3,
                                    uint32_t flag4);
-  static TPPCDataBase* GetFlagData(KeyedBlockList& sList, uint32_t nFlag, bool isCreate, uint32_t nLen);
-  static TPPCDataBase* GetIndexData(IndexedBlockList& list, int64_t nIndex, bool isCreate, uint32_t nLen);
-  static void DelFlagData(KeyedBlockList& sList, uint32_t nFlag) { sList.RemoveFirst(nFlag); }
+  static Block* GetFlagData(KeyedBlockList& source_list, uint32_t flag, bool create, uint32_t len);
+  static Block* GetIndexData(IndexedBlockList& list, int64_t index, bool create, uint32_t len);
+  static void DelFlagData(KeyedBlockList& source_list, uint32_t flag) { source_list.RemoveFirst(flag); }
 
   // ---- writing ------------------------------------------------------------
-  static void WriteDataBase(WriteStream& stream, const TPPCDataBase& pData, int nFlagSize, int nLenSize);
+  static void WriteDataBase(WriteStream& stream, const Block& data, int flag_size, int len_size);
   static void WriteDataList(WriteStream& stream, const IndexedBlockList& list, ListShape shape);
-  static void WriteDataStrList(WriteStream& stream, const KeyedBlockList& sList, ListShape shape);
+  static void WriteDataStrList(WriteStream& stream, const KeyedBlockList& source_list, ListShape shape);
 
   // ---- copying and releasing ------------------------------------------------
-  static void CopyDataList(const IndexedBlockList& sList, IndexedBlockList& dList);
-  static void CopyDataStrList(const KeyedBlockList& sList, KeyedBlockList& dList);
+  static void CopyDataList(const IndexedBlockList& source_list, IndexedBlockList& dest_list);
+  static void CopyDataStrList(const KeyedBlockList& source_list, KeyedBlockList& dest_list);
   static void FreeDataList(IndexedBlockList& list) { list.clear(); }
-  static void FreeDataStrList(KeyedBlockList& sList) { sList.clear(); }
+  static void FreeDataStrList(KeyedBlockList& source_list) { source_list.clear(); }
 
-  static std::u16string GetUTF8Text(const uint8_t* pBytes, size_t nSize);
+  static std::u16string GetUTF8Text(const uint8_t* bytes, size_t size);
 
   // ---- reading (advance the stream; never fail) ---------------------------
-  static uint32_t ReadNumber(ReadStream& stream, int nSize) { return stream.ReadNumber(static_cast<size_t>(nSize)); }
+  static uint32_t ReadNumber(ReadStream& stream, int size) { return stream.ReadNumber(static_cast<size_t>(size)); }
   // Reads up to `nSize` bytes; bytes the data cannot supply are left as they are.
-  static void ReadData(ReadStream& stream, uint8_t* pBuf, size_t nSize) { stream.Read(pBuf, nSize); }
-  static std::unique_ptr<TPPCDataBase> ReadDataBase(ReadStream& stream, int nFlagSize, int nLenSize);
+  static void ReadData(ReadStream& stream, uint8_t* buf, size_t size) { stream.Read(buf, size); }
+  static std::unique_ptr<Block> ReadDataBase(ReadStream& stream, int flag_size, int len_size);
   static void ReadDataList(ReadStream& stream, IndexedBlockList& list, ListShape shape);
-  static void ReadDataStrList(ReadStream& stream, KeyedBlockList& sList, ListShape shape);
+  static void ReadDataStrList(ReadStream& stream, KeyedBlockList& source_list, ListShape shape);
 
  protected:
   // Objects are owned and deleted as their own type, never through this
   // base, so none carries a table of virtual functions (thousands of them
   // make up a loaded configuration).
-  ~TPPCBase() = default;
+  ~ConfigPart() = default;
 };
 
 // The largest number a field of `width` bytes (1 to 4) holds.

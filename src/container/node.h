@@ -1,7 +1,7 @@
 // A PM promotion node. File layout, in this order:
 //   position 1, round 1, number 1
-//   condition count 1, then the conditions (TPPCNeed)
-//   window (TPPCWindow), URL block (TPPCUrl), statistics block (TPPCStat)
+//   condition count 1, then the conditions (Condition)
+//   window (PmWindow), URL block (UrlBlock), statistics block (StatBlock)
 //   number blocks: block list (count 1, flag 1, length 2)
 //   note: one block (no flag, length 2), UTF-16LE
 #pragma once
@@ -11,12 +11,12 @@
 
 namespace zvxpp {
 
-class TPPCNode : public TNodeBase<TPPCWindow> {
+class PmNode : public NodeBase<PmWindow> {
  public:
   // Position of the number block that holds the promotion switch bytes.
   static constexpr size_t kSwitchNums = 2;
 
-  TPPCNode() = default;
+  PmNode() = default;
 
   // Reads the layout above; never fails.
   void Parse(ReadStream& stream);
@@ -25,7 +25,7 @@ class TPPCNode : public TNodeBase<TPPCWindow> {
   // Appends copies of the source's conditions, URL and statistics entries,
   // copies its window and, when this node's position is not 0, appends
   // copies of its number blocks. The key is not copied.
-  void Assign(const TPPCNode& Source);
+  void Assign(const PmNode& source);
 };
 
 }  // namespace zvxpp
