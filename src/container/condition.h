@@ -3,7 +3,7 @@
 // File layout, in this order (numbers little-endian):
 //   window1_enabled_ 1 | window1_first_day_ 4, window1_last_day_ 4 (only when window1_enabled_ is 1)
 //   window2_enabled_ 1 | window2_first_day_ 4, window2_last_day_ 4 (only when window2_enabled_ is 1)
-//   Fn_Lang 4 | versions_ 32 | Fn_License 21 | trial_ 4 | Fn_Usr 4
+//   languages_ 4 | versions_ 32 | licences_ 21 | trial_ 4 | users_ 4
 //   full_screen_ 4 | delay_time_ 4 | zvx_promote_ 1
 //   eight block lists with widths (count 1, flag 1, length 2):
 //     check, days, process id, show, process id write, click, delete, tip close
