@@ -61,8 +61,10 @@ void FormatKeyText(uint32_t flag, int parts, std::string& text) {
   text += '/';
   AppendKeyPart(flag & 0xFF, false, text);
   if (parts == 4) {
+    // The selector part has no "any" value: 255 is written as the number.
     text += '/';
-    AppendKeyPart(flag >> 24, false, text);
+    char digits[16];
+    text.append(digits, std::to_chars(std::begin(digits), std::end(digits), flag >> 24).ptr);
   }
 }
 

@@ -103,6 +103,8 @@ TEST(UptRoundTrip, FixtureVariantsComeBackByteForByte) {
          w.title_text.font_color.push_back({2, Bytes{}});
          c.hd->nodes[1].window.btn_text.push_back({1, Bytes(10, 2)});
        }},
+      {"a four-part key whose selector part is 255",
+       [](ConfigFixture& c) { c.pm_nodes[0].window.bg_img.push_back({0xFF010203, Bytes{1, 0}}); }},
       {"texts that are not well-formed UTF-8 or UTF-16",
        [](ConfigFixture& c) {
          c.pm_nodes[0].note = Bytes{0x00, 0xD8, 'a'};  // lone surrogate, odd length
