@@ -20,11 +20,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$artifacts"
 "$bin/write_fuzz_seeds" "$work/seeds"
-# upt's JSON reader starts from upt's own dumps of the configuration seeds.
+# upt's JSON reader starts from upt's own dumps of the configuration seeds
+# (when upt is built: ZVXPP_BUILD_UPT).
 mkdir -p "$work/seeds/upt_json_fuzzer"
-for seed in "$work/seeds/config_parse_fuzzer"/*; do
-  "$bin/upt" dump "$seed" -o "$work/seeds/upt_json_fuzzer/$(basename "$seed").json" 2>/dev/null || true
-done
+if [[ -x $bin/upt ]]; then
+  for seed in "$work/seeds/config_parse_fuzzer"/*; do
+    "$bin/upt" dump "$seed" -o "$work/seeds/upt_json_fuzzer/$(basename "$seed").json" 2>/dev/null || true
+  done
+fi
 
 status=0
 for target in "$bin"/*_fuzzer; do

@@ -18,27 +18,32 @@ case "${1:-}" in
   --windows) windows=1 ;;
   *) echo "usage: scripts/run-sample.sh [--windows]" >&2; exit 2 ;;
 esac
-scripts/install-deps.sh
-# The tool runs natively in both cases.
-cmake --preset release >/dev/null
+# Only what this job needs: no test frameworks, no Windows tool chain unless asked.
 if ((windows)); then
-  cmake --build --preset release -j "$(nproc)" --target upt
-  cmake --preset mingw >/dev/null
-  cmake --build --preset mingw -j "$(nproc)" --target ZVXPP sample_host
-  bin=build/mingw/bin
-  export ZVXPP_WINEPREFIX="$PWD/build/mingw/wineprefix"
+  scripts/install-deps.sh --sample --windows
+else
+  scripts/install-deps.sh --sample
+fi
+# The tool runs natively in both cases.
+cmake --preset sample >/dev/null
+if ((windows)); then
+  cmake --build --preset sample -j "$(nproc)" --target upt
+  cmake --preset sample-mingw >/dev/null
+  cmake --build --preset sample-mingw -j "$(nproc)"
+  bin=build/sample-mingw/bin
+  export ZVXPP_WINEPREFIX="$PWD/build/sample-mingw/wineprefix"
   host=(cmake/wine-run.sh "$bin/sample_host.exe")
   log="$bin/ZVXPP.log"
   # The Windows host keeps its marks in "sample-data" beside itself.
   unset ZVXPP_SAMPLE_DATA
 else
-  cmake --build --preset release -j "$(nproc)" --target ZVXPP sample_host upt
-  bin=build/release/bin
+  cmake --build --preset sample -j "$(nproc)"
+  bin=build/sample/bin
   host=("$bin/sample_host")
   log="$bin/libZVXPP.log"
   export ZVXPP_SAMPLE_DATA="$PWD/$bin/sample-data"
 fi
-upt=build/release/bin/upt
+upt=build/sample/bin/upt
 sample=examples/sample
 "$upt" build "$sample/config.json" -o "$bin/popconfig.upt"
 echo "built $bin/popconfig.upt from $sample/config.json"
