@@ -122,7 +122,10 @@ LogWriter::LogWriter(std::u16string_view log_file) {
   module_file_name_ = os::Process().ModulePath();
   std::u16string base = log_file.empty() ? ChangeFileExt(module_file_name_, u".log") : std::u16string(log_file);
   for (int i = 0; i <= kMaxAlternatives; ++i) {
-    std::u16string candidate = i == 0 ? base : ChangeFileExt(base, u"_" + AsciiToUtf16(std::to_string(i)) + u".log");
+    std::u16string extension = u"_";
+    extension += AsciiToUtf16(std::to_string(i));
+    extension += u".log";
+    std::u16string candidate = i == 0 ? base : ChangeFileExt(base, extension);
     const bool existed = sys.FileExists(candidate);
     if (!existed) {
       std::u16string dir = ExtractFileDir(candidate);
