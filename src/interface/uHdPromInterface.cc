@@ -1,27 +1,22 @@
 // The HD export family.
 #include <cstdint>
-#include <string>
-#include <memory>
+#include <string_view>
 
 #include "base/no_destructor.h"
-#include "base/utf.h"
 #include "interface/boundary.h"
 #include "interface/families.h"
-#include "interface/host_description.h"
 #include "zvxpp/zvxpp.h"
 
 namespace zvxpp {
 
-Family<THdPromParse>& HdFamily() {
-  static NoDestructor<Family<THdPromParse>> family;  // engines are freed by Unload
+HdFamilyState& HdFamily() {
+  static NoDestructor<HdFamilyState> family;  // engines are freed by Unload
   return *family;
 }
 
 namespace {
 
-THdPromParse* Engine() { return HdFamily().engine.get(); }
-
-// ---- result lines -----------------------------------------------------------------
+// ---- result lists -----------------------------------------------------------------
 
 // "len_<infix>normal", "img_<infix>normal", ... hover, press.
 void PutImages(ResultLines& out, const THdImageInfo& images, std::u16string_view infix) {
@@ -65,188 +60,157 @@ void PutNewBannerClose(ResultLines& out, const THdNewBannerInfo& info, const THd
 }
 constexpr size_t kNewBannerCloseLines = kImageLines + 7;
 
-void PutFont(ResultLines& out, const THdFontInfo& info) {
-  out.Decimal({u"nNormalColor"}, info.nNormalColor);
-  out.Decimal({u"nHoverColor"}, info.nHoverColor);
-  out.Decimal({u"nDownColor"}, info.nDownColor);
-  out.Decimal({u"nFontSize"}, info.nFontSize);
-  out.Bool({u"bBold"}, info.bBold);
-  out.Bool({u"bUnderline"}, info.bUnderline);
-  out.Bool({u"bItalic"}, info.bItalic);
-  out.Address({u"szFontName"}, info.szFontName);
-  out.Decimal({u"nUnderlineType"}, info.nUnderlineType);
-}
-constexpr size_t kFontLines = 9;
+struct IconLines {
+  using Record = THdImageInfo;
+  static constexpr size_t kLines = kImageLines;
+  static void Write(const Record& images, ResultLines& out) { PutImages(out, images, u""); }
+};
 
-// A new list of `lines` lines in the host's variable (when it gave one),
-// filled by `write`.
-template <class Write>
-void HandOutList(ZvxList** variable, size_t lines, Write&& write) {
-  if (variable == nullptr) return;
-  auto list = std::make_unique<ZvxList>();
-  ResultLines out(*list, lines);
-  write(out);
-  *variable = list.release();
-}
+// A banner record with the button images it points at.
+struct BannerRecord : THdBannerInfo {
+  BannerRecord() { pBtnImages = &buttons; }
+  BannerRecord(const BannerRecord&) = delete;
+  BannerRecord& operator=(const BannerRecord&) = delete;
 
-// The engine's answer kept in the engine until the next text request, or
-// the constant empty text without an engine.
-template <class Ask>
-const ZvxChar* HandOutText(Ask&& ask) {
-  static constexpr ZvxChar kEmpty[1] = {0};
-  THdPromParse* engine = Engine();
-  if (engine == nullptr) return kEmpty;
-  engine->FResultText = ask(*engine);
-  return engine->FResultText.c_str();
-}
+  THdImageInfo buttons;
+};
 
-// The engine's answer to a query, or `failure` without an engine.
-template <class Result, class Ask>
-Result AskEngine(Result failure, Ask&& ask) {
-  return Guarded<Result>(failure, [&]() -> Result {
-    THdPromParse* engine = Engine();
-    return engine ? static_cast<Result>(ask(*engine)) : failure;
-  });
-}
+struct BannerLines {
+  using Record = BannerRecord;
+  static constexpr size_t kLines = kBannerLines;
+  static void Write(const Record& banner, ResultLines& out) { PutBanner(out, banner, banner.buttons); }
+};
+
+// A new-banner record with the button and close images it points at.
+struct NewBannerRecord : THdNewBannerInfo {
+  NewBannerRecord() {
+    pBtnImages = &buttons;
+    pCloseImages = &close;
+  }
+  NewBannerRecord(const NewBannerRecord&) = delete;
+  NewBannerRecord& operator=(const NewBannerRecord&) = delete;
+
+  THdImageInfo buttons;
+  THdImageInfo close;
+};
+
+struct NewBannerLines {
+  using Record = NewBannerRecord;
+  static constexpr size_t kLines = kBannerLines + kNewBannerCloseLines;
+  static void Write(const Record& banner, ResultLines& out) {
+    PutBanner(out, banner, banner.buttons);
+    PutNewBannerClose(out, banner, banner.close);
+  }
+};
+
+struct FontLines {
+  using Record = THdFontInfo;
+  static constexpr size_t kLines = 9;
+  static void Write(const Record& info, ResultLines& out) {
+    out.Decimal({u"nNormalColor"}, info.nNormalColor);
+    out.Decimal({u"nHoverColor"}, info.nHoverColor);
+    out.Decimal({u"nDownColor"}, info.nDownColor);
+    out.Decimal({u"nFontSize"}, info.nFontSize);
+    out.Bool({u"bBold"}, info.bBold);
+    out.Bool({u"bUnderline"}, info.bUnderline);
+    out.Bool({u"bItalic"}, info.bItalic);
+    out.Address({u"szFontName"}, info.szFontName);
+    out.Decimal({u"nUnderlineType"}, info.nUnderlineType);
+  }
+};
 
 }  // namespace
 }  // namespace zvxpp
 
-using zvxpp::AskEngine;
-using zvxpp::Guarded;
+using zvxpp::BannerLines;
+using zvxpp::FontLines;
 using zvxpp::GuardedVoid;
+using zvxpp::HdFamily;
+using zvxpp::IconLines;
+using zvxpp::NewBannerLines;
 using zvxpp::THdPromParse;
 
+// Every list request hands out a list, without an engine too; the texts of
+// HD_GetText, HD_GetUrl and HD_GetStat share one slot, so each ends the text
+// the last of them handed out.
 extern "C" {
 
-ZVXPP_API ZvxBool HD_LoadConfig(const ZvxChar* path, const ZvxList* list) {
-  return Guarded<ZvxBool>(0, [&] {
-    return zvxpp::HdFamily().Load(zvxpp::TextFromHost(path),
-                                  [&] { return zvxpp::ReadHostDescription(list, zvxpp::EngineKind::kHd); });
-  });
-}
+ZVXPP_API ZvxBool HD_LoadConfig(const ZvxChar* path, const ZvxList* list) { return HdFamily().Load(path, list); }
 
 ZVXPP_API void HD_UnLoad(void) {
-  GuardedVoid([] { zvxpp::HdFamily().Unload(); });
+  GuardedVoid([] { HdFamily().Unload(); });
 }
 
 ZVXPP_API void HD_FreeList(ZvxList** list) {
   GuardedVoid([&] { zvxpp::FreeHostList(list); });
 }
 
-ZVXPP_API ZvxBool HD_IsShowIcon(void) {
-  return AskEngine<ZvxBool>(0, [](THdPromParse& e) { return e.IsShowIcon(); });
-}
+ZVXPP_API ZvxBool HD_IsShowIcon(void) { return HdFamily().Ask<ZvxBool>(0, &THdPromParse::IsShowIcon); }
 
-ZVXPP_API ZvxBool HD_IsShowBanner(void) {
-  return AskEngine<ZvxBool>(0, [](THdPromParse& e) { return e.IsShowBanner(); });
-}
+ZVXPP_API ZvxBool HD_IsShowBanner(void) { return HdFamily().Ask<ZvxBool>(0, &THdPromParse::IsShowBanner); }
 
-ZVXPP_API ZvxBool HD_IsShowNewBanner(void) {
-  return AskEngine<ZvxBool>(0, [](THdPromParse& e) { return e.IsShowNewBanner(); });
-}
+ZVXPP_API ZvxBool HD_IsShowNewBanner(void) { return HdFamily().Ask<ZvxBool>(0, &THdPromParse::IsShowNewBanner); }
 
 ZVXPP_API int32_t HD_GetCurrentPopWindowRound(int32_t nType) {
-  return AskEngine<int32_t>(-1, [&](THdPromParse& e) { return e.GetCurrentPopWindowRound(nType); });
+  return HdFamily().Ask<int32_t>(-1, &THdPromParse::GetCurrentPopWindowRound, nType);
 }
 
 ZVXPP_API int32_t HD_GetClickedState(int32_t nType) {
-  return AskEngine<int32_t>(0, [&](THdPromParse& e) { return e.GetClickedState(nType); });
+  return HdFamily().Ask<int32_t>(0, &THdPromParse::GetClickedState, nType);
 }
 
 ZVXPP_API void HD_GetIcon(ZvxList** list, int32_t flag4) {
-  GuardedVoid([&] {
-    zvxpp::THdImageInfo info;
-    if (THdPromParse* engine = zvxpp::Engine()) engine->GetIcon(info, flag4);
-    zvxpp::HandOutList(list, zvxpp::kImageLines, [&](zvxpp::ResultLines& out) { zvxpp::PutImages(out, info, u""); });
-  });
+  HdFamily().List<IconLines>(list, &THdPromParse::GetIcon, flag4);
 }
 
 ZVXPP_API void HD_GetBanner(ZvxList** list, int32_t flag4) {
-  GuardedVoid([&] {
-    zvxpp::THdImageInfo buttons;
-    zvxpp::THdBannerInfo info;
-    info.pBtnImages = &buttons;
-    if (THdPromParse* engine = zvxpp::Engine()) engine->GetBanner(info, flag4);
-    zvxpp::HandOutList(list, zvxpp::kBannerLines, [&](zvxpp::ResultLines& out) { zvxpp::PutBanner(out, info, buttons); });
-  });
+  HdFamily().List<BannerLines>(list, &THdPromParse::GetBanner, flag4);
 }
 
 ZVXPP_API void HD_GetNewBanner(ZvxList** list, int32_t flag4) {
-  GuardedVoid([&] {
-    zvxpp::THdImageInfo buttons, close;
-    zvxpp::THdNewBannerInfo info;
-    info.pBtnImages = &buttons;
-    info.pCloseImages = &close;
-    if (THdPromParse* engine = zvxpp::Engine()) engine->GetNewBanner(info, flag4);
-    zvxpp::HandOutList(list, zvxpp::kBannerLines + zvxpp::kNewBannerCloseLines, [&](zvxpp::ResultLines& out) {
-      zvxpp::PutBanner(out, info, buttons);
-      zvxpp::PutNewBannerClose(out, info, close);
-    });
-  });
+  HdFamily().List<NewBannerLines>(list, &THdPromParse::GetNewBanner, flag4);
 }
 
 ZVXPP_API ZvxBool HD_GetFontInfo(ZvxList** list, int32_t flag4, int32_t nType, int32_t dIndex) {
-  return Guarded<ZvxBool>(0, [&]() -> ZvxBool {
-    zvxpp::THdFontInfo info;
-    THdPromParse* engine = zvxpp::Engine();
-    const bool found = engine != nullptr && engine->GetFont(info, flag4, nType, dIndex);
-    zvxpp::HandOutList(list, zvxpp::kFontLines, [&](zvxpp::ResultLines& out) { zvxpp::PutFont(out, info); });
-    return found ? 1 : 0;
-  });
+  return HdFamily().List<FontLines>(list, &THdPromParse::GetFont, flag4, nType, dIndex);
 }
 
 ZVXPP_API const ZvxChar* HD_GetText(int32_t ch, int32_t flag4) {
-  return Guarded<const ZvxChar*>(u"", [&] {
-    return zvxpp::HandOutText([&](THdPromParse& e) { return e.GetText(ch, flag4); });
-  });
+  return HdFamily().Text(&THdPromParse::FResultText, &THdPromParse::GetText, ch, flag4);
 }
 
 ZVXPP_API const ZvxChar* HD_GetUrl(int32_t nType) {
-  return Guarded<const ZvxChar*>(u"", [&] {
-    return zvxpp::HandOutText([&](THdPromParse& e) { return e.GetUrl(nType); });
-  });
+  return HdFamily().Text(&THdPromParse::FResultText, &THdPromParse::GetUrl, nType);
 }
 
 ZVXPP_API const ZvxChar* HD_GetStat(int32_t nType) {
-  return Guarded<const ZvxChar*>(u"", [&] {
-    return zvxpp::HandOutText([&](THdPromParse& e) { return e.GetStat(nType); });
-  });
+  return HdFamily().Text(&THdPromParse::FResultText, &THdPromParse::GetStat, nType);
 }
 
-ZVXPP_API ZvxBool HD_WriteShowW(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.WriteShowW(nType); });
-}
+ZVXPP_API ZvxBool HD_WriteShowW(int32_t nType) { return HdFamily().Ask<ZvxBool>(0, &THdPromParse::WriteShowW, nType); }
 
 ZVXPP_API ZvxBool HD_WriteClickedW(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.WriteClickedW(nType); });
+  return HdFamily().Ask<ZvxBool>(0, &THdPromParse::WriteClickedW, nType);
 }
 
-ZVXPP_API ZvxBool HD_ReadShowR(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.ReadShowR(nType); });
-}
+ZVXPP_API ZvxBool HD_ReadShowR(int32_t nType) { return HdFamily().Ask<ZvxBool>(0, &THdPromParse::ReadShowR, nType); }
 
 ZVXPP_API ZvxBool HD_ReadClickedR(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.ReadClickedR(nType); });
+  return HdFamily().Ask<ZvxBool>(0, &THdPromParse::ReadClickedR, nType);
 }
 
 ZVXPP_API ZvxBool HD_WriteDeleteW(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.WriteDeleteW(nType); });
+  return HdFamily().Ask<ZvxBool>(0, &THdPromParse::WriteDeleteW, nType);
 }
 
 ZVXPP_API ZvxBool HD_WriteNewBannerCloseW(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.WriteNewBannerCloseW(nType); });
+  return HdFamily().Ask<ZvxBool>(0, &THdPromParse::WriteNewBannerCloseW, nType);
 }
 
 ZVXPP_API ZvxBool HD_ReadNewBannerCloseR(int32_t nType) {
-  return AskEngine<ZvxBool>(0, [&](THdPromParse& e) { return e.ReadNewBannerCloseR(nType); });
+  return HdFamily().Ask<ZvxBool>(0, &THdPromParse::ReadNewBannerCloseR, nType);
 }
 
-ZVXPP_API void HD_WriteLog(const ZvxChar* text) {
-  GuardedVoid([&] {
-    auto& family = zvxpp::HdFamily();
-    if (family.engine) family.engine->WriteLog(zvxpp::TextFromHost(text));
-  });
-}
+ZVXPP_API void HD_WriteLog(const ZvxChar* text) { HdFamily().Tell(&THdPromParse::WriteLog, zvxpp::TextFromHost(text)); }
 
 }  // extern "C"
