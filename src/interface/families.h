@@ -30,15 +30,17 @@ enum class ListRule {
 };
 
 // One family: Unloaded (not created), Loaded, or Failed (created, not loaded).
-// The members below `Unload` are the bodies of the family's exports; none
-// lets an exception out (it is logged and the export's failure value taken).
+// `Unload` and the members below are the bodies of the family's exports;
+// none lets an exception out (it is logged and the export's failure value
+// taken).
 template <class Engine, EngineKind kKind, ListRule kListRule>
 struct Family {
   bool created = false;
   bool loaded = false;
   std::unique_ptr<Engine> engine;
 
-  void Unload() {
+  // The unload call (an engine's destructor throws nothing).
+  void Unload() noexcept {
     created = false;
     loaded = false;
     engine.reset();

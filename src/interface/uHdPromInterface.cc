@@ -137,9 +137,7 @@ extern "C" {
 
 ZVXPP_API ZvxBool HD_LoadConfig(const ZvxChar* path, const ZvxList* list) { return HdFamily().Load(path, list); }
 
-ZVXPP_API void HD_UnLoad(void) {
-  GuardedVoid([] { HdFamily().Unload(); });
-}
+ZVXPP_API void HD_UnLoad(void) { HdFamily().Unload(); }
 
 ZVXPP_API void HD_FreeList(ZvxList** list) {
   GuardedVoid([&] { zvxpp::FreeHostList(list); });

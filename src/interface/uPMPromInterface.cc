@@ -73,9 +73,7 @@ extern "C" {
 
 ZVXPP_API ZvxBool PM_LoadConfig(const ZvxChar* path, const ZvxList* list) { return PmFamily().Load(path, list); }
 
-ZVXPP_API void PM_UnLoad(void) {
-  GuardedVoid([] { PmFamily().Unload(); });
-}
+ZVXPP_API void PM_UnLoad(void) { PmFamily().Unload(); }
 
 ZVXPP_API ZvxBool PM_IsShow(void) { return PmFamily().Ask<ZvxBool>(0, &TPMPromParse::IsShow); }
 
