@@ -1,27 +1,22 @@
 // The HD export family.
 #include <cstdint>
-#include <string>
-#include <memory>
+#include <string_view>
 
 #include "base/no_destructor.h"
-#include "base/utf.h"
 #include "interface/boundary.h"
 #include "interface/families.h"
-#include "interface/host_description.h"
 #include "zvxpp/zvxpp.h"
 
 namespace zvxpp {
 
-Family<HdEngine>& HdFamily() {
-  static NoDestructor<Family<HdEngine>> family;  // engines are freed by Unload
+HdFamilyState& HdFamily() {
+  static NoDestructor<HdFamilyState> family;  // engines are freed by Unload
   return *family;
 }
 
 namespace {
 
-HdEngine* Engine() { return HdFamily().engine.get(); }
-
-// ---- result lines -----------------------------------------------------------------
+// ---- result lists -----------------------------------------------------------------
 
 // "len_<infix>normal", "img_<infix>normal", ... hover, press.
 void PutImages(ResultLines& out, const HdImageInfo& images, std::u16string_view infix) {
@@ -65,188 +60,155 @@ void PutNewBannerClose(ResultLines& out, const HdNewBannerInfo& info, const HdIm
 }
 constexpr size_t kNewBannerCloseLines = kImageLines + 7;
 
-void PutFont(ResultLines& out, const HdFontInfo& info) {
-  out.Decimal({u"nNormalColor"}, info.normal_color);
-  out.Decimal({u"nHoverColor"}, info.hover_color);
-  out.Decimal({u"nDownColor"}, info.down_color);
-  out.Decimal({u"nFontSize"}, info.font_size);
-  out.Bool({u"bBold"}, info.bold);
-  out.Bool({u"bUnderline"}, info.underline);
-  out.Bool({u"bItalic"}, info.italic);
-  out.Address({u"szFontName"}, info.font_name);
-  out.Decimal({u"nUnderlineType"}, info.underline_type);
-}
-constexpr size_t kFontLines = 9;
+struct IconLines {
+  using Record = HdImageInfo;
+  static constexpr size_t kLines = kImageLines;
+  static void Write(const Record& images, ResultLines& out) { PutImages(out, images, u""); }
+};
 
-// A new list of `lines` lines in the host's variable (when it gave one),
-// filled by `write`.
-template <class Write>
-void HandOutList(ZvxList** variable, size_t lines, Write&& write) {
-  if (variable == nullptr) return;
-  auto list = std::make_unique<ZvxList>();
-  ResultLines out(*list, lines);
-  write(out);
-  *variable = list.release();
-}
+// A banner record with the button images it points at.
+struct BannerRecord : HdBannerInfo {
+  BannerRecord() { button_images = &buttons; }
+  BannerRecord(const BannerRecord&) = delete;
+  BannerRecord& operator=(const BannerRecord&) = delete;
 
-// The engine's answer kept in the engine until the next text request, or
-// the constant empty text without an engine.
-template <class Ask>
-const ZvxChar* HandOutText(Ask&& ask) {
-  static constexpr ZvxChar kEmpty[1] = {0};
-  HdEngine* engine = Engine();
-  if (engine == nullptr) return kEmpty;
-  engine->result_text_ = ask(*engine);
-  return engine->result_text_.c_str();
-}
+  HdImageInfo buttons;
+};
 
-// The engine's answer to a query, or `failure` without an engine.
-template <class Result, class Ask>
-Result AskEngine(Result failure, Ask&& ask) {
-  return Guarded<Result>(failure, [&]() -> Result {
-    HdEngine* engine = Engine();
-    return engine ? static_cast<Result>(ask(*engine)) : failure;
-  });
-}
+struct BannerLines {
+  using Record = BannerRecord;
+  static constexpr size_t kLines = kBannerLines;
+  static void Write(const Record& banner, ResultLines& out) { PutBanner(out, banner, banner.buttons); }
+};
+
+// A new-banner record with the button and close images it points at.
+struct NewBannerRecord : HdNewBannerInfo {
+  NewBannerRecord() {
+    button_images = &buttons;
+    close_images = &close;
+  }
+  NewBannerRecord(const NewBannerRecord&) = delete;
+  NewBannerRecord& operator=(const NewBannerRecord&) = delete;
+
+  HdImageInfo buttons;
+  HdImageInfo close;
+};
+
+struct NewBannerLines {
+  using Record = NewBannerRecord;
+  static constexpr size_t kLines = kBannerLines + kNewBannerCloseLines;
+  static void Write(const Record& banner, ResultLines& out) {
+    PutBanner(out, banner, banner.buttons);
+    PutNewBannerClose(out, banner, banner.close);
+  }
+};
+
+struct FontLines {
+  using Record = HdFontInfo;
+  static constexpr size_t kLines = 9;
+  static void Write(const Record& info, ResultLines& out) {
+    out.Decimal({u"nNormalColor"}, info.normal_color);
+    out.Decimal({u"nHoverColor"}, info.hover_color);
+    out.Decimal({u"nDownColor"}, info.down_color);
+    out.Decimal({u"nFontSize"}, info.font_size);
+    out.Bool({u"bBold"}, info.bold);
+    out.Bool({u"bUnderline"}, info.underline);
+    out.Bool({u"bItalic"}, info.italic);
+    out.Address({u"szFontName"}, info.font_name);
+    out.Decimal({u"nUnderlineType"}, info.underline_type);
+  }
+};
 
 }  // namespace
 }  // namespace zvxpp
 
-using zvxpp::AskEngine;
-using zvxpp::Guarded;
+using zvxpp::BannerLines;
+using zvxpp::FontLines;
 using zvxpp::GuardedVoid;
+using zvxpp::HdFamily;
+using zvxpp::IconLines;
+using zvxpp::NewBannerLines;
 using zvxpp::HdEngine;
 
+// Every list request hands out a list, without an engine too; the texts of
+// HD_GetText, HD_GetUrl and HD_GetStat share one slot, so each ends the text
+// the last of them handed out.
 extern "C" {
 
-ZVXPP_API ZvxBool HD_LoadConfig(const ZvxChar* path, const ZvxList* list) {
-  return Guarded<ZvxBool>(0, [&] {
-    return zvxpp::HdFamily().Load(zvxpp::TextFromHost(path),
-                                  [&] { return zvxpp::ReadHostDescription(list, zvxpp::EngineKind::kHd); });
-  });
-}
+ZVXPP_API ZvxBool HD_LoadConfig(const ZvxChar* path, const ZvxList* list) { return HdFamily().Load(path, list); }
 
-ZVXPP_API void HD_UnLoad(void) {
-  GuardedVoid([] { zvxpp::HdFamily().Unload(); });
-}
+ZVXPP_API void HD_UnLoad(void) { HdFamily().Unload(); }
 
 ZVXPP_API void HD_FreeList(ZvxList** list) {
   GuardedVoid([&] { zvxpp::FreeHostList(list); });
 }
 
-ZVXPP_API ZvxBool HD_IsShowIcon(void) {
-  return AskEngine<ZvxBool>(0, [](HdEngine& e) { return e.IsShowIcon(); });
-}
+ZVXPP_API ZvxBool HD_IsShowIcon(void) { return HdFamily().Ask<ZvxBool>(0, &HdEngine::IsShowIcon); }
 
-ZVXPP_API ZvxBool HD_IsShowBanner(void) {
-  return AskEngine<ZvxBool>(0, [](HdEngine& e) { return e.IsShowBanner(); });
-}
+ZVXPP_API ZvxBool HD_IsShowBanner(void) { return HdFamily().Ask<ZvxBool>(0, &HdEngine::IsShowBanner); }
 
-ZVXPP_API ZvxBool HD_IsShowNewBanner(void) {
-  return AskEngine<ZvxBool>(0, [](HdEngine& e) { return e.IsShowNewBanner(); });
-}
+ZVXPP_API ZvxBool HD_IsShowNewBanner(void) { return HdFamily().Ask<ZvxBool>(0, &HdEngine::IsShowNewBanner); }
 
 ZVXPP_API int32_t HD_GetCurrentPopWindowRound(int32_t type) {
-  return AskEngine<int32_t>(-1, [&](HdEngine& e) { return e.GetCurrentPopWindowRound(type); });
+  return HdFamily().Ask<int32_t>(-1, &HdEngine::GetCurrentPopWindowRound, type);
 }
 
 ZVXPP_API int32_t HD_GetClickedState(int32_t type) {
-  return AskEngine<int32_t>(0, [&](HdEngine& e) { return e.GetClickedState(type); });
+  return HdFamily().Ask<int32_t>(0, &HdEngine::GetClickedState, type);
 }
 
 ZVXPP_API void HD_GetIcon(ZvxList** list, int32_t flag4) {
-  GuardedVoid([&] {
-    zvxpp::HdImageInfo info;
-    if (HdEngine* engine = zvxpp::Engine()) engine->GetIcon(info, flag4);
-    zvxpp::HandOutList(list, zvxpp::kImageLines, [&](zvxpp::ResultLines& out) { zvxpp::PutImages(out, info, u""); });
-  });
+  HdFamily().List<IconLines>(list, &HdEngine::GetIcon, flag4);
 }
 
 ZVXPP_API void HD_GetBanner(ZvxList** list, int32_t flag4) {
-  GuardedVoid([&] {
-    zvxpp::HdImageInfo buttons;
-    zvxpp::HdBannerInfo info;
-    info.button_images = &buttons;
-    if (HdEngine* engine = zvxpp::Engine()) engine->GetBanner(info, flag4);
-    zvxpp::HandOutList(list, zvxpp::kBannerLines, [&](zvxpp::ResultLines& out) { zvxpp::PutBanner(out, info, buttons); });
-  });
+  HdFamily().List<BannerLines>(list, &HdEngine::GetBanner, flag4);
 }
 
 ZVXPP_API void HD_GetNewBanner(ZvxList** list, int32_t flag4) {
-  GuardedVoid([&] {
-    zvxpp::HdImageInfo buttons, close;
-    zvxpp::HdNewBannerInfo info;
-    info.button_images = &buttons;
-    info.close_images = &close;
-    if (HdEngine* engine = zvxpp::Engine()) engine->GetNewBanner(info, flag4);
-    zvxpp::HandOutList(list, zvxpp::kBannerLines + zvxpp::kNewBannerCloseLines, [&](zvxpp::ResultLines& out) {
-      zvxpp::PutBanner(out, info, buttons);
-      zvxpp::PutNewBannerClose(out, info, close);
-    });
-  });
+  HdFamily().List<NewBannerLines>(list, &HdEngine::GetNewBanner, flag4);
 }
 
 ZVXPP_API ZvxBool HD_GetFontInfo(ZvxList** list, int32_t flag4, int32_t type, int32_t index) {
-  return Guarded<ZvxBool>(0, [&]() -> ZvxBool {
-    zvxpp::HdFontInfo info;
-    HdEngine* engine = zvxpp::Engine();
-    const bool found = engine != nullptr && engine->GetFont(info, flag4, type, index);
-    zvxpp::HandOutList(list, zvxpp::kFontLines, [&](zvxpp::ResultLines& out) { zvxpp::PutFont(out, info); });
-    return found ? 1 : 0;
-  });
+  return HdFamily().List<FontLines>(list, &HdEngine::GetFont, flag4, type, index);
 }
 
 ZVXPP_API const ZvxChar* HD_GetText(int32_t ch, int32_t flag4) {
-  return Guarded<const ZvxChar*>(u"", [&] {
-    return zvxpp::HandOutText([&](HdEngine& e) { return e.GetText(ch, flag4); });
-  });
+  return HdFamily().Text(&HdEngine::result_text_, &HdEngine::GetText, ch, flag4);
 }
 
 ZVXPP_API const ZvxChar* HD_GetUrl(int32_t type) {
-  return Guarded<const ZvxChar*>(u"", [&] {
-    return zvxpp::HandOutText([&](HdEngine& e) { return e.GetUrl(type); });
-  });
+  return HdFamily().Text(&HdEngine::result_text_, &HdEngine::GetUrl, type);
 }
 
 ZVXPP_API const ZvxChar* HD_GetStat(int32_t type) {
-  return Guarded<const ZvxChar*>(u"", [&] {
-    return zvxpp::HandOutText([&](HdEngine& e) { return e.GetStat(type); });
-  });
+  return HdFamily().Text(&HdEngine::result_text_, &HdEngine::GetStat, type);
 }
 
-ZVXPP_API ZvxBool HD_WriteShowW(int32_t type) {
-  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.WriteShowW(type); });
-}
+ZVXPP_API ZvxBool HD_WriteShowW(int32_t type) { return HdFamily().Ask<ZvxBool>(0, &HdEngine::WriteShowW, type); }
 
 ZVXPP_API ZvxBool HD_WriteClickedW(int32_t type) {
-  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.WriteClickedW(type); });
+  return HdFamily().Ask<ZvxBool>(0, &HdEngine::WriteClickedW, type);
 }
 
-ZVXPP_API ZvxBool HD_ReadShowR(int32_t type) {
-  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.ReadShowR(type); });
-}
+ZVXPP_API ZvxBool HD_ReadShowR(int32_t type) { return HdFamily().Ask<ZvxBool>(0, &HdEngine::ReadShowR, type); }
 
 ZVXPP_API ZvxBool HD_ReadClickedR(int32_t type) {
-  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.ReadClickedR(type); });
+  return HdFamily().Ask<ZvxBool>(0, &HdEngine::ReadClickedR, type);
 }
 
 ZVXPP_API ZvxBool HD_WriteDeleteW(int32_t type) {
-  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.WriteDeleteW(type); });
+  return HdFamily().Ask<ZvxBool>(0, &HdEngine::WriteDeleteW, type);
 }
 
 ZVXPP_API ZvxBool HD_WriteNewBannerCloseW(int32_t type) {
-  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.WriteNewBannerCloseW(type); });
+  return HdFamily().Ask<ZvxBool>(0, &HdEngine::WriteNewBannerCloseW, type);
 }
 
 ZVXPP_API ZvxBool HD_ReadNewBannerCloseR(int32_t type) {
-  return AskEngine<ZvxBool>(0, [&](HdEngine& e) { return e.ReadNewBannerCloseR(type); });
+  return HdFamily().Ask<ZvxBool>(0, &HdEngine::ReadNewBannerCloseR, type);
 }
 
-ZVXPP_API void HD_WriteLog(const ZvxChar* text) {
-  GuardedVoid([&] {
-    auto& family = zvxpp::HdFamily();
-    if (family.engine) family.engine->WriteLog(zvxpp::TextFromHost(text));
-  });
-}
+ZVXPP_API void HD_WriteLog(const ZvxChar* text) { HdFamily().Tell(&HdEngine::WriteLog, zvxpp::TextFromHost(text)); }
 
 }  // extern "C"

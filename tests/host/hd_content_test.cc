@@ -2,7 +2,7 @@
 // statistics texts, with and without an engine.
 #include "hd_fixture.h"
 
-namespace zvxpp_hd_test {
+namespace zvxpp_host_test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -180,7 +180,7 @@ TextBlockFixture FontBlock(std::vector<uint8_t> sizes, std::u16string_view name,
                            uint8_t underline) {
   TextBlockFixture block;
   for (size_t i = 0; i < sizes.size(); ++i) block.font_size.push_back({static_cast<uint32_t>(i), {sizes[i]}});
-  block.font_name = {{0, Utf16(name)}};
+  block.font_name = {{0, Utf16Bytes(name)}};
   block.font_color = {{0, {0x21, 0x16, 0x0B, 0xFF, 0x11, 0x22, 0x33, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}}};
   block.font_bold = {{0, {1}}};
   if (underline_list) block.underline = {{0, {underline}}};
@@ -244,24 +244,24 @@ TEST_F(HdHostTest, FontLines) {
 TEST_F(HdHostTest, TextsOfEveryKind) {
   auto caption = [](std::u16string_view text) {
     TextBlockFixture block;
-    block.text = {{kAny, Utf16(text)}};
+    block.text = {{kAny, Utf16Bytes(text)}};
     return block;
   };
   HdNodeFixture icon = Node(2, 1, 1, {NeedFixture{}});
-  icon.window.btn_text = {{kAny, Utf16(u"Icon")}, {Key(1, 255, 255), Utf16(u"Symbol")}};
+  icon.window.btn_text = {{kAny, Utf16Bytes(u"Icon")}, {Key(1, 255, 255), Utf16Bytes(u"Symbol")}};
   HdNodeFixture banner = Node(3, 1, 1, {NeedFixture{}});
-  banner.window.title_text = {{kAny, Utf16(u"50% %s off")}};
-  banner.window.desc_text = {{kAny, Utf16(u"BD")}};
+  banner.window.title_text = {{kAny, Utf16Bytes(u"50% %s off")}};
+  banner.window.desc_text = {{kAny, Utf16Bytes(u"BD")}};
   banner.window.btn_font = caption(u"BB");
   banner.window.enter_font = caption(u"BE");
   HdNodeFixture new_banner = Node(8, 1, 1, {NeedFixture{}});
   HdWindowFixture& w = new_banner.window;
-  w.title_text = {{kAny, Utf16(u"NT")}};
-  w.desc_text = {{kAny, Utf16(u"ND")}};
+  w.title_text = {{kAny, Utf16Bytes(u"NT")}};
+  w.desc_text = {{kAny, Utf16Bytes(u"ND")}};
   w.btn_font = caption(u"NB");
   w.enter_font = caption(u"NE");
   w.btn_close_font = caption(u"NC");
-  w.desc_close_text = {{kAny, Utf16(u"NX")}};
+  w.desc_close_text = {{kAny, Utf16Bytes(u"NX")}};
   Load({icon, banner, new_banner});
   ASSERT_EQ(hd_->HD_IsShowIcon(), 1);
   ASSERT_EQ(hd_->HD_IsShowNewBanner(), 1);
@@ -281,11 +281,11 @@ TEST_F(HdHostTest, TextsOfEveryKind) {
 
 TEST_F(HdHostTest, UrlAndStatisticsTexts) {
   HdNodeFixture icon = Node(2, 1, 1, {NeedFixture{}});
-  icon.url.urls = {{kAny, Utf8("https://x.test/a?q=1&USR=&ver=&insur=&type=&p=*%s")}};
-  icon.url.types = {Utf8("free;trial")};
-  icon.stats = {{kAny, Utf8("s=*;*%n")}};
+  icon.url.urls = {{kAny, Utf8Bytes("https://x.test/a?q=1&USR=&ver=&insur=&type=&p=*%s")}};
+  icon.url.types = {Utf8Bytes("free;trial")};
+  icon.stats = {{kAny, Utf8Bytes("s=*;*%n")}};
   HdNodeFixture banner = Node(3, 1, 1, {NeedFixture{}});
-  banner.url.urls = {{kAny, Utf8("&usr=&ver=")}};
+  banner.url.urls = {{kAny, Utf8Bytes("&usr=&ver=")}};
   Load({icon, banner});
   ASSERT_EQ(hd_->HD_IsShowIcon(), 1);
 
@@ -312,4 +312,4 @@ TEST_F(HdHostTest, UrlAndStatisticsTexts) {
 }
 
 }  // namespace
-}  // namespace zvxpp_hd_test
+}  // namespace zvxpp_host_test

@@ -1,40 +1,19 @@
-// What the HD host tests share: a configuration written from the documented
-// layout, the library loaded like a host loads it, and list lines turned
-// into comparable text (addresses resolved to what they point at).
+// What the HD host tests share beside the host fixture: the test images,
+// needs that record marks, and list lines turned into comparable text
+// (addresses resolved to what they point at).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host_loader.h"
-#include "support/config_builder.h"
-#include "support/host_support.h"
+#include "host_fixture.h"
 
-namespace zvxpp_hd_test {
+namespace zvxpp_host_test {
 
-namespace fs = std::filesystem;
-using zvxpp::testing::BlockListFixture;
-using zvxpp::testing::ConfigFixture;
 using zvxpp::testing::HdNodeFixture;
 using zvxpp::testing::HdSectionFixture;
-using zvxpp::testing::ImageFixture;
-using zvxpp::testing::NeedFixture;
-using zvxpp::testing::TextBlockFixture;
-
-using zvxpp::testing::kAny;
-using zvxpp::testing::Key;
-
-inline std::vector<uint8_t> Utf16(std::u16string_view text) {
-  return zvxpp::testing::ByteBuilder().Utf16(text).bytes();
-}
-inline std::vector<uint8_t> Utf8(std::string_view text) { return zvxpp::testing::ByteBuilder().Utf8(text).bytes(); }
 
 // Three images of different sizes; list lines name them "image0" to "image2".
 inline std::vector<ImageFixture> TestImages() {
@@ -49,11 +28,11 @@ inline std::vector<ImageFixture> TestImages() {
 inline NeedFixture MarkedNeed(const std::string& marks, int position) {
   const std::string place = marks + ";HD" + std::to_string(position) + ";";
   NeedFixture need;
-  need.lists[0] = {{0, Utf8(place + "*Clicked")}};  // must be absent
-  need.lists[3] = {{0, Utf8(place + "*Shown")}};
-  need.lists[5] = {{0, Utf8(place + "*Clicked")}};
-  need.lists[6] = {{1, Utf8(place + "*Clicked")}, {1, Utf8(place + "*Shown")}};
-  need.lists[7] = {{0, Utf8(place + "*Closed")}};
+  need.lists[0] = {{0, Utf8Bytes(place + "*Clicked")}};  // must be absent
+  need.lists[3] = {{0, Utf8Bytes(place + "*Shown")}};
+  need.lists[5] = {{0, Utf8Bytes(place + "*Clicked")}};
+  need.lists[6] = {{1, Utf8Bytes(place + "*Clicked")}, {1, Utf8Bytes(place + "*Shown")}};
+  need.lists[7] = {{0, Utf8Bytes(place + "*Closed")}};
   return need;
 }
 
@@ -66,61 +45,23 @@ inline HdNodeFixture Node(uint8_t pos, uint8_t round, uint8_t num, std::vector<N
   return node;
 }
 
-class HdHostTest : public ::testing::Test {
+class HdHostTest : public HostFixture {
  protected:
-  void SetUp() override {
-    fs::remove_all(work_);
-    fs::create_directories(work_);
-    Open();
-    description_ = api_->NVL_Create();
-  }
-  void TearDown() override {
-    if (api_) {
-      api_->NVL_Free(description_);
-      api_->HD_UnLoad();
-    }
-    Close();
-    fs::remove_all(work_);
-  }
-
-  // Loads the library afresh, as a new host run does.
-  void Open() {
-    library_ = std::make_unique<zvxpp_host::Library>(zvxpp_host::ExecutableFolder() + zvxpp_host::LibraryFileName());
-    api_ = std::make_unique<zvxpp_host::Api>(*library_);
-    hd_ = std::make_unique<zvxpp_host::HdApi>(*library_);
-  }
-  void Close() {
-    hd_.reset();
-    api_.reset();
-    library_.reset();
-  }
   // Ends this host run and starts the next one on the same files.
   void NextRun() {
-    api_->HD_UnLoad();
-    ZvxList* kept = description_;
-    std::vector<std::u16string> lines;
-    for (int32_t i = 0; i < api_->NVL_Count(kept); ++i) lines.emplace_back(api_->NVL_Get(kept, i));
-    api_->NVL_Free(kept);
-    Close();
-    Open();
-    description_ = api_->NVL_Create();
-    for (const auto& line : lines) api_->NVL_Add(description_, line.c_str());
-    ASSERT_EQ(api_->HD_LoadConfig(config_path_.c_str(), description_), 1);
+    Restart();
+    ASSERT_EQ(api_->HD_LoadConfig(ConfigPath().u16string().c_str(), description_), 1);
   }
 
   // The mark file of this test, in the form the configuration names it.
-  std::string Marks() const { return (work_ / "marks.ini").string(); }
+  std::string Marks() const { return MarkFile().string(); }
 
   // Writes `config` (with the test images unless it has its own) and loads it.
   void Load(ConfigFixture config) {
     if (config.images.empty()) config.images = TestImages();
     images_ = config.images;
-    const std::vector<uint8_t> bytes = zvxpp::testing::BuildWholeConfig(config);
-    const fs::path path = work_ / "popconfig.upt";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    config_path_ = path.u16string();
-    ASSERT_EQ(api_->HD_LoadConfig(config_path_.c_str(), description_), 1);
+    WriteConfig(config, ConfigPath());
+    ASSERT_EQ(api_->HD_LoadConfig(ConfigPath().u16string().c_str(), description_), 1);
   }
   void Load(std::vector<HdNodeFixture> nodes) {
     ConfigFixture config;
@@ -135,8 +76,8 @@ class HdHostTest : public ::testing::Test {
   std::vector<std::string> ReadLines(ZvxList*& list) {
     std::vector<std::string> lines;
     std::string last_len = "0";
-    for (int32_t i = 0; i < api_->NVL_Count(list); ++i) {
-      const std::string line = zvxpp_host::Narrow(api_->NVL_Get(list, i));
+    for (const std::u16string& entry : LinesOf(list)) {
+      const std::string line = zvxpp_host::Narrow(entry.c_str());
       const size_t eq = line.find('=');
       const std::string name = line.substr(0, eq), value = line.substr(eq + 1);
       if (name.rfind("len_", 0) == 0) last_len = value;
@@ -156,13 +97,7 @@ class HdHostTest : public ::testing::Test {
 
   std::string Text(const ZvxChar* text) { return zvxpp_host::Narrow(text); }
 
-  fs::path work_ = fs::path(zvxpp_host::ExecutableFolder()) / "hd_host_test";
-  std::u16string config_path_;
   std::vector<ImageFixture> images_;
-  std::unique_ptr<zvxpp_host::Library> library_;
-  std::unique_ptr<zvxpp_host::Api> api_;
-  std::unique_ptr<zvxpp_host::HdApi> hd_;
-  ZvxList* description_ = nullptr;
 
  private:
   std::string ImageAt(long long address, long length) const {
@@ -178,4 +113,4 @@ class HdHostTest : public ::testing::Test {
   }
 };
 
-}  // namespace zvxpp_hd_test
+}  // namespace zvxpp_host_test

@@ -5,7 +5,7 @@
 
 #include "hd_fixture.h"
 
-namespace zvxpp_hd_test {
+namespace zvxpp_host_test {
 namespace {
 
 // A need that never admits the default host (licence kind 1).
@@ -58,10 +58,8 @@ TEST_F(HdHostTest, NoImagesNoChoice) {
   config.hd = HdSectionFixture{};
   config.hd->nodes = {Node(2, 1, 1, {NeedFixture{}})};
   images_.clear();
-  const std::vector<uint8_t> bytes = zvxpp::testing::BuildWholeConfig(config);
   const fs::path path = work_ / "no_images.upt";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteConfig(config, path);
   ASSERT_EQ(api_->HD_LoadConfig(path.u16string().c_str(), description_), 1);
   EXPECT_EQ(hd_->HD_IsShowIcon(), 0);
   EXPECT_EQ(hd_->HD_GetCurrentPopWindowRound(1), -1);
@@ -71,7 +69,7 @@ TEST_F(HdHostTest, NoImagesNoChoice) {
 // reads as one with an empty section: every query walks, finds no node,
 // answers false and writes nothing but its log lines.
 TEST_F(HdHostTest, NoHdSectionReadsAsAnEmptySection) {
-  const fs::path log = fs::path(zvxpp_host::ExecutableFolder()) / zvxpp_host::LogFileName();
+  const fs::path log = LogPath();
   fs::remove(log);
   ConfigFixture config;
   config.hd.reset();
@@ -170,7 +168,7 @@ TEST_F(HdHostTest, ClickedStateFollowsCloseTypeAndFirstShow) {
 
 // The walk's own lines, in order (written only with the debug switch).
 TEST_F(HdHostTest, WalkLogLines) {
-  const fs::path log = fs::path(zvxpp_host::ExecutableFolder()) / zvxpp_host::LogFileName();
+  const fs::path log = LogPath();
   fs::remove(log);
   Load({Node(2, 1, 1, {NeedFixture{}}), Node(8, 1, 1, {NeedFixture{}})});
   hd_->HD_IsShowIcon();
@@ -201,4 +199,4 @@ TEST_F(HdHostTest, WalkLogLines) {
 }
 
 }  // namespace
-}  // namespace zvxpp_hd_test
+}  // namespace zvxpp_host_test

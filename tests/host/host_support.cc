@@ -22,14 +22,20 @@ void WriteMinimalConfig(const std::filesystem::path& path) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::u16string> ReadLogMessages(const std::filesystem::path& path) {
+std::u16string ReadUtf16File(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::u16string text;
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return text;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  return text;
+}
+
+std::vector<std::u16string> ReadLogMessages(const std::filesystem::path& path) {
   std::vector<std::u16string> lines;
-  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return lines;
   std::u16string line;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    char16_t c = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+  for (char16_t c : ReadUtf16File(path)) {
     if (c == u'\n') {
       if (!line.empty() && line.back() == u'\r') line.pop_back();
       lines.push_back(line.size() >= 25 ? line.substr(25) : line);

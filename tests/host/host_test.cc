@@ -3,8 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
+#include "host_fixture.h"
 #include "host_loader.h"
 #include "support/host_support.h"
 
@@ -12,39 +12,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using zvxpp_host::AddressOf;
-using zvxpp_host::Api;
-using zvxpp_host::Library;
 
-class HostTest : public ::testing::Test {
+// Configurations beside the test program, where the library looks for one
+// when given no path.
+class HostTest : public zvxpp_host_test::HostFixture {
  protected:
   void SetUp() override {
     fs::remove(LogPath());
-    library_ = std::make_unique<Library>(zvxpp_host::ExecutableFolder() + zvxpp_host::LibraryFileName());
-    api_ = std::make_unique<Api>(*library_);
-    description_ = api_->NVL_Create();
+    HostFixture::SetUp();
   }
   void TearDown() override {
-    if (api_) {
-      api_->NVL_Free(description_);
-      api_->PM_UnLoad();
-      api_->HD_UnLoad();
-    }
-    api_.reset();
-    library_.reset();
+    HostFixture::TearDown();
     fs::remove(dir_ / "popconfig.upt");
   }
 
-  static fs::path LogPath() { return fs::path(zvxpp_host::ExecutableFolder()) / zvxpp_host::LogFileName(); }
-  std::u16string WriteConfig(const std::string& name) {
+  std::u16string WriteMinimal(const std::string& name) {
     fs::path path = dir_ / name;
     zvxpp_host_test::WriteMinimalConfig(path);
     return path.generic_u16string();
   }
 
   fs::path dir_ = fs::path(zvxpp_host::ExecutableFolder());
-  std::unique_ptr<Library> library_;
-  std::unique_ptr<Api> api_;
-  ZvxList* description_ = nullptr;
 };
 
 TEST_F(HostTest, NameValueListThroughTheAbi) {
@@ -67,7 +55,7 @@ TEST_F(HostTest, NameValueListThroughTheAbi) {
 
 TEST_F(HostTest, MissingFileFailsUntilUnloaded) {
   std::u16string missing = (dir_ / "missing.upt").generic_u16string();
-  std::u16string valid = WriteConfig("valid.upt");
+  std::u16string valid = WriteMinimal("valid.upt");
   EXPECT_EQ(api_->PM_LoadConfig(missing.c_str(), description_), 0);
   EXPECT_EQ(api_->PM_LoadConfig(valid.c_str(), description_), 0);  // Failed stays Failed
   api_->PM_UnLoad();
@@ -77,7 +65,7 @@ TEST_F(HostTest, MissingFileFailsUntilUnloaded) {
 }
 
 TEST_F(HostTest, BothFamiliesAreIndependent) {
-  std::u16string valid = WriteConfig("valid.upt");
+  std::u16string valid = WriteMinimal("valid.upt");
   std::u16string missing = (dir_ / "missing.upt").generic_u16string();
   EXPECT_EQ(api_->HD_LoadConfig(valid.c_str(), nullptr), 1);
   EXPECT_EQ(api_->PM_LoadConfig(missing.c_str(), nullptr), 0);
@@ -90,7 +78,7 @@ TEST_F(HostTest, BothFamiliesAreIndependent) {
 TEST_F(HostTest, EmptyPathLoadsTheFileBesideTheHost) {
   EXPECT_EQ(api_->PM_LoadConfig(nullptr, description_), 0);
   api_->PM_UnLoad();
-  WriteConfig("popconfig.upt");
+  WriteMinimal("popconfig.upt");
   EXPECT_EQ(api_->PM_LoadConfig(u"", description_), 1);
   EXPECT_EQ(api_->HD_LoadConfig(nullptr, description_), 1);
 }
@@ -108,7 +96,7 @@ TEST_F(HostTest, HostDescriptionWithAddresses) {
   api_->NVL_SetValue(description_, u"sVersion", AddressOf(version).c_str());
   api_->NVL_SetValue(description_, u"sInsur", AddressOf(insur).c_str());
   api_->NVL_SetValue(description_, u"nLicense", u"not a number");
-  std::u16string valid = WriteConfig("valid.upt");
+  std::u16string valid = WriteMinimal("valid.upt");
   EXPECT_EQ(api_->PM_LoadConfig(valid.c_str(), description_), 1);
   EXPECT_EQ(api_->HD_LoadConfig(valid.c_str(), description_), 1);
   fs::remove(dir_ / "valid.upt");

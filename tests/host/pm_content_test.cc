@@ -129,7 +129,7 @@ TEST_F(PmContentTest, ImagesOfEveryKind) {
     }
     const std::vector<uint8_t> bytes =
         c.image < 0 ? std::vector<uint8_t>() : images[static_cast<size_t>(c.image)].data;
-    const auto lines = Lines(list);
+    const auto lines = LinesOf(list);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].substr(0, 6), u"pData=");
     EXPECT_EQ(c.image < 0, Number(list, u"pData") == 0);
@@ -175,7 +175,7 @@ TEST_F(PmContentTest, TextsOfEveryKind) {
       EXPECT_EQ(list, nullptr);
       continue;
     }
-    const auto lines = Lines(list);
+    const auto lines = LinesOf(list);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0].substr(0, 6), u"pText=");
     EXPECT_EQ(c.text.empty(), Number(list, u"pText") == 0);
@@ -234,7 +234,7 @@ TEST_F(PmContentTest, FontsOfEveryKind) {
       EXPECT_EQ(list, nullptr);
       continue;
     }
-    const auto lines = Lines(list);
+    const auto lines = LinesOf(list);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(std::vector<std::u16string>(lines.begin(), lines.begin() + 7), c.numbers);
     EXPECT_EQ(lines[7].substr(0, 11), u"szFontName=");

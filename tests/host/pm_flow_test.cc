@@ -2,7 +2,6 @@
 // choice, the walk's order and bounds, the tip rule, and records written by
 // one engine and read back by the next.
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,17 +132,6 @@ TEST_F(PmFlowTest, TipFollowsTheChosenNeedsDaysList) {
 // Mark lists of the need, in the fixture's order.
 enum MarkList { kCheck = 0, kDays = 1, kPid = 2, kShow = 3, kPidWrite = 4, kClick = 5, kDelete = 6, kTipClose = 7 };
 
-std::u16string ReadUtf16File(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  }
-  return text;
-}
-
 TEST_F(PmFlowTest, RecordsAreReadBackByTheNextEngine) {
   ConfigFixture config;
   config.images = SmallImages(1);
@@ -204,7 +192,7 @@ TEST_F(PmFlowTest, WalkAndRefusalsAreLogged) {
   api_.reset();
   library_.reset();  // flushes and closes the log
 
-  const fs::path log = fs::path(zvxpp_host::ExecutableFolder()) / zvxpp_host::LogFileName();
+  const fs::path log = LogPath();
   if (!DebugSwitchGiven()) GTEST_SKIP() << "log lines are written with /formdebuglog only";
   const std::vector<std::u16string> lines = ReadLogMessages(log);
   const std::u16string p = u"[(PM)ZVXPP.dll] --- ";
