@@ -14,13 +14,13 @@ sample=(
 # The Windows build and wine64 to run it.
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
 # The test builds: GoogleTest (packaged natively, sources for MinGW),
-# benchmarks, fuzzers, the consumer test's pkg-config, upt's image and
-# browser tests and its schema check.
+# benchmarks, fuzzers, the naming check, the consumer test's pkg-config,
+# upt's image and browser tests and its schema check.
 tests=(
   pkg-config
   googletest libgtest-dev libbenchmark-dev libinih-dev
   libpng-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy
   chromium-headless-shell python3-jsonschema
 )
 packages=()

@@ -9,9 +9,16 @@ jobs=$(nproc)
 status=0
 
 echo "== native (debug, ASan + UBSan)"
-cmake --preset debug >/dev/null
+cmake --preset debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs" || status=1
+
+echo "== names (clang-tidy, .clang-tidy)"
+run-clang-tidy -p build/debug -j "$jobs" -quiet "^$PWD/(src|tools|tests|examples)/" >build/debug/clang-tidy.log 2>&1 || {
+  grep -E "error:|warning:" build/debug/clang-tidy.log | sort -u
+  echo "naming check failed; the whole report is in build/debug/clang-tidy.log"
+  status=1
+}
 
 echo "== native host tests under ThreadSanitizer (both families on two threads)"
 cmake --preset tsan >/dev/null
